@@ -1,0 +1,108 @@
+#include "vadapter/flash_image.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace tq::vadapter {
+namespace {
+
+bool PreadAll(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, buffer, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool PwriteAll(int fd, const std::uint8_t* buffer, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, buffer, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+FlashImage::~FlashImage() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+FlashImage::FlashImage(FlashImage&& other) noexcept { *this = std::move(other); }
+
+FlashImage& FlashImage::operator=(FlashImage&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    pages_ = other.pages_;
+    pages_per_block_ = other.pages_per_block_;
+    path_ = std::move(other.path_);
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Result<FlashImage, ImageError> FlashImage::Open(const std::string& path, int pages_per_block) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return Fail(ImageError::CannotOpen, "cannot open card image '" + path + "': " + std::strerror(errno));
+  struct stat st {};
+  ::fstat(fd, &st);
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t block_bytes = kRecordBytes * static_cast<std::size_t>(pages_per_block);
+  if (size == 0 || size % block_bytes != 0) {
+    ::close(fd);
+    return Fail(ImageError::WrongSize, "card image '" + path + "' is not a whole number of erase blocks");
+  }
+  FlashImage image;
+  image.fd_ = fd;
+  image.pages_ = static_cast<int>(size / kRecordBytes);
+  image.pages_per_block_ = pages_per_block;
+  image.path_ = path;
+  return image;
+}
+
+Status<ImageError> FlashImage::Read(int page, std::span<std::uint8_t, kRecordBytes> record) const {
+  const off_t offset = static_cast<off_t>(page % pages_) * static_cast<off_t>(kRecordBytes);
+  if (!PreadAll(fd_, record.data(), kRecordBytes, offset)) {
+    return Fail(ImageError::IoFailed, "cannot read card image '" + path_ + "'");
+  }
+  return {};
+}
+
+Status<ImageError> FlashImage::Program(int page, std::span<const std::uint8_t, kDataBytes> data,
+                                       std::span<const std::uint8_t, 16> spare) {
+  std::array<std::uint8_t, kRecordBytes> record{};
+  if (auto read = Read(page, record); !read) return read;
+  for (std::size_t i = 0; i < kDataBytes; ++i) record[i] &= data[i];
+  for (std::size_t i = 0; i < 16; ++i) record[kDataBytes + i] &= spare[i];
+  const off_t offset = static_cast<off_t>(page % pages_) * static_cast<off_t>(kRecordBytes);
+  if (!PwriteAll(fd_, record.data(), kRecordBytes, offset)) {
+    return Fail(ImageError::IoFailed, "cannot write card image '" + path_ + "'");
+  }
+  return {};
+}
+
+Status<ImageError> FlashImage::EraseBlockOf(int page) {
+  const int first = (page % pages_) / pages_per_block_ * pages_per_block_;
+  const std::vector<std::uint8_t> erased(kRecordBytes * static_cast<std::size_t>(pages_per_block_), 0xFF);
+  if (!PwriteAll(fd_, erased.data(), erased.size(), static_cast<off_t>(first) * static_cast<off_t>(kRecordBytes))) {
+    return Fail(ImageError::IoFailed, "cannot write card image '" + path_ + "'");
+  }
+  return {};
+}
+
+}  // namespace tq::vadapter

@@ -1,0 +1,49 @@
+#pragma once
+// A card image file treated as NAND flash: 528-byte page records, an erased page reads FFh, a page
+// program can only clear bits, an erase sets a whole block back to FFh. Every change is written to
+// the file before the call returns.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/common/result.h"
+
+namespace tq::vadapter {
+
+enum class ImageError : std::uint8_t { CannotOpen, WrongSize, IoFailed };
+
+class FlashImage {
+ public:
+  static constexpr std::size_t kRecordBytes = 528;
+  static constexpr std::size_t kDataBytes = 512;
+
+  FlashImage() = default;
+  ~FlashImage();
+  FlashImage(FlashImage&& other) noexcept;
+  FlashImage& operator=(FlashImage&& other) noexcept;
+  FlashImage(const FlashImage&) = delete;
+  FlashImage& operator=(const FlashImage&) = delete;
+
+  static Result<FlashImage, ImageError> Open(const std::string& path, int pages_per_block);
+
+  int pages() const { return pages_; }
+  int pages_per_block() const { return pages_per_block_; }
+  const std::string& path() const { return path_; }
+
+  // Page numbers beyond the card wrap around it, as the unused high address bits of a chip do.
+  Status<ImageError> Read(int page, std::span<std::uint8_t, kRecordBytes> record) const;
+  // ANDs the data into the page and the spare into its spare area.
+  Status<ImageError> Program(int page, std::span<const std::uint8_t, kDataBytes> data,
+                             std::span<const std::uint8_t, 16> spare);
+  // Erases the block holding `page`.
+  Status<ImageError> EraseBlockOf(int page);
+
+ private:
+  int fd_ = -1;
+  int pages_ = 0;
+  int pages_per_block_ = 16;
+  std::string path_;
+};
+
+}  // namespace tq::vadapter
