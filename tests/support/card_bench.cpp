@@ -1,0 +1,69 @@
+#include "tests/support/card_bench.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <random>
+
+#include "vadapter/card_images.h"
+
+namespace tq::testing {
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device random;
+  path_ = fs::temp_directory_path() /
+          ("tq-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+CardBench::CardBench() {
+  adapter_dir_ = temp_.path() / "adapter";
+  work_dir_ = temp_.path() / "work";
+  fs::create_directories(adapter_dir_);
+  fs::create_directories(work_dir_);
+  trace_path_ = temp_.file("trace.txt");
+  recorder_.OpenTrace(trace_path_);
+  adapter_ = std::make_unique<vadapter::VirtualAdapter>(adapter_dir_.string());
+  transport_ = std::make_unique<link::RecordingTransport>(*adapter_, recorder_);
+  recording_clock_ = std::make_unique<link::RecordingClock>(clock_, recorder_);
+}
+
+void CardBench::InsertErasedPs2Card(int pages) {
+  ASSERT_TRUE(vadapter::CreateErasedImage(cardPortImage(), pages).ok());
+}
+
+void CardBench::InsertPs1Card() {
+  ASSERT_TRUE(vadapter::CreateFormattedPs1Image(cardPortImage()).ok());
+}
+
+void CardBench::InsertErasedSmartMedia(int pages) {
+  ASSERT_TRUE(vadapter::CreateErasedImage(smartMediaImage(), pages).ok());
+}
+
+void CardBench::Start() {
+  transport_->Connect();
+  auto init = access_.Init(work_dir_.string(), *transport_, *recording_clock_);
+  ASSERT_TRUE(init.ok()) << init.message();
+}
+
+std::vector<std::string> CardBench::TakeTrace() {
+  std::ifstream in(trace_path_);
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t index = 0;
+  while (std::getline(in, line)) {
+    if (index++ >= trace_lines_taken_) lines.push_back(line);
+  }
+  trace_lines_taken_ = index;
+  return lines;
+}
+
+}  // namespace tq::testing
