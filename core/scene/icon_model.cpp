@@ -43,8 +43,14 @@ IconStatus SkipAnimation(IconCursor& in) {
 IconStatus ReadTexture(IconCursor& in, bool run_length, std::span<std::uint8_t> texture) {
   if (run_length) {
     if (!in.Has(4)) return EndsEarly(in, 4, "the texture's byte count");
+    const std::size_t count_at = in.offset();
     const std::uint32_t stream_bytes = in.U32();
-    if (!in.Has(stream_bytes)) return EndsEarly(in, stream_bytes, "the compressed texture");
+    if (!in.Has(stream_bytes)) {
+      return Fail(IconError::TooShort,
+                  "the file is cut short: the byte count at byte " + std::to_string(count_at) +
+                      " announces a compressed texture of " + std::to_string(stream_bytes) +
+                      " byte(s) but only " + std::to_string(in.remaining()) + " follow");
+    }
     return DecodeRunLengthTexture(in.Peek(stream_bytes), texture);
   }
   if (!in.Has(kPlainTextureBytes)) return EndsEarly(in, kPlainTextureBytes, "the texture");
