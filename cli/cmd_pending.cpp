@@ -1,0 +1,67 @@
+// Commands of the fixed command set whose work has not been built yet. They accept their arguments,
+// so scripts can be written against them, and fail with a clear message.
+
+#include "cli/commands.h"
+
+namespace tq::cli {
+namespace {
+
+class PendingCommand final : public Command {
+ public:
+  PendingCommand(const char* name, const char* help, CardUse use, void (*define)(CLI::App&))
+      : name_(name), help_(help), use_(use), define_(define) {}
+  const char* name() const override { return name_; }
+  const char* help() const override { return help_; }
+  CardUse cardUse() const override { return use_; }
+  void Define(CLI::App& sub) override { define_(sub); }
+  int Run(Context& context) override {
+    context.terminal().Error(std::string("'") + name_ + "' is not available in this build yet");
+    return kExitUsage;
+  }
+
+ private:
+  const char* name_;
+  const char* help_;
+  CardUse use_;
+  void (*define_)(CLI::App&);
+};
+
+// Each pending command keeps its arguments here only to accept them.
+struct PendingArguments {
+  std::string a, b;
+  bool flag = false;
+};
+PendingArguments& Arguments() {
+  static PendingArguments arguments;
+  return arguments;
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<Command>> MakePendingCommands() {
+  std::vector<std::unique_ptr<Command>> list;
+  list.push_back(std::make_unique<PendingCommand>("ls", "savers on the medium: number, name, size, title", CardUse::Reads,
+      [](CLI::App& s) { s.add_flag("--json", Arguments().flag, "print JSON"); }));
+  list.push_back(std::make_unique<PendingCommand>("backup", "save SAVER (number or name) to FILE (.psu or .ps1)", CardUse::Reads,
+      [](CLI::App& s) { s.add_option("saver", Arguments().a)->required(); s.add_option("file", Arguments().b)->required(); }));
+  list.push_back(std::make_unique<PendingCommand>("restore", "load FILE (.psu/.psd or .ps1) onto the card", CardUse::Writes,
+      [](CLI::App& s) { s.add_option("file", Arguments().a)->required(); }));
+  list.push_back(std::make_unique<PendingCommand>("delete", "delete SAVER from the card", CardUse::Writes,
+      [](CLI::App& s) { s.add_option("saver", Arguments().a)->required(); }));
+  list.push_back(std::make_unique<PendingCommand>("erase", "erase every block of the PS2 card or SmartMedia card", CardUse::Writes,
+      [](CLI::App&) {}));
+  list.push_back(std::make_unique<PendingCommand>("format", "lay a fresh PS2 file system on the PS2 card or SmartMedia card", CardUse::Writes,
+      [](CLI::App&) {}));
+  list.push_back(std::make_unique<PendingCommand>("format-pc", "return a SmartMedia card to PC format", CardUse::Writes,
+      [](CLI::App& s) { s.add_option("--template", Arguments().a, "template file name"); }));
+  list.push_back(std::make_unique<PendingCommand>("image", "whole PS1 card to or from FILE (.mem or .pss)", CardUse::Writes,
+      [](CLI::App& s) {
+        s.add_option("direction", Arguments().a, "read or write")->required()->check(CLI::IsMember({"read", "write"}));
+        s.add_option("file", Arguments().b)->required();
+      }));
+  list.push_back(std::make_unique<PendingCommand>("icon", "load an icon model and describe it", CardUse::None,
+      [](CLI::App& s) { s.add_option("file", Arguments().a)->required(); s.add_option("--png", Arguments().b, "write the texture as PNG"); }));
+  return list;
+}
+
+}  // namespace tq::cli

@@ -1,0 +1,112 @@
+#include "cli/context.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace tq::cli {
+namespace fs = std::filesystem;
+
+const char* MediumName(link::DetectedCard card) {
+  switch (card) {
+    case link::DetectedCard::PS2: return "ps2";
+    case link::DetectedCard::PS1: return "ps1";
+    case link::DetectedCard::SmartMedia: return "sm";
+  }
+  return "?";
+}
+
+Context::Context(GlobalOptions options) : options_(std::move(options)), terminal_(options_.yes) {
+  if (!options_.trace) {
+    if (const char* trace = std::getenv("TQ_TRACE"); trace && *trace) options_.trace = trace;
+  }
+}
+
+Context::~Context() {
+  if (access_) access_->Done();
+}
+
+Result<std::string, CliError> Context::WorkFolder() {
+  if (work_folder_) return *work_folder_;
+  fs::path folder;
+  if (options_.workdir) {
+    folder = *options_.workdir;
+  } else if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) {
+    folder = fs::path(cache) / "tessa-quillon";
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    folder = fs::path(home) / ".cache" / "tessa-quillon";
+  } else {
+    return CliFail("no working folder: set HOME, XDG_CACHE_HOME or --workdir");
+  }
+  std::error_code error;
+  fs::create_directories(folder / "tmp", error);
+  if (error) return CliFail("cannot create the working folder '" + folder.string() + "': " + error.message());
+  std::string text = folder.string();
+  if (text.empty() || text.back() != '/') text += '/';
+  work_folder_ = text;
+  return text;
+}
+
+Result<vadapter::AdapterLink*, CliError> Context::Link() {
+  if (link_) return link_.get();
+  auto choice = vadapter::ChooseAdapter(options_.adapter);
+  if (!choice) return CliFail(choice.message());
+  link_ = std::make_unique<vadapter::AdapterLink>(*choice);
+  if (options_.trace && !link_->recorder().OpenTrace(*options_.trace)) {
+    return CliFail("cannot write the trace file '" + *options_.trace + "'");
+  }
+  link_->transport().Connect();
+  if (!link_->transport().IsPresent()) {
+    if (choice->kind == vadapter::AdapterChoice::Kind::Virtual) {
+      return CliFail("no virtual adapter: the folder '" + choice->folder + "' does not exist");
+    }
+    return CliFail("no card adapter found (USB 4670:9394); check the cable and the udev rule, or use "
+                    "--adapter virtual:DIR");
+  }
+  return link_.get();
+}
+
+Result<link::TCardAccess*, CliError> Context::CardAccess() {
+  if (access_) return access_.get();
+  auto folder = WorkFolder();
+  if (!folder) return folder.failure();
+  auto adapter = Link();
+  if (!adapter) return adapter.failure();
+  auto access = std::make_unique<link::TCardAccess>();
+  auto init = access->Init(*folder, (*adapter)->transport(), (*adapter)->clock());
+  if (!init) return CliFail(init.message());
+  access_ = std::move(access);
+  return access_.get();
+}
+
+Result<link::DetectedCard, CliError> Context::ChooseMedium() {
+  auto access = CardAccess();
+  if (!access) return access.failure();
+  auto found = (*access)->DetectCards();
+  if (!found) return CliFail(found.message());
+  if (found->empty()) return CliFail("no card in the adapter");
+  for (link::DetectedCard card : *found) {
+    if (!options_.medium || *options_.medium == MediumName(card)) {
+      (*access)->SelectCard(card);
+      return card;
+    }
+  }
+  return CliFail("no " + *options_.medium + " medium in the adapter");
+}
+
+int Context::Failed(const std::string& message) {
+  terminal_.Error(message);
+  return kExitFailed;
+}
+
+void Context::ReportStats() {
+  if (!options_.stats || !link_) return;
+  const link::LinkStats& s = link_->recorder().stats();
+  terminal_.Note("link: " + std::to_string(s.packets) + " packets, " + std::to_string(s.reads) + " reads (" +
+                 std::to_string(s.read_bytes) + " bytes), " + std::to_string(s.writes) + " writes (" +
+                 std::to_string(s.written_bytes) + " bytes), " + std::to_string(s.pauses) + " pauses of " +
+                 std::to_string(s.paused_ms) + " ms in all" +
+                 (link_->isVirtual() ? " (counted, not waited: what they would cost on the USB adapter)" : "") +
+                 (s.failed_transfers ? ", " + std::to_string(s.failed_transfers) + " failed transfers" : ""));
+}
+
+}  // namespace tq::cli

@@ -1,0 +1,65 @@
+#pragma once
+// Everything a tq command may need: the global options, the terminal, the working folder and, opened
+// on first use, the adapter link and the card-access object.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/terminal.h"
+#include "core/common/result.h"
+#include "core/link/card_access.h"
+#include "vadapter/adapter_selection.h"
+
+namespace tq::cli {
+
+struct GlobalOptions {
+  std::optional<std::string> adapter;  // --adapter; else TQ_ADAPTER; else usb
+  std::optional<std::string> trace;    // --trace; else TQ_TRACE
+  std::optional<std::string> workdir;  // --workdir; else the user's cache folder
+  std::optional<std::string> medium;   // --medium ps2|ps1|sm; else the first detected
+  bool stats = false;
+  bool yes = false;
+};
+
+// Exit codes: 0 done, 1 the operation failed, 2 the command line was wrong.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+enum class CliError { Failed };
+inline Failure<CliError> CliFail(std::string message) { return Failure<CliError>{CliError::Failed, std::move(message)}; }
+
+class Context {
+ public:
+  explicit Context(GlobalOptions options);
+  ~Context();
+
+  const GlobalOptions& options() const { return options_; }
+  Terminal& terminal() { return terminal_; }
+
+  // The working folder ("RO2D.cfg", the cache file, "tmp"), created on first use; ends in '/'.
+  Result<std::string, CliError> WorkFolder();
+  // The chosen adapter, connected. Fails when it is not attached.
+  Result<vadapter::AdapterLink*, CliError> Link();
+  // The card-access object on the link, with "RO2D.cfg" loaded.
+  Result<link::TCardAccess*, CliError> CardAccess();
+  // Detects the media and selects the one --medium names (default: the first detected).
+  Result<link::DetectedCard, CliError> ChooseMedium();
+
+  // Prints the error and gives the exit code for a failure.
+  int Failed(const std::string& message);
+  // Prints the link statistics when --stats asked for them.
+  void ReportStats();
+
+ private:
+  GlobalOptions options_;
+  Terminal terminal_;
+  std::optional<std::string> work_folder_;
+  std::unique_ptr<vadapter::AdapterLink> link_;
+  std::unique_ptr<link::TCardAccess> access_;
+};
+
+const char* MediumName(link::DetectedCard card);
+
+}  // namespace tq::cli

@@ -1,0 +1,54 @@
+// tq: the card tool's command line. Parses the global options and one command, then runs it.
+
+#include <iostream>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/commands.h"
+#include "cli/context.h"
+
+int main(int argc, char** argv) {
+  using namespace tq::cli;
+  CLI::App app{"tq: PS2, PS1 and SmartMedia memory cards through the USB card adapter"};
+  app.require_subcommand(1);
+
+  GlobalOptions options;
+  std::string adapter, trace, workdir, medium;
+  app.add_option("--adapter", adapter, "usb or virtual:DIR (default: $TQ_ADAPTER, else usb)");
+  app.add_option("--trace", trace, "write every link event to FILE (default: $TQ_TRACE)");
+  app.add_option("--workdir", workdir, "working folder (default: the user's cache folder)");
+  app.add_option("--medium", medium, "ps2, ps1 or sm (default: the first detected)")
+      ->check(CLI::IsMember({"ps2", "ps1", "sm"}));
+  app.add_flag("--stats", options.stats, "report the link's packets, transfers and pauses");
+  app.add_flag("--yes,-y", options.yes, "answer yes to every question");
+
+  auto commands = MakeCommands();
+  std::vector<std::pair<CLI::App*, Command*>> subcommands;
+  for (auto& command : commands) {
+    CLI::App* sub = app.add_subcommand(command->name(), command->help());
+    command->Define(*sub);
+    subcommands.emplace_back(sub, command.get());
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+
+  if (app.count("--adapter")) options.adapter = adapter;
+  if (app.count("--trace")) options.trace = trace;
+  if (app.count("--workdir")) options.workdir = workdir;
+  if (app.count("--medium")) options.medium = medium;
+
+  Context context(options);
+  for (auto& [sub, command] : subcommands) {
+    if (sub->parsed()) {
+      const int code = command->Run(context);
+      context.ReportStats();
+      return code;
+    }
+  }
+  return kExitUsage;
+}

@@ -1,0 +1,158 @@
+// "RO2D.cfg", the hexadecimal reader and the CONFIG dialog's rules.
+
+#include "core/link/link_config.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/link/card_access.h"
+#include "core/link/config_dialog_model.h"
+#include "tests/link/scripted_transport.h"
+#include "tests/support/card_bench.h"
+
+namespace tq::link {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class ConfigFile : public ::testing::Test {
+ protected:
+  ConfigStatus Load() { return access.Init(work.path().string(), transport, clock); }
+  std::string path() const { return work.file("RO2D.cfg"); }
+
+  testing::TempDir work;
+  testing::ScriptedTransport transport;
+  VirtualClock clock;
+  TCardAccess access;
+};
+
+TEST_F(ConfigFile, FirstStartWritesTheDefaultTexts) {
+  ASSERT_TRUE(Load().ok());
+  EXPECT_EQ(ReadFile(path()), "888\r\n00000000\r\n");
+  EXPECT_EQ(access.Com->PortBase, 888);
+  EXPECT_EQ(access.Com->EraseDelay, 0);
+  EXPECT_EQ(access.WorkFolder.back(), '/');
+}
+
+TEST_F(ConfigFile, ReadsBothLinesAndDefaultsMissingOnes) {
+  struct Case {
+    const char* text;
+    std::uint16_t port;
+    std::int32_t delay;
+  };
+  for (const Case& c : std::vector<Case>{{"632\r\n3\r\n", 632, 3},
+                                         {"956\r\n", 956, 0},
+                                         {"", 888, 0},
+                                         {"\r\n\r\n", 888, 0},
+                                         {"70000\r\n-2\r\n", static_cast<std::uint16_t>(70000), -2},
+                                         {"760\n5\n", 760, 5}}) {
+    SCOPED_TRACE(c.text);
+    WriteFile(path(), c.text);
+    ASSERT_TRUE(Load().ok());
+    EXPECT_EQ(access.Com->PortBase, c.port);
+    EXPECT_EQ(access.Com->EraseDelay, c.delay);
+  }
+}
+
+TEST_F(ConfigFile, ALineThatIsNoIntegerIsReportedWithItsText) {
+  for (const char* bad : {"abc\r\n0\r\n", "888\r\n12x\r\n", "888\r\n99999999999\r\n"}) {
+    WriteFile(path(), bad);
+    auto loaded = Load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.code(), ConfigError::NotAnInteger);
+  }
+  WriteFile(path(), "abc\r\n0\r\n");
+  EXPECT_EQ(Load().message(), "'abc' is not a valid integer value");
+}
+
+TEST_F(ConfigFile, SavingWritesPlainDecimals) {
+  ASSERT_TRUE(Load().ok());
+  ASSERT_TRUE(SaveConfig(access, 760, 0).ok());
+  EXPECT_EQ(ReadFile(path()), "760\r\n0\r\n");
+}
+
+TEST(ParseHexText, ReadsCleanHexAndGivesFFFFhForAnythingElse) {
+  struct Case {
+    const char* text;
+    int value;
+  };
+  for (const Case& c : std::vector<Case>{{"378", 0x378},
+                                         {"0378", 0x378},
+                                         {"2F8", 0x2F8},
+                                         {"FFFF", 0xFFFF},
+                                         {"12345678", 0x12345678},
+                                         {"", 65535},
+                                         {"37G", 65535},
+                                         {"2f8", 65535},  // the edit forces upper case; lower is no digit
+                                         {" 378", 65535}}) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseHexText(c.text), c.value);
+  }
+}
+
+TEST(ConfigDialog, PreparesTheChoiceFromThePortBase) {
+  struct Case {
+    std::uint16_t port;
+    ConfigDialogModel::PortChoice choice;
+    const char* caption;
+  };
+  for (const Case& c : std::vector<Case>{{888, ConfigDialogModel::PortChoice::Lpt1, "Custom"},
+                                         {632, ConfigDialogModel::PortChoice::Lpt2, "Custom"},
+                                         {956, ConfigDialogModel::PortChoice::UserDefine, "I/O 3BC"},
+                                         {0x10, ConfigDialogModel::PortChoice::UserDefine, "I/O 010"}}) {
+    ConfigDialogModel dialog;
+    dialog.Prepare(c.port, 7);
+    EXPECT_EQ(dialog.choice(), c.choice);
+    EXPECT_EQ(dialog.userDefineCaption(), c.caption);
+    EXPECT_EQ(dialog.delayValue(), 7);
+  }
+}
+
+TEST(ConfigDialog, BaseEditAcceptsCleanHexAndRevertsTheRest) {
+  struct Case {
+    const char* typed;
+    const char* text_after;
+    const char* caption;
+    std::uint16_t accepted;
+  };
+  for (const Case& c : std::vector<Case>{{"2F8", "2F8", "I/O 2F8", 760},
+                                         {"37G", "378", "I/O 378", 888},
+                                         {"0378", "0378", "I/O 378", 888},
+                                         {"12345678", "12345678", "I/O 5678", 0x5678},
+                                         {"", "378", "I/O 378", 888},
+                                         {"2f8", "2F8", "I/O 2F8", 760}}) {
+    SCOPED_TRACE(c.typed);
+    ConfigDialogModel dialog;
+    dialog.Prepare(888, 0);
+    dialog.SetBaseEditText(c.typed);
+    EXPECT_EQ(dialog.baseEditText(), c.text_after);
+    EXPECT_EQ(dialog.userDefineCaption(), c.caption);
+    EXPECT_EQ(dialog.choice(), ConfigDialogModel::PortChoice::UserDefine);
+    EXPECT_EQ(dialog.Accept(), c.accepted);
+  }
+}
+
+TEST(ConfigDialog, OkWithLpt2SavesItsBaseWhateverTheEditHolds) {
+  ConfigDialogModel dialog;
+  dialog.Prepare(888, 0);
+  dialog.SetBaseEditText("2F8");
+  dialog.ClickChoice(ConfigDialogModel::PortChoice::Lpt2);
+  EXPECT_EQ(dialog.Accept(), 632);
+  // The edit keeps its text for the next showing.
+  dialog.Prepare(632, 0);
+  EXPECT_EQ(dialog.baseEditText(), "2F8");
+}
+
+}  // namespace
+}  // namespace tq::link

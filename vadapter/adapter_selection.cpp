@@ -1,0 +1,46 @@
+#include "vadapter/adapter_selection.h"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "core/link/usb_transport.h"
+#include "vadapter/virtual_adapter.h"
+
+namespace tq::vadapter {
+
+Result<AdapterChoice, SelectionError> ParseAdapterChoice(const std::string& text) {
+  if (text == "usb") return AdapterChoice{AdapterChoice::Kind::Usb, {}};
+  constexpr std::string_view kVirtual = "virtual:";
+  if (text.rfind(kVirtual, 0) == 0 && text.size() > kVirtual.size()) {
+    return AdapterChoice{AdapterChoice::Kind::Virtual, text.substr(kVirtual.size())};
+  }
+  return Fail(SelectionError::BadSyntax,
+              "unknown adapter '" + text + "': use 'usb' or 'virtual:DIR' (a folder of card images)");
+}
+
+Result<AdapterChoice, SelectionError> ChooseAdapter(const std::optional<std::string>& explicit_choice) {
+  if (explicit_choice) return ParseAdapterChoice(*explicit_choice);
+  if (const char* from_environment = std::getenv("TQ_ADAPTER"); from_environment && *from_environment) {
+    return ParseAdapterChoice(from_environment);
+  }
+  return AdapterChoice{};
+}
+
+AdapterLink::AdapterLink(const AdapterChoice& choice) {
+  if (choice.kind == AdapterChoice::Kind::Virtual) {
+    virtual_ = true;
+    transport_ = std::make_unique<VirtualAdapter>(choice.folder);
+    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    clock_ = std::make_unique<link::VirtualClock>(now.count());
+  } else {
+    transport_ = std::make_unique<link::UsbTransport>();
+    clock_ = std::make_unique<link::SystemClock>();
+  }
+  recording_transport_ = std::make_unique<link::RecordingTransport>(*transport_, recorder_);
+  recording_clock_ = std::make_unique<link::RecordingClock>(*clock_, recorder_);
+}
+
+AdapterLink::~AdapterLink() = default;
+
+}  // namespace tq::vadapter
