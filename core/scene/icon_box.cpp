@@ -42,7 +42,9 @@ void BuildBox(std::span<IconVertex> out, const BoxShape& box, const TexRect& fro
       out[next++] = IconVertex{box.centre.x + static_cast<float>(c.sx) * box.half_x,
                                box.centre.y + static_cast<float>(c.sy) * box.half_y,
                                box.centre.z + static_cast<float>(c.sz) * box.half_z,
-                               face.nx, face.ny, face.nz,
+                               face.nx,
+                               face.ny,
+                               face.nz,
                                tu[static_cast<std::size_t>(corner)],
                                tv[static_cast<std::size_t>(corner)]};
     }

@@ -19,9 +19,9 @@ struct BoxShape {
   float half_x, half_y, half_z;
 };
 
-// Writes the 36 vertices face by face (-z, +z, +x, -x, +y, -y); each face is the triangles (a, b, c)
-// and (a, c, d) with a at (tu0, tv0) and c at (tu1, tv1). `front` textures the +z face, `sides` the
-// other five, so one picture can sit on the front of a medium with an edge strip around it.
+// Writes the 36 vertices face by face (-z, +z, +x, -x, +y, -y); each face is the triangles (a, b,
+// c) and (a, c, d) with a at (tu0, tv0) and c at (tu1, tv1). `front` textures the +z face, `sides`
+// the other five, so one picture can sit on the front of a medium with an edge strip around it.
 void BuildBox(std::span<IconVertex> out, const BoxShape& box, const TexRect& front,
               const TexRect& sides);
 

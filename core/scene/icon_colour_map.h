@@ -1,8 +1,8 @@
 #pragma once
-// The texture of an untextured icon model, painted from its vertex colours. Each triangle gets a 4 x 4
-// cell of a 32 x 32 grid of cells (the 1025th triangle reuses the first cell); each corner paints its
-// colour into its own part of the cell and points its texture coordinates inside that part, so the
-// renderer's texture lookup reproduces the vertex colours.
+// The texture of an untextured icon model, painted from its vertex colours. Each triangle gets a 4
+// x 4 cell of a 32 x 32 grid of cells (the 1025th triangle reuses the first cell); each corner
+// paints its colour into its own part of the cell and points its texture coordinates inside that
+// part, so the renderer's texture lookup reproduces the vertex colours.
 
 #include <cstdint>
 #include <span>

@@ -39,7 +39,9 @@ class IconCursor {
     offset_ += static_cast<std::size_t>(count);
   }
   // The next `count` bytes as a view, without moving.
-  Bytes Peek(std::size_t count) const { return Has(count) ? data_.subspan(offset_, count) : Bytes{}; }
+  Bytes Peek(std::size_t count) const {
+    return Has(count) ? data_.subspan(offset_, count) : Bytes{};
+  }
 
  private:
   void Exhaust() { offset_ = data_.size(); }

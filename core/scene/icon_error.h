@@ -1,6 +1,6 @@
 #pragma once
-// Failures of reading a save's icon. An icon file comes from a memory card and is outside input: any
-// count in it may be wrong, so the readers refuse a file rather than trust it.
+// Failures of reading a save's icon. An icon file comes from a memory card and is outside input:
+// any count in it may be wrong, so the readers refuse a file rather than trust it.
 
 #include <cstdint>
 

@@ -24,9 +24,10 @@ Result<std::vector<std::uint8_t>, IconError> ReadWholeFile(const std::filesystem
   const std::uintmax_t size = std::filesystem::file_size(file, error);
   if (error) return CannotOpen(file, error.message());
   if (size > kMaxIconFileBytes) {
-    return Fail(IconError::TooLarge,
-                "The icon file \"" + file.string() + "\" is " + std::to_string(size) +
-                    " bytes long, larger than any memory card; it is not an icon and is not shown.");
+    return Fail(
+        IconError::TooLarge,
+        "The icon file \"" + file.string() + "\" is " + std::to_string(size) +
+            " bytes long, larger than any memory card; it is not an icon and is not shown.");
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) return CannotOpen(file, "it cannot be opened");
@@ -41,19 +42,21 @@ Result<std::vector<std::uint8_t>, IconError> ReadWholeFile(const std::filesystem
 // Puts the file's name in front of a reader's finding and says what it means for the user.
 IconStatus Explain(IconStatus status, const std::filesystem::path& file) {
   if (status) return status;
-  return Fail(status.code(), "The icon file \"" + file.string() + "\" is damaged: " +
-                                 status.message() +
-                                 ". The save's icon is not shown; its other files are not affected.");
+  return Fail(status.code(),
+              "The icon file \"" + file.string() + "\" is damaged: " + status.message() +
+                  ". The save's icon is not shown; its other files are not affected.");
 }
 
-IconStatus LoadModel(const std::filesystem::path& icon_file, IconSlot& slot, IconPosition position) {
+IconStatus LoadModel(const std::filesystem::path& icon_file, IconSlot& slot,
+                     IconPosition position) {
   auto bytes = ReadWholeFile(icon_file);
   if (!bytes) return Status<IconError>(bytes.failure());
   if (bytes->size() < kIconCopyHeaderBytes) {
-    return Explain(Fail(IconError::TooShort,
-                        "it is " + std::to_string(bytes->size()) +
-                            " bytes long, shorter than the 512-byte entry header of a card file copy"),
-                   icon_file);
+    return Explain(
+        Fail(IconError::TooShort,
+             "it is " + std::to_string(bytes->size()) +
+                 " bytes long, shorter than the 512-byte entry header of a card file copy"),
+        icon_file);
   }
   const Bytes card_file = Bytes(*bytes).subspan(kIconCopyHeaderBytes);
   return Explain(ReadIconModel(card_file, slot, position), icon_file);

@@ -19,7 +19,8 @@ enum class IconKind : std::uint8_t {
 
 // A PC copy of a card file starts with the file's 512-byte directory entry.
 inline constexpr std::size_t kIconCopyHeaderBytes = 512;
-// No memory card holds a file this large; anything bigger is not an icon and is not read into memory.
+// No memory card holds a file this large; anything bigger is not an icon and is not read into
+// memory.
 inline constexpr std::uintmax_t kMaxIconFileBytes = 64u * 1024u * 1024u;
 
 // Looks only at the file name, so a working folder whose path happens to contain "~lics" or "_SCE8"

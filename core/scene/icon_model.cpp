@@ -14,10 +14,10 @@ namespace tq::scene {
 namespace {
 
 Failure<IconError> EndsEarly(const IconCursor& at, std::uint64_t needed, const char* what) {
-  return Fail(IconError::TooShort,
-              "the file is cut short: " + std::string(what) + " at byte " +
-                  std::to_string(at.offset()) + " needs " + std::to_string(needed) +
-                  " byte(s) but only " + std::to_string(at.remaining()) + " remain");
+  return Fail(IconError::TooShort, "the file is cut short: " + std::string(what) + " at byte " +
+                                       std::to_string(at.offset()) + " needs " +
+                                       std::to_string(needed) + " byte(s) but only " +
+                                       std::to_string(at.remaining()) + " remain");
 }
 
 struct RawVertex {
@@ -29,7 +29,8 @@ struct RawVertex {
 IconStatus SkipAnimation(IconCursor& in) {
   if (!in.Has(4)) return EndsEarly(in, 4, "the animation frame count");
   const std::uint32_t frames = in.U32();
-  // Each frame takes at least 8 bytes, so a false frame count runs into the end of the file quickly.
+  // Each frame takes at least 8 bytes, so a false frame count runs into the end of the file
+  // quickly.
   for (std::uint32_t f = 0; f < frames; ++f) {
     if (!in.Has(8)) return EndsEarly(in, 8, "an animation frame");
     in.U32();  // shape id, unused
@@ -72,14 +73,14 @@ IconStatus ReadModel(Bytes card_file, IconSlot& slot, IconPosition position) {
   const std::uint32_t shapes = header.shape_count;
   const std::uint32_t vertices = header.vertex_count;
   if (shapes == 0 || shapes > kMaxIconShapes) {
-    return Fail(IconError::TooManyShapes,
-                "it declares " + std::to_string(shapes) + " shapes; an icon model has 1 to " +
-                    std::to_string(kMaxIconShapes));
+    return Fail(IconError::TooManyShapes, "it declares " + std::to_string(shapes) +
+                                              " shapes; an icon model has 1 to " +
+                                              std::to_string(kMaxIconShapes));
   }
   if (vertices > kMaxShapeVertices) {
-    return Fail(IconError::TooManyVertices,
-                "it declares " + std::to_string(vertices) + " vertices; an icon model has at most " +
-                    std::to_string(kMaxShapeVertices));
+    return Fail(IconError::TooManyVertices, "it declares " + std::to_string(vertices) +
+                                                " vertices; an icon model has at most " +
+                                                std::to_string(kMaxShapeVertices));
   }
   const bool run_length = (header.texture_type.raw[0] & kRunLengthTextureBit) != 0;
   const std::uint64_t record_bytes = kShapePositionBytes * shapes + kVertexTailBytes;
@@ -110,15 +111,15 @@ IconStatus ReadModel(Bytes card_file, IconSlot& slot, IconPosition position) {
     const std::uint32_t index = vertices - 1 - i;
     for (std::uint32_t s = 0; s < shapes; ++s) {
       const std::uint8_t* p = positions.data() + kShapePositionBytes * s;
-      ShapeVerticesForWriting(slot, s)[index] = IconVertex{
-          IconCoordinate(LoadLe16(p)) + position.x,
-          IconCoordinate(LoadLe16(p + 2)) + position.y,
-          IconCoordinate(LoadLe16(p + 4)) + position.z,
-          IconCoordinate(raw.normal[0]),
-          IconCoordinate(raw.normal[1]),
-          IconCoordinate(raw.normal[2]),
-          tex.tu,
-          tex.tv};
+      ShapeVerticesForWriting(slot, s)[index] =
+          IconVertex{IconCoordinate(LoadLe16(p)) + position.x,
+                     IconCoordinate(LoadLe16(p + 2)) + position.y,
+                     IconCoordinate(LoadLe16(p + 4)) + position.z,
+                     IconCoordinate(raw.normal[0]),
+                     IconCoordinate(raw.normal[1]),
+                     IconCoordinate(raw.normal[2]),
+                     tex.tu,
+                     tex.tv};
     }
   }
   in.Skip(kAnimationHeaderBytes - 4);

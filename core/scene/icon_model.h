@@ -14,16 +14,16 @@ namespace tq::scene {
 
 // Offsets from the start of the file as it lies on the card.
 struct IconModelHeader {
-  Le32 file_id;        // 0x00: identifier (0x00010000); not checked, real files vary
-  Le32 shape_count;    // 0x04: S, key shapes per vertex
-  Le32 texture_type;   // 0x08: bit 3 of the first byte set = run-length texture
-  Le32 clip_value;     // 0x0C: back-face clipping value; unused
-  Le32 vertex_count;   // 0x10: V, vertices per shape, 3 per triangle
+  Le32 file_id;       // 0x00: identifier (0x00010000); not checked, real files vary
+  Le32 shape_count;   // 0x04: S, key shapes per vertex
+  Le32 texture_type;  // 0x08: bit 3 of the first byte set = run-length texture
+  Le32 clip_value;    // 0x0C: back-face clipping value; unused
+  Le32 vertex_count;  // 0x10: V, vertices per shape, 3 per triangle
 };
 static_assert(sizeof(IconModelHeader) == 20);
 
-// Each vertex record: S positions (x, y, z, w as s16), the normal (x, y, z, w as s16), u and v (u16),
-// the colour (red, green, blue, alpha bytes).
+// Each vertex record: S positions (x, y, z, w as s16), the normal (x, y, z, w as s16), u and v
+// (u16), the colour (red, green, blue, alpha bytes).
 inline constexpr std::size_t kShapePositionBytes = 8;
 inline constexpr std::size_t kVertexTailBytes = 16;
 // The animation header's last u32 is the number of animation frames to skip.

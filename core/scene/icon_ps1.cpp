@@ -58,7 +58,8 @@ IconStatus ReadPs1Icon(Bytes copy, IconSlot& slot, IconPosition position) {
   if (copy.size() < needed) {
     ClearIconSlot(slot);
     return Fail(IconError::TooShort, "the PS1 icon copy is " + std::to_string(copy.size()) +
-                                         " bytes long but its " + std::to_string(std::max(frames, 1)) +
+                                         " bytes long but its " +
+                                         std::to_string(std::max(frames, 1)) +
                                          " icon frame(s) end at byte " + std::to_string(needed));
   }
 

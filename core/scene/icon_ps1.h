@@ -1,7 +1,7 @@
 #pragma once
 // A PS1 save's icon: up to three 16 x 16 four-bit frames with a 16-colour palette, taken from the
-// save's header frame. It is shown as three nested boxes, one per shape, each textured with one frame
-// drawn twice its size, so the shape animation flips through the frames.
+// save's header frame. It is shown as three nested boxes, one per shape, each textured with one
+// frame drawn twice its size, so the shape animation flips through the frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,10 @@ namespace tq::scene {
 
 // Offsets in the PC copy: a 512-byte header, then the save's first 2048 bytes.
 inline constexpr std::size_t kPs1CopyHeaderBytes = 512;
-inline constexpr std::size_t kPs1DisplayFlagOffset = 514;   // low 4 bits: number of frames
-inline constexpr std::size_t kPs1PaletteOffset = 608;       // 16 colours of 16 bits
-inline constexpr std::size_t kPs1FirstFrameOffset = 640;    // frames follow one another
-inline constexpr std::size_t kPs1FrameBytes = 128;          // 16 rows of 8 bytes, low nibble first
+inline constexpr std::size_t kPs1DisplayFlagOffset = 514;  // low 4 bits: number of frames
+inline constexpr std::size_t kPs1PaletteOffset = 608;      // 16 colours of 16 bits
+inline constexpr std::size_t kPs1FirstFrameOffset = 640;   // frames follow one another
+inline constexpr std::size_t kPs1FrameBytes = 128;         // 16 rows of 8 bytes, low nibble first
 inline constexpr int kPs1FrameSide = 16;
 inline constexpr int kPs1MaxFrames = 3;
 

@@ -15,9 +15,10 @@ constexpr std::size_t kTexels = static_cast<std::size_t>(kIconTextureSide) * kIc
 
 Failure<IconError> RunPastEnd(std::size_t code_word, std::size_t needed, std::size_t left) {
   return Fail(IconError::CorruptTexture,
-              "its compressed texture is damaged: the run at byte " + std::to_string(code_word * 2) +
-                  " of the texture data needs " + std::to_string(needed) +
-                  " more texel(s) but the data ends after " + std::to_string(left));
+              "its compressed texture is damaged: the run at byte " +
+                  std::to_string(code_word * 2) + " of the texture data needs " +
+                  std::to_string(needed) + " more texel(s) but the data ends after " +
+                  std::to_string(left));
 }
 
 }  // namespace

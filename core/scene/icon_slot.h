@@ -1,7 +1,7 @@
 #pragma once
-// One page position of the scene: the geometry of the icon loaded there (one vertex buffer per shape,
-// the shapes being the animation frames of the geometry) and its 128 x 128 RGB texture, ready for a
-// renderer to upload. Vertices are stored already placed in the scene.
+// One page position of the scene: the geometry of the icon loaded there (one vertex buffer per
+// shape, the shapes being the animation frames of the geometry) and its 128 x 128 RGB texture,
+// ready for a renderer to upload. Vertices are stored already placed in the scene.
 
 #include <array>
 #include <cstddef>
@@ -12,9 +12,9 @@
 
 namespace tq::scene {
 
-inline constexpr std::uint32_t kMaxIconShapes = 256;       // shape buffers per slot
-inline constexpr std::uint32_t kMaxShapeVertices = 4096;   // vertices per shape buffer
-inline constexpr int kIconTextureSide = 128;               // texels across and down
+inline constexpr std::uint32_t kMaxIconShapes = 256;      // shape buffers per slot
+inline constexpr std::uint32_t kMaxShapeVertices = 4096;  // vertices per shape buffer
+inline constexpr int kIconTextureSide = 128;              // texels across and down
 inline constexpr std::size_t kIconTextureBytes =
     static_cast<std::size_t>(kIconTextureSide) * kIconTextureSide * 3;
 
@@ -58,9 +58,9 @@ struct IconSlot {
   std::span<const IconVertex> CurrentShapeVertices() const { return ShapeVertices(current_shape); }
 };
 
-// Starts a load: sets the placement and counts, marks the slot loaded, blackens the texture (parts an
-// icon does not paint must not show the previous save's picture) and makes the missing shape buffers.
-// The counts must already be within kMaxIconShapes and kMaxShapeVertices.
+// Starts a load: sets the placement and counts, marks the slot loaded, blackens the texture (parts
+// an icon does not paint must not show the previous save's picture) and makes the missing shape
+// buffers. The counts must already be within kMaxIconShapes and kMaxShapeVertices.
 void PrepareIconSlot(IconSlot& slot, IconPosition position, std::uint32_t shape_count,
                      std::uint32_t vertex_count);
 

@@ -29,8 +29,8 @@ class BoxTest : public ::testing::Test {
 };
 
 TEST_F(BoxTest, FacesComeInTableOrderWithOutwardNormals) {
-  const std::array<Vec, 6> normals = {{{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0},
-                                       {0, -1, 0}}};
+  const std::array<Vec, 6> normals = {
+      {{0, 0, -1}, {0, 0, 1}, {1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}}};
   for (std::size_t face = 0; face < 6; ++face) {
     const Vec n = normals[face];
     for (std::size_t i = 0; i < 6; ++i) {

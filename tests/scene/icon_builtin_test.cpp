@@ -13,7 +13,8 @@ namespace {
 
 // The picture's pixel at (x, row counted from the top), decoded here from the bottom-up file.
 Rgb PicturePixel(const std::vector<std::uint8_t>& file, int x, int row) {
-  const std::size_t at = 54 + static_cast<std::size_t>(18 - row) * 212 + static_cast<std::size_t>(x) * 3;
+  const std::size_t at =
+      54 + static_cast<std::size_t>(18 - row) * 212 + static_cast<std::size_t>(x) * 3;
   return Rgb{file[at + 2], file[at + 1], file[at]};
 }
 
@@ -22,8 +23,9 @@ std::vector<std::uint8_t> LabelledPicture() {
   std::vector<std::uint8_t> file(kBuiltinPictureBytes, 0);
   for (int file_row = 0; file_row < 19; ++file_row) {
     for (int x = 0; x < 70; ++x) {
-      const std::size_t at = 54 + static_cast<std::size_t>(file_row) * 212 + static_cast<std::size_t>(x) * 3;
-      file[at] = 7;                                      // blue
+      const std::size_t at =
+          54 + static_cast<std::size_t>(file_row) * 212 + static_cast<std::size_t>(x) * 3;
+      file[at] = 7;                                        // blue
       file[at + 1] = static_cast<std::uint8_t>(file_row);  // green
       file[at + 2] = static_cast<std::uint8_t>(x);         // red
     }
@@ -70,8 +72,8 @@ TEST(BuiltinIconTest, PictureStandsUprightAtRowFiftyFourInTheTopRightPixelsColou
   EXPECT_EQ(TexelAt(slot.texture, 0, 73), top_right);
   for (int row = 0; row < 19; ++row) {
     for (int x = 0; x < 70; ++x) {
-      ASSERT_EQ(TexelAt(slot.texture, x, 54 + row), (Rgb{static_cast<std::uint8_t>(x),
-                                                         static_cast<std::uint8_t>(18 - row), 7}))
+      ASSERT_EQ(TexelAt(slot.texture, x, 54 + row),
+                (Rgb{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(18 - row), 7}))
           << "picture pixel " << x << "," << row;
     }
   }
@@ -98,9 +100,12 @@ TEST(BuiltinIconTest, OneFlatCardShapedBox) {
   EXPECT_EQ(slot.vertex_count, 36u);
   const auto v = slot.ShapeVertices(0);
   ASSERT_EQ(v.size(), 36u);
-  auto [min_x, max_x] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
-  auto [min_y, max_y] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.y < b.y; });
-  auto [min_z, max_z] = std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.z < b.z; });
+  auto [min_x, max_x] =
+      std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.x < b.x; });
+  auto [min_y, max_y] =
+      std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.y < b.y; });
+  auto [min_z, max_z] =
+      std::minmax_element(v.begin(), v.end(), [](auto& a, auto& b) { return a.z < b.z; });
   EXPECT_FLOAT_EQ(min_x->x, 0.7f);
   EXPECT_FLOAT_EQ(max_x->x, 3.3f);
   EXPECT_NEAR(min_y->y, -1.8f, 1e-5);
@@ -123,7 +128,8 @@ TEST(BuiltinIconTest, ShortPictureIsRefusedAndLeavesTheSlotEmpty) {
   EXPECT_EQ(status.code(), IconError::TooShort);
   EXPECT_FALSE(slot.loaded);
   EXPECT_EQ(slot.vertex_count, 0u);
-  EXPECT_TRUE(std::all_of(slot.texture.begin(), slot.texture.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_TRUE(
+      std::all_of(slot.texture.begin(), slot.texture.end(), [](std::uint8_t b) { return b == 0; }));
 }
 
 }  // namespace

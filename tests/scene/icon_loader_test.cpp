@@ -35,15 +35,15 @@ TEST_P(IconKindTest, FileNameChoosesTheReader) {
   EXPECT_EQ(IconKindOfPath(GetParam().path), GetParam().kind) << GetParam().path;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, IconKindTest,
-    ::testing::Values(KindCase{"/home/u/tq/tmp/~lico0._", IconKind::Ps2Model},
-                      KindCase{"/home/u/tq/tmp/~lics12._", IconKind::Ps1Icon},
-                      KindCase{"/home/u/tq/_SCE8", IconKind::Builtin},
-                      // The PS1 mark is tested first.
-                      KindCase{"/home/u/tq/~lics_SCE8", IconKind::Ps1Icon},
-                      // Only the file name counts, not the folders above it.
-                      KindCase{"/home/~lics/_SCE8/tmp/~lico1._", IconKind::Ps2Model}));
+INSTANTIATE_TEST_SUITE_P(Paths, IconKindTest,
+                         ::testing::Values(KindCase{"/home/u/tq/tmp/~lico0._", IconKind::Ps2Model},
+                                           KindCase{"/home/u/tq/tmp/~lics12._", IconKind::Ps1Icon},
+                                           KindCase{"/home/u/tq/_SCE8", IconKind::Builtin},
+                                           // The PS1 mark is tested first.
+                                           KindCase{"/home/u/tq/~lics_SCE8", IconKind::Ps1Icon},
+                                           // Only the file name counts, not the folders above it.
+                                           KindCase{"/home/~lics/_SCE8/tmp/~lico1._",
+                                                    IconKind::Ps2Model}));
 
 std::vector<std::uint8_t> SmallModel() {
   testing::ModelFile model;
@@ -54,7 +54,8 @@ std::vector<std::uint8_t> SmallModel() {
 }
 
 bool TextureIsBlack(const IconSlot& slot) {
-  return std::all_of(slot.texture.begin(), slot.texture.end(), [](std::uint8_t b) { return b == 0; });
+  return std::all_of(slot.texture.begin(), slot.texture.end(),
+                     [](std::uint8_t b) { return b == 0; });
 }
 
 class LoadIconModelTest : public ::testing::Test {
@@ -93,7 +94,8 @@ TEST_F(LoadIconModelTest, BuiltinIconReadsThePictureFromTheWorkingFolder) {
   EXPECT_EQ(slot.vertex_count, 36u);
   // The fill is the picture's top-right pixel, the last pixel of the file.
   const std::size_t last = picture.size() - 2 - 3;
-  EXPECT_EQ(TexelAt(slot.texture, 120, 5), (Rgb{picture[last + 2], picture[last + 1], picture[last]}));
+  EXPECT_EQ(TexelAt(slot.texture, 120, 5),
+            (Rgb{picture[last + 2], picture[last + 1], picture[last]}));
 }
 
 TEST_F(LoadIconModelTest, BuiltinIconWithoutItsPictureIsRefused) {
@@ -145,7 +147,8 @@ class RealIconFileTest : public LoadIconModelTest {
   void SetUp() override {
     fixtures = std::filesystem::path(TQ_SOURCE_DIR) / ".." / "shared" / "fixtures";
     if (!std::filesystem::is_directory(fixtures)) {
-      GTEST_SKIP() << "no shared fixtures folder at " << fixtures << "; real icon files not checked";
+      GTEST_SKIP() << "no shared fixtures folder at " << fixtures
+                   << "; real icon files not checked";
     }
   }
 

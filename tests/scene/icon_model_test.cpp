@@ -38,7 +38,8 @@ ModelFile TexturedTriangle() {
 }
 
 bool TextureIsBlack(const IconSlot& slot) {
-  return std::all_of(slot.texture.begin(), slot.texture.end(), [](std::uint8_t b) { return b == 0; });
+  return std::all_of(slot.texture.begin(), slot.texture.end(),
+                     [](std::uint8_t b) { return b == 0; });
 }
 
 TEST(IconModelTest, StoresVerticesInReverseOrderPlacedAtThePositionForEveryShape) {
@@ -118,16 +119,17 @@ TEST_P(TextureTypeTest, OnlyBitThreeOfTheFirstByteSelectsRunLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextureTypeTest,
-                         ::testing::Values(TextureTypeCase{0x07, false}, TextureTypeCase{0x0F, true},
-                                           TextureTypeCase{0x0E, true}, TextureTypeCase{0x08, true},
+                         ::testing::Values(TextureTypeCase{0x07, false},
+                                           TextureTypeCase{0x0F, true}, TextureTypeCase{0x0E, true},
+                                           TextureTypeCase{0x08, true},
                                            TextureTypeCase{0x06, false},
                                            TextureTypeCase{0x0800, false}));
 
 TEST(IconModelTest, UntexturedModelIsPaintedFromVertexColours) {
   ModelFile model;
-  model.vertices = {Vertex({0, 0, 0}, 0, 100, kRed), Vertex({0, 0, 0}, 0, 200, kGreen),
+  model.vertices = {Vertex({0, 0, 0}, 0, 100, kRed),  Vertex({0, 0, 0}, 0, 200, kGreen),
                     Vertex({0, 0, 0}, 0, 300, kBlue), Vertex({0, 0, 0}, 0, 0, kGreen),
-                    Vertex({0, 0, 0}, 0, 0, kBlue), Vertex({0, 0, 0}, 0, 0, kRed)};
+                    Vertex({0, 0, 0}, 0, 0, kBlue),   Vertex({0, 0, 0}, 0, 0, kRed)};
   // Nothing after the vertices and the animation header: an untextured model stops reading there.
   model.with_animation = false;
   auto file = WriteModel(model);
@@ -252,7 +254,8 @@ const MalformedCase kMalformed[] = {
      },
      IconError::TooShort, "header"},
     {"NoShapes", [] { return WithHeaderField(4, 0); }, IconError::TooManyShapes, "0 shapes"},
-    {"TooManyShapes", [] { return WithHeaderField(4, 257); }, IconError::TooManyShapes, "257 shapes"},
+    {"TooManyShapes", [] { return WithHeaderField(4, 257); }, IconError::TooManyShapes,
+     "257 shapes"},
     {"HugeShapeCount", [] { return WithHeaderField(4, 0xFFFFFFFF); }, IconError::TooManyShapes,
      "4294967295 shapes"},
     {"TooManyVertices", [] { return WithHeaderField(16, 4097); }, IconError::TooManyVertices,
@@ -303,15 +306,22 @@ const MalformedCase kMalformed[] = {
      IconError::TooShort, "keys"},
     {"PlainTextureCut", [] { return Truncated(WriteModel(TexturedTriangle()), 1); },
      IconError::TooShort, "texture"},
-    {"RunLengthByteCountMissing",
-     [] { return Truncated(WriteModel(RunLengthModel({})), 4); }, IconError::TooShort, "byte count"},
+    {"RunLengthByteCountMissing", [] { return Truncated(WriteModel(RunLengthModel({})), 4); },
+     IconError::TooShort, "byte count"},
     {"RunLengthLongerThanTheFile",
-     [] { return Truncated(WriteModel(RunLengthModel({100, 0x7C00})), 1); }, IconError::TooShort,
-     "a compressed texture of 4 byte(s) but only 3 follow"},
+     [] {
+       return Truncated(WriteModel(RunLengthModel({100, 0x7C00})), 1);
+     },
+     IconError::TooShort, "a compressed texture of 4 byte(s) but only 3 follow"},
     {"LiteralRunPastItsData",
-     [] { return WriteModel(RunLengthModel({0xFFF0, 1, 2, 3, 4, 5})); }, IconError::CorruptTexture,
-     "needs 16 more"},
-    {"RepeatRunWithoutItsTexel", [] { return WriteModel(RunLengthModel({10, 0x001F, 40})); },
+     [] {
+       return WriteModel(RunLengthModel({0xFFF0, 1, 2, 3, 4, 5}));
+     },
+     IconError::CorruptTexture, "needs 16 more"},
+    {"RepeatRunWithoutItsTexel",
+     [] {
+       return WriteModel(RunLengthModel({10, 0x001F, 40}));
+     },
      IconError::CorruptTexture, "byte 4"},
 };
 

@@ -113,7 +113,8 @@ TEST(Ps1IconTest, ThreeNestedBoxesAboveThePositionEachShowingOneFramePlace) {
   EXPECT_EQ(slot.vertex_count, 36u);
   EXPECT_EQ(slot.current_shape, 0u);
   const std::array<float, 3> halves = {1.0f, 0.95f, 0.9f};
-  const std::array<std::pair<float, float>, 3> tex_origin = {{{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}}};
+  const std::array<std::pair<float, float>, 3> tex_origin = {
+      {{0.0f, 0.0f}, {0.5f, 0.0f}, {0.0f, 0.5f}}};
   for (std::uint32_t s = 0; s < 3; ++s) {
     const Extent e = Measure(slot.ShapeVertices(s));
     const float h = halves[s];

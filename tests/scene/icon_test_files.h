@@ -19,14 +19,20 @@ namespace tq::scene::testing {
 
 class ByteWriter {
  public:
-  ByteWriter& U8(std::uint8_t v) { bytes_.push_back(v); return *this; }
+  ByteWriter& U8(std::uint8_t v) {
+    bytes_.push_back(v);
+    return *this;
+  }
   ByteWriter& U16(std::uint16_t v) {
     return U8(static_cast<std::uint8_t>(v)).U8(static_cast<std::uint8_t>(v >> 8));
   }
   ByteWriter& U32(std::uint32_t v) {
     return U16(static_cast<std::uint16_t>(v)).U16(static_cast<std::uint16_t>(v >> 16));
   }
-  ByteWriter& Zeros(std::size_t n) { bytes_.insert(bytes_.end(), n, 0); return *this; }
+  ByteWriter& Zeros(std::size_t n) {
+    bytes_.insert(bytes_.end(), n, 0);
+    return *this;
+  }
   ByteWriter& Append(const std::vector<std::uint8_t>& more) {
     bytes_.insert(bytes_.end(), more.begin(), more.end());
     return *this;
@@ -56,7 +62,8 @@ struct ModelFile {
   std::optional<std::uint32_t> declared_vertices;  // a header that lies about the count
   bool with_animation = true;
   std::vector<AnimationFrame> frames{AnimationFrame{0}};
-  std::vector<std::uint8_t> texture;  // the bytes after the animation: plain texels or count + stream
+  std::vector<std::uint8_t>
+      texture;  // the bytes after the animation: plain texels or count + stream
 };
 
 // The file as stored on the card.
