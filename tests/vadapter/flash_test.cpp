@@ -1,0 +1,145 @@
+// The virtual adapter's flash: erased pages read FFh, programming only clears bits, an erase restores a
+// whole block, page numbers wrap, and PS2 page writes carry the card's ECC.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <vector>
+
+#include "core/link/card_access.h"
+#include "tests/support/card_bench.h"
+#include "vadapter/flash_image.h"
+#include "vadapter/ps2_ecc.h"
+
+namespace tq::vadapter {
+namespace {
+
+std::vector<std::uint8_t> RawRecord(const std::string& image, int page) {
+  std::ifstream in(image, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(page) * 528);
+  std::vector<std::uint8_t> record(528);
+  in.read(reinterpret_cast<char*>(record.data()), 528);
+  return record;
+}
+
+link::PageRecord Filled(std::uint8_t value) {
+  link::PageRecord record;
+  record.fill(value);
+  return record;
+}
+
+TEST(Ps2Ecc, MatchesKnownChunkVectors) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::uint8_t>> bytes;  // index, value; the rest is `fill`
+    std::uint8_t fill;
+    std::array<std::uint8_t, 3> ecc;
+  };
+  const std::vector<Case> cases = {
+      {"zeros", {}, 0x00, {0x77, 0x7F, 0x7F}},
+      {"ones", {}, 0xFF, {0x77, 0x7F, 0x7F}},
+      {"byte0=01", {{0, 0x01}}, 0x00, {0x70, 0x00, 0x7F}},
+      {"byte1=01", {{1, 0x01}}, 0x00, {0x70, 0x01, 0x7E}},
+      {"byte0=80", {{0, 0x80}}, 0x00, {0x07, 0x00, 0x7F}},
+      {"byte127=01", {{127, 0x01}}, 0x00, {0x70, 0x7F, 0x00}},
+      {"byte5=01", {{5, 0x01}}, 0x00, {0x70, 0x05, 0x7A}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<std::uint8_t, 128> chunk;
+    chunk.fill(c.fill);
+    for (auto [index, value] : c.bytes) chunk[static_cast<std::size_t>(index)] = value;
+    EXPECT_EQ(Ps2ChunkEcc(chunk), c.ecc);
+  }
+  std::array<std::uint8_t, 128> magic{};
+  const std::string text = "Sony PS2 Memory Card Format 1.2.0.0";
+  std::copy(text.begin(), text.end(), magic.begin());
+  EXPECT_EQ(Ps2ChunkEcc(magic), (std::array<std::uint8_t, 3>{0x22, 0x74, 0x74}));
+}
+
+TEST(VirtualFlash, ProgrammingClearsBitsAndStoresTheEcc) {
+  testing::CardBench bench;
+  bench.InsertErasedPs2Card(256);
+  bench.Start();
+  link::TCardAccess& access = bench.access();
+  ASSERT_TRUE(access.OpenCard());
+
+  link::PageRecord erased{};
+  access.SeekPage(3);
+  ASSERT_TRUE(access.FetchPage(erased).ok());
+  EXPECT_EQ(std::vector<std::uint8_t>(erased.begin(), erased.begin() + 512), std::vector<std::uint8_t>(512, 0xFF));
+
+  ASSERT_TRUE(access.WritePage(3, Filled(0xF0)).ok());
+  ASSERT_TRUE(access.WritePage(3, Filled(0x3C)).ok());  // a second program can only clear more bits
+  link::PageRecord read{};
+  access.SeekPage(3);
+  ASSERT_TRUE(access.FetchPage(read).ok());
+  EXPECT_EQ(read[0], 0x30);
+  EXPECT_EQ(read[511], 0x30);
+
+  const auto raw = RawRecord(bench.cardPortImage(), 3);
+  EXPECT_EQ(raw[0], 0x30);
+  // The first program stored the ECC of F0h data (77 7F 7F, as for any byte of even parity); the
+  // second ANDs its own ECC over it, as flash does.
+  const std::array<std::uint8_t, 16> spare_first = Ps2PageSpare(std::span<const std::uint8_t, 512>(Filled(0xF0).data(), 512));
+  const std::array<std::uint8_t, 16> spare_second = Ps2PageSpare(std::span<const std::uint8_t, 512>(Filled(0x30).data(), 512));
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(raw[512 + i], spare_first[i] & spare_second[i]) << i;
+  EXPECT_EQ(raw[524], 0x00) << "a written page must not end its spare with FFh";
+  EXPECT_EQ(raw[527], 0x00);
+}
+
+TEST(VirtualFlash, EraseRestoresTheWholeBlockOnly) {
+  testing::CardBench bench;
+  bench.InsertErasedPs2Card(256);
+  bench.Start();
+  link::TCardAccess& access = bench.access();
+  ASSERT_TRUE(access.OpenCard());
+  for (int page : {15, 16, 31, 32}) ASSERT_TRUE(access.WritePage(page, Filled(0x00)).ok());
+  // An erase addressed inside a block erases the block that holds the page.
+  ASSERT_TRUE(access.Com->PS2BlockErase(20, 0).ok());
+  EXPECT_EQ(RawRecord(bench.cardPortImage(), 15)[0], 0x00);
+  EXPECT_EQ(RawRecord(bench.cardPortImage(), 16), std::vector<std::uint8_t>(528, 0xFF));
+  EXPECT_EQ(RawRecord(bench.cardPortImage(), 31), std::vector<std::uint8_t>(528, 0xFF));
+  EXPECT_EQ(RawRecord(bench.cardPortImage(), 32)[0], 0x00);
+}
+
+TEST(VirtualFlash, PageNumbersWrapAtSixteenBitsOnA64MegabyteSmartMedia) {
+  testing::CardBench bench;
+  bench.InsertErasedSmartMedia(131072);
+  bench.Start();
+  link::TCardAccess& access = bench.access();
+  access.SelectCard(link::DetectedCard::SmartMedia);
+  ASSERT_TRUE(access.OpenCard());
+  EXPECT_EQ(access.PageCount(), 131072);
+  ASSERT_TRUE(access.WritePage(65536 + 5, Filled(0x42)).ok());
+  EXPECT_EQ(RawRecord(bench.smartMediaImage(), 5)[0], 0x42);
+  EXPECT_EQ(RawRecord(bench.smartMediaImage(), 65536 + 5)[0], 0xFF);
+  // SmartMedia spare bytes do not travel over the link and stay erased.
+  EXPECT_EQ(RawRecord(bench.smartMediaImage(), 5)[520], 0xFF);
+}
+
+TEST(VirtualFlash, Ps1FramesAreReadAndWrittenWhole) {
+  testing::CardBench bench;
+  bench.InsertPs1Card();
+  bench.Start();
+  link::TPS2Mcom& com = *bench.access().Com;
+  link::PageRecord frame{};
+  ASSERT_TRUE(com.PS1FrameRead(0, 0, frame).ok());
+  EXPECT_EQ(frame[0], 'M');
+  EXPECT_EQ(frame[1], 'C');
+  EXPECT_EQ(frame[127], 0x0E);
+
+  link::PageRecord data = Filled(0x00);
+  data[0] = 0xAB;
+  data[127] = 0xCD;
+  ASSERT_TRUE(com.PS1FrameWrite(0x02, 0xBC, data).ok());  // frame 700
+  std::ifstream in(bench.cardPortImage(), std::ios::binary);
+  in.seekg(700 * 128);
+  std::vector<std::uint8_t> raw(128);
+  in.read(reinterpret_cast<char*>(raw.data()), 128);
+  EXPECT_EQ(raw[0], 0xAB);
+  EXPECT_EQ(raw[127], 0xCD);
+}
+
+}  // namespace
+}  // namespace tq::vadapter
