@@ -1,0 +1,107 @@
+// tq scan, identify and mkcard, run as a user runs them.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/cli/tq_runner.h"
+#include "tests/support/card_bench.h"
+
+namespace tq::testing {
+namespace {
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+class TqCommandLine : public ::testing::Test {
+ protected:
+  TqCommandLine() { fs::create_directory(adapter()); }
+  std::string adapter() const { return temp.file("adapter"); }
+  std::vector<std::string> With(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"--adapter", "virtual:" + adapter(), "--workdir", temp.file("work")});
+    return arguments;
+  }
+  TempDir temp;
+};
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(TqCommandLine, ScanListsBothMediaAndTracesTheQueriesAndIdentify) {
+  ASSERT_EQ(RunTq({"mkcard", "ps2", adapter() + "/card-port.img", "--unformatted"}).exit_code, 0);
+  ASSERT_EQ(RunTq({"mkcard", "sm", adapter() + "/smartmedia.img", "--size", "16M"}).exit_code, 0);
+  const std::string trace = temp.file("trace.txt");
+  auto args = With({"--trace", trace, "--stats", "scan"});
+  const TqRun run = RunTq(args);
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("ps2  PS2 memory card        8192 KB  16384 pages, 16 pages per block"));
+  EXPECT_THAT(run.output, HasSubstr("sm   SmartMedia card       16384 KB  32768 pages, 32 pages per block"));
+  EXPECT_THAT(run.output, HasSubstr("1 pauses of 1000 ms in all"));
+  const auto lines = Lines(trace);
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 8),
+            (std::vector<std::string>{"send 51260000000000000000000000000000", "read 512",
+                                      "send 2c880000000000000000000000000000", "read 512",
+                                      "send ca590200000000000000000000000000", "sleep 1000",
+                                      "send ca590300000000000000000000000000", "read 512"}));
+  EXPECT_TRUE(fs::exists(temp.file("work/RO2D.cfg"))) << "tq keeps its settings in its working folder";
+}
+
+TEST_F(TqCommandLine, TheEnvironmentChoosesTheAdapterAndTheTrace) {
+  ASSERT_EQ(RunTq({"mkcard", "ps1", adapter() + "/card-port.img"}).exit_code, 0);
+  const std::string trace = temp.file("env-trace.txt");
+  const TqRun run = RunTq({"--workdir", temp.file("work"), "scan"},
+                          "TQ_ADAPTER=" + ShellQuote("virtual:" + adapter()) + " TQ_TRACE=" + ShellQuote(trace));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("ps1  PS1 memory card"));
+  EXPECT_FALSE(Lines(trace).empty());
+}
+
+TEST_F(TqCommandLine, FailuresSayWhyAndExitNonZero) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exit_code;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"unplugged adapter", {"--adapter", "virtual:" + temp.file("missing"), "scan"}, 1, "does not exist"},
+      {"bad adapter syntax", {"--adapter", "serial", "scan"}, 1, "unknown adapter 'serial'"},
+      {"unknown command", {"fly"}, 2, ""},
+      {"bad mkcard size", {"mkcard", "sm", temp.file("x.img"), "--size", "3M"}, 1, "4, 8, 16, 32 or 64 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TqRun run = RunTq(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(c.message));
+  }
+}
+
+TEST_F(TqCommandLine, EmptyAdapterAndIdentify) {
+  const TqRun scan = RunTq(With({"scan"}));
+  EXPECT_EQ(scan.exit_code, 0);
+  EXPECT_THAT(scan.output, HasSubstr("No card in the adapter."));
+  const TqRun identify = RunTq(With({"identify"}));
+  EXPECT_EQ(identify.exit_code, 0) << identify.output;
+  EXPECT_THAT(identify.output, HasSubstr("Adapter answered"));
+}
+
+TEST_F(TqCommandLine, MkcardAsksBeforeOverwriting) {
+  const std::string image = temp.file("card.img");
+  ASSERT_EQ(RunTq({"mkcard", "sm", image, "--size", "4M"}).exit_code, 0);
+  EXPECT_EQ(fs::file_size(image), 8192u * 528);
+  const TqRun refused = RunTq({"mkcard", "sm", image, "--size", "8M"});
+  EXPECT_NE(refused.exit_code, 0);
+  EXPECT_EQ(fs::file_size(image), 8192u * 528) << "overwritten without a yes";
+  ASSERT_EQ(RunTq({"--yes", "mkcard", "sm", image, "--size", "8M"}).exit_code, 0);
+  EXPECT_EQ(fs::file_size(image), 16384u * 528);
+}
+
+}  // namespace
+}  // namespace tq::testing
