@@ -1,11 +1,20 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Run as root (or through sudo) on a fresh Debian 12 machine.
+# Builds everything and runs every test: once as released, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer (any report fails the run). Run as root (or through sudo) on a fresh
+# Debian 12 machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup-packages.sh
 
 jobs=$(nproc)
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON
+cmake --build build-sanitize -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
