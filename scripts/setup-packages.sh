@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev
   libcli11-dev libusb-1.0-0-dev libpng-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -18,3 +18,6 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
 ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
+
+# A short fuzzing smoke run of every target (longer runs: scripts/fuzz.sh SECONDS).
+./scripts/fuzz.sh 5

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 
 #include "core/link/card_access.h"
@@ -63,19 +64,14 @@ ConfigStatus WriteConfigFile(const std::string& path, std::string_view line1, st
 
 }  // namespace
 
-ConfigStatus LoadConfig(TCardAccess& access) {
-  std::string port_text(kDefaultPortText);
-  std::string delay_text(kDefaultDelayText);
-  if (access.WorkFolder.empty() || access.WorkFolder.back() != '/') access.WorkFolder += '/';
-  const std::string path = access.WorkFolder + std::string(kConfigFileName);
-
-  if (!std::filesystem::exists(path)) {
-    if (auto written = WriteConfigFile(path, port_text, delay_text); !written) return written;
-  } else {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    port_text = std::getline(in, line) ? StripLineEnd(line) : std::string();
-    delay_text = std::getline(in, line) ? StripLineEnd(line) : std::string();
+Result<LinkSettings, ConfigError> ParseConfigText(std::string_view text) {
+  std::string port_text;
+  std::string delay_text;
+  std::size_t line_end = text.find('\n');
+  port_text = StripLineEnd(std::string(text.substr(0, line_end)));
+  if (line_end != std::string_view::npos) {
+    const std::string_view rest = text.substr(line_end + 1);
+    delay_text = StripLineEnd(std::string(rest.substr(0, rest.find('\n'))));
   }
   if (port_text.empty()) port_text = kDefaultPortText;
   if (delay_text.empty()) delay_text = kDefaultDelayText;
@@ -88,8 +84,24 @@ ConfigStatus LoadConfig(TCardAccess& access) {
   if (!ParseIntegerLine(delay_text, delay)) {
     return Fail(ConfigError::NotAnInteger, "'" + delay_text + "' is not a valid integer value");
   }
-  access.Com->PortBase = static_cast<std::uint16_t>(port);
-  access.Com->EraseDelay = static_cast<std::int32_t>(delay);
+  return LinkSettings{static_cast<std::uint16_t>(port), static_cast<std::int32_t>(delay)};
+}
+
+ConfigStatus LoadConfig(TCardAccess& access) {
+  if (access.WorkFolder.empty() || access.WorkFolder.back() != '/') access.WorkFolder += '/';
+  const std::string path = access.WorkFolder + std::string(kConfigFileName);
+
+  std::string text;
+  if (!std::filesystem::exists(path)) {
+    if (auto written = WriteConfigFile(path, kDefaultPortText, kDefaultDelayText); !written) return written;
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  auto settings = ParseConfigText(text);
+  if (!settings) return settings.failure();
+  access.Com->PortBase = settings->port_base;
+  access.Com->EraseDelay = settings->erase_delay;
   return ConfigStatus::Ok();
 }
 

@@ -22,6 +22,15 @@ enum class ConfigError : std::uint8_t {
 };
 using ConfigStatus = Status<ConfigError>;
 
+struct LinkSettings {
+  std::uint16_t port_base = 888;
+  std::int32_t erase_delay = 0;
+};
+
+// The settings a file's text holds: line 1 the port base, line 2 the erase delay; a missing or empty
+// line takes its default text.
+Result<LinkSettings, ConfigError> ParseConfigText(std::string_view text);
+
 // Reads the file from the card-access object's working folder into its command component, creating
 // it with the default texts when it is missing. Adds the trailing separator to WorkFolder.
 ConfigStatus LoadConfig(TCardAccess& access);
