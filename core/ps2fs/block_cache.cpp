@@ -1,0 +1,209 @@
+#include "core/ps2fs/block_cache.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace tq::ps2fs {
+using link::kPageRecordBytes;
+
+namespace {
+
+bool IsUsableBlockSize(int pages_per_block) {
+  // Whole clusters must fit in a block, and the page-in-block arithmetic masks with pages - 1.
+  return pages_per_block >= 2 && pages_per_block <= TBlockCache::kMaxPagesPerBlock &&
+         (pages_per_block & (pages_per_block - 1)) == 0;
+}
+
+}  // namespace
+
+TBlockCache::TBlockCache(link::TCardAccess& access)
+    : access_(access),
+      block_(static_cast<std::size_t>(kMaxPagesPerBlock) * kPageRecordBytes + 1, 0),
+      page_state_(kSlots * kMaxPagesPerBlock, 0),
+      slot_table_(kSlots, 0) {}
+
+FsStatus TBlockCache::Open(const std::string& work_folder) {
+  Close();
+  path_ = work_folder + kFileName;
+  std::error_code error;
+  if (!std::filesystem::exists(path_, error)) {
+    // Its content between runs has no meaning; it is made full size once so that slots never grow it.
+    std::ofstream create(path_, std::ios::binary | std::ios::trunc);
+    const std::vector<char> erased(33792, static_cast<char>(0xFF));
+    for (std::uint64_t written = 0; create && written < kInitialFileBytes; written += erased.size()) {
+      create.write(erased.data(), static_cast<std::streamsize>(erased.size()));
+    }
+  }
+  file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
+  Reset();
+  if (!file_.is_open()) {
+    return Fail(FsError::FileIo, "The cache file '" + path_ +
+                                     "' cannot be created or opened; check that the working folder is writable.");
+  }
+  return {};
+}
+
+void TBlockCache::Close() {
+  if (file_.is_open()) file_.close();
+  file_.clear();
+}
+
+void TBlockCache::Reset() {
+  const int card_pages_per_block = access_.BlockBytes / static_cast<int>(kPageRecordBytes);
+  block_bytes_ = access_.Opened && IsUsableBlockSize(card_pages_per_block) ? access_.BlockBytes
+                                                                            : link::kDefaultBlockBytes;
+  slot_count_ = 0;
+  last_slot_ = 0;
+  std::fill(page_state_.begin(), page_state_.end(), 0);
+  std::fill(slot_table_.begin(), slot_table_.end(), 0);
+}
+
+int TBlockCache::BlockOf(int page) const { return (page & 0xFFFF) & ~(PagesPerBlock() - 1); }
+
+int TBlockCache::PageInBlock(int page) const { return page & (PagesPerBlock() - 1); }
+
+std::optional<std::size_t> TBlockCache::FindSlot(int block) const {
+  for (std::size_t s = 0; s < slot_count_; ++s) {
+    if (slot_table_[s] == block) return s;
+  }
+  return std::nullopt;
+}
+
+FsStatus TBlockCache::FileFailure(const char* what) {
+  file_.clear();
+  return Fail(FsError::FileIo, std::string("The cache file '") + path_ + "' could not be " + what +
+                                   "; check the free space and permissions of the working folder.");
+}
+
+FsStatus TBlockCache::SlotAvailable() const {
+  if (slot_count_ < kSlots) return {};
+  return Fail(FsError::CacheFull, "The operation touches more than " + std::to_string(kSlots) +
+                                      " erase blocks, more than the block cache holds; nothing was written.");
+}
+
+FsStatus TBlockCache::AddSlot(int block, std::uint8_t state) {
+  if (auto available = SlotAvailable(); !available) return available;
+  if (!file_.is_open()) return FileFailure("opened");
+  const std::size_t slot = slot_count_;
+  for (int i = 0; i < PagesPerBlock(); ++i) SetPageState(slot, i, state);
+  slot_table_[slot] = static_cast<std::uint16_t>(block);
+  file_.seekp(static_cast<std::streamoff>(slot) * block_bytes_);
+  file_.write(reinterpret_cast<const char*>(block_.data()), block_bytes_);
+  if (!file_) return FileFailure("written");
+  last_slot_ = slot;
+  ++slot_count_;
+  return {};
+}
+
+FsStatus TBlockCache::ReadSlot(std::size_t slot) {
+  if (!file_.is_open()) return FileFailure("opened");
+  file_.seekg(static_cast<std::streamoff>(slot) * block_bytes_);
+  file_.read(reinterpret_cast<char*>(block_.data()), block_bytes_);
+  if (!file_) return FileFailure("read");
+  last_slot_ = slot;
+  return {};
+}
+
+FsStatus TBlockCache::WriteRecord(std::size_t slot, int page_in_block, const link::PageRecord& record) {
+  if (!file_.is_open()) return FileFailure("opened");
+  file_.seekp(static_cast<std::streamoff>(slot) * block_bytes_ +
+              static_cast<std::streamoff>(page_in_block) * static_cast<std::streamoff>(kPageRecordBytes));
+  file_.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
+  if (!file_) return FileFailure("written");
+  return {};
+}
+
+FsStatus TBlockCache::FetchPage(int page, link::PageRecord& record) {
+  access_.SeekPage(page);
+  auto fetched = access_.FetchPage(record);
+  if (!fetched) {
+    return Fail(FsError::LinkFailed, "Reading page " + std::to_string(page) + " of the card failed (" +
+                                         fetched.message() + "); check the adapter and the card, then scan again.");
+  }
+  return {};
+}
+
+FsStatus TBlockCache::CachedReadCluster(int page, std::span<std::uint8_t, layout::kClusterBytes> out) {
+  const int block = BlockOf(page);
+  const int first = PageInBlock(page);
+  link::PageRecord record{};
+  if (auto slot = FindSlot(block)) {
+    if (auto read = ReadSlot(*slot); !read) return read;
+    for (int k = 0; k < layout::kPagesPerCluster; ++k) {
+      if (PageState(*slot, first + k) == kPageCurrent) continue;
+      if (auto fetched = FetchPage(block + first + k, record); !fetched) return fetched;
+      if (auto written = WriteRecord(*slot, first + k, record); !written) return written;
+      std::copy(record.begin(), record.end(), PageIn(first + k));
+      SetPageState(*slot, first + k, kPageCurrent);
+    }
+  } else {
+    if (auto available = SlotAvailable(); !available) return available;
+    for (int i = 0; i < PagesPerBlock(); ++i) {
+      if (auto fetched = FetchPage(block + i, record); !fetched) return fetched;
+      std::copy(record.begin(), record.end(), PageIn(i));
+    }
+    if (auto added = AddSlot(block, kPageCurrent); !added) return added;
+  }
+  for (int k = 0; k < layout::kPagesPerCluster; ++k) {
+    std::copy_n(PageIn(first + k), layout::kPageDataBytes, out.begin() + k * layout::kPageDataBytes);
+  }
+  return {};
+}
+
+FsStatus TBlockCache::CachedWriteCluster(int page, std::span<const std::uint8_t, layout::kClusterBytes> data) {
+  const int block = BlockOf(page);
+  const int first = PageInBlock(page);
+  auto slot = FindSlot(block);
+  if (!slot) {
+    // A placeholder: the commit fetches the pages still missing before it erases the block.
+    std::fill(block_.begin(), block_.end(), 0x2E);
+    if (auto added = AddSlot(block, kPageMissing); !added) return added;
+    slot = slot_count_ - 1;
+  }
+  for (int k = 0; k < layout::kPagesPerCluster; ++k) {
+    link::PageRecord record;
+    record.fill(0xFF);  // the spare bytes never reach the card
+    std::copy_n(data.begin() + k * layout::kPageDataBytes, layout::kPageDataBytes, record.begin());
+    if (auto written = WriteRecord(*slot, first + k, record); !written) return written;
+    SetPageState(*slot, first + k, kPageCurrent);
+  }
+  return {};
+}
+
+FsStatus TBlockCache::CompletePages() {
+  link::PageRecord record{};
+  for (std::size_t s = 0; s < slot_count_; ++s) {
+    for (int i = 0; i < PagesPerBlock(); ++i) {
+      if (PageState(s, i) == kPageCurrent) continue;
+      if (auto fetched = FetchPage(slot_table_[s] + i, record); !fetched) return fetched;
+      if (auto written = WriteRecord(s, i, record); !written) return written;
+      SetPageState(s, i, kPageCurrent);
+    }
+  }
+  return {};
+}
+
+FsStatus TBlockCache::WriteSlot(std::size_t slot) {
+  if (auto read = ReadSlot(slot); !read) return read;
+  auto written = access_.WriteBlock(slot_table_[slot],
+                                    std::span<const std::uint8_t>(block_.data(), static_cast<std::size_t>(block_bytes_)));
+  if (!written) {
+    return Fail(FsError::LinkFailed, "Writing the erase block at page " + std::to_string(slot_table_[slot]) +
+                                         " failed (" + written.message() +
+                                         "); the card may be left half written. Check the adapter, scan the card "
+                                         "and repeat the operation.");
+  }
+  return {};
+}
+
+FsStatus TBlockCache::CommitCache() {
+  if (slot_count_ == 0) return {};
+  if (auto completed = CompletePages(); !completed) return completed;
+  for (std::size_t s = 0; s < slot_count_; ++s) {
+    if (auto written = WriteSlot(s); !written) return written;
+  }
+  Reset();
+  return {};
+}
+
+}  // namespace tq::ps2fs

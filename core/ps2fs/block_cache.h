@@ -1,0 +1,91 @@
+#pragma once
+// The write-back cache of erase blocks. Every change to the card collects here, block by block, in
+// the cache file "~RO2D.tmp" of the working folder; the commit erases and programs each cached block
+// once. A block holds page records back to back; a page of a slot is either current (read from the
+// card or written by the file system) or still to be fetched from the card before the commit.
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/link/card_access.h"
+#include "core/ps2fs/card_layout.h"
+#include "core/ps2fs/fs_error.h"
+
+namespace tq::ps2fs {
+
+class TBlockCache {
+ public:
+  static constexpr const char* kFileName = "~RO2D.tmp";
+  static constexpr std::size_t kSlots = 1024;            // an 8 MB card has exactly 1024 blocks
+  static constexpr int kMaxPagesPerBlock = 64;
+  static constexpr std::uint64_t kInitialFileBytes = 8650752;  // 1024 slots of 16-page blocks
+  // Page states of a slot.
+  static constexpr std::uint8_t kPageCurrent = 17;
+  static constexpr std::uint8_t kPageMissing = 255;
+
+  explicit TBlockCache(link::TCardAccess& access);
+  TBlockCache(const TBlockCache&) = delete;
+  TBlockCache& operator=(const TBlockCache&) = delete;
+
+  // Opens "~RO2D.tmp" in `work_folder` (which ends in a separator), creating it filled with FFh when
+  // it is missing, and empties the cache.
+  FsStatus Open(const std::string& work_folder);
+  void Close();
+  bool IsOpen() const { return file_.is_open(); }
+  const std::string& path() const { return path_; }
+
+  // Empties the cache; the block size follows the open card (16-page blocks when none is open).
+  void Reset();
+
+  // A cluster addressed by its first page, through the cache.
+  FsStatus CachedReadCluster(int page, std::span<std::uint8_t, layout::kClusterBytes> out);
+  FsStatus CachedWriteCluster(int page, std::span<const std::uint8_t, layout::kClusterBytes> data);
+
+  // Commit in steps, for a caller that reports progress: fetch the pages a slot still lacks, then
+  // write each slot's block. CommitCache does all of it and empties the cache.
+  FsStatus CompletePages();
+  FsStatus WriteSlot(std::size_t slot);
+  FsStatus CommitCache();
+
+  std::size_t SlotCount() const { return slot_count_; }
+  int BlockBytes() const { return block_bytes_; }
+  int PagesPerBlock() const { return block_bytes_ / static_cast<int>(link::kPageRecordBytes); }
+  std::uint16_t SlotBlock(std::size_t slot) const { return slot_table_[slot]; }
+  std::uint8_t PageState(std::size_t slot, int page_in_block) const {
+    return page_state_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(page_in_block)];
+  }
+
+ private:
+  int BlockOf(int page) const;
+  int PageInBlock(int page) const;
+  std::optional<std::size_t> FindSlot(int block) const;
+  FsStatus SlotAvailable() const;
+  FsStatus AddSlot(int block, std::uint8_t state);
+  FsStatus ReadSlot(std::size_t slot);
+  FsStatus WriteRecord(std::size_t slot, int page_in_block, const link::PageRecord& record);
+  FsStatus FetchPage(int page, link::PageRecord& record);
+  FsStatus FileFailure(const char* what);
+  void SetPageState(std::size_t slot, int page_in_block, std::uint8_t state) {
+    page_state_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(page_in_block)] = state;
+  }
+  std::uint8_t* PageIn(int page_in_block) {
+    return block_.data() + static_cast<std::size_t>(page_in_block) * link::kPageRecordBytes;
+  }
+
+  link::TCardAccess& access_;
+  std::string path_;
+  std::fstream file_;
+  std::vector<std::uint8_t> block_;       // one erase block of page records
+  std::vector<std::uint8_t> page_state_;  // kSlots x kMaxPagesPerBlock
+  std::vector<std::uint16_t> slot_table_;  // first page of the block each slot holds
+  std::size_t slot_count_ = 0;
+  std::size_t last_slot_ = 0;
+  int block_bytes_ = link::kDefaultBlockBytes;
+};
+
+}  // namespace tq::ps2fs

@@ -1,0 +1,162 @@
+#include "core/ps2fs/card_volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tq::ps2fs {
+using namespace layout;
+
+TCardVolume::TCardVolume(link::TCardAccess& access, TBlockCache& cache) : access_(access), cache_(cache) {
+  stack_.reserve(kMaxDirDepth);
+}
+
+FsStatus TCardVolume::RequireMounted() const {
+  if (mounted_) return {};
+  return Fail(FsError::NotMounted, "No memory card is mounted; scan the card first.");
+}
+
+FsStatus TCardVolume::CheckCluster(std::uint32_t c, const char* what) const {
+  if (c < fat_.ClusterLimit()) return {};
+  return Fail(FsError::Corrupt, std::string("The card names cluster ") + std::to_string(c) + " as " + what +
+                                    ", which lies outside the card; the card's file system is damaged.");
+}
+
+FsStatus TCardVolume::FetchPage(int page, link::PageRecord& record) {
+  access_.SeekPage(page);
+  auto fetched = access_.FetchPage(record);
+  if (fetched) return {};
+  return Fail(FsError::LinkFailed, "Reading page " + std::to_string(page) + " of the card failed (" +
+                                       fetched.message() + "); check the adapter and the card, then scan again.");
+}
+
+FsStatus TCardVolume::FailMount(FsError code, std::string message) {
+  if (access_.Opened) access_.CloseCard();
+  return Fail(code, std::move(message));
+}
+
+void TCardVolume::ResetCursor() {
+  cursor_cluster_ = 0;
+  cursor_offset_ = 0;
+  more_ = false;
+  dot_ = {};
+  parent_entry_ = {};
+  visited_ = 1;
+  stack_.clear();
+}
+
+FsStatus TCardVolume::MountCard() {
+  mounted_ = false;
+  if (access_.Opened) access_.CloseCard();
+  if (!access_.OpenCard()) {
+    if (access_.IsPS1) {
+      return FailMount(FsError::NoCard, "The card port holds a PS1 card, not a PS2 memory card.");
+    }
+    std::string detail = access_.LastOpenProblem().empty() ? "" : " (" + access_.LastOpenProblem() + ")";
+    return FailMount(FsError::NoCard, "No PS2 memory card answered" + detail +
+                                          "; insert the card, check the adapter and scan again.");
+  }
+  const int pages_per_block = access_.PagesPerBlock();
+  if (pages_per_block < 2 || pages_per_block > TBlockCache::kMaxPagesPerBlock ||
+      (pages_per_block & (pages_per_block - 1)) != 0) {
+    return FailMount(FsError::Corrupt, "The card reports " + std::to_string(pages_per_block) +
+                                           " pages per erase block; only 2 to 64 (a power of two) can be used.");
+  }
+  // Page numbers of the commands are 16 bits wide: larger cards are used up to that point only.
+  const int card_pages = std::min(access_.PageCount(), kMaxAddressablePages);
+  const auto card_clusters = static_cast<std::uint32_t>(card_pages / kPagesPerCluster);
+
+  if (auto read = FetchPage(0, superblock_); !read) return FailMount(read.code(), read.message());
+  if (std::memcmp(superblock_.data(), kMagic.data(), kMagic.size()) != 0) {
+    return FailMount(FsError::NotFormatted,
+                     "The card is not formatted as a PS2 memory card; format it in a console first.");
+  }
+
+  fat_cluster_count_ = superblock_[kFatClusterCountOffset];
+  ifc_page_ = superblock_[kIfcListOffset] * kPagesPerCluster;
+  if (fat_cluster_count_ == 0 || ifc_page_ == 0) {
+    return FailMount(FsError::Corrupt, "The card's superblock names no FAT; the card cannot be used until it is "
+                                       "formatted again.");
+  }
+  if (fat_cluster_count_ > kMaxFatClusters) {
+    return FailMount(FsError::Corrupt, "The card's superblock names " + std::to_string(fat_cluster_count_) +
+                                           " FAT clusters, more than the 128 this program can hold; the card is "
+                                           "damaged or too large.");
+  }
+  if (ifc_page_ + 1 >= card_pages) {
+    return FailMount(FsError::Corrupt, "The card's superblock places the indirect FAT at page " +
+                                           std::to_string(ifc_page_) + ", outside the card; the card is damaged.");
+  }
+
+  ifc_table_.fill(kEndOfChain);
+  if (auto read = FetchPage(ifc_page_, page_); !read) return FailMount(read.code(), read.message());
+  for (std::size_t i = 0; i < fat_cluster_count_; ++i) {
+    ifc_table_[i] = LoadLe32(page_.data() + 4 * i);
+    if (ifc_table_[i] >= card_clusters) {
+      return FailMount(FsError::Corrupt, "The card's indirect FAT places FAT cluster " + std::to_string(i) +
+                                             " at cluster " + std::to_string(ifc_table_[i]) +
+                                             ", outside the card; the card is damaged.");
+    }
+  }
+
+  fat_.Clear();
+  for (std::size_t i = 0; i < fat_cluster_count_; ++i) {
+    for (int half = 0; half < kPagesPerCluster; ++half) {
+      const int page = static_cast<int>(ifc_table_[i]) * kPagesPerCluster + half;
+      if (auto read = FetchPage(page, page_); !read) return FailMount(read.code(), read.message());
+      fat_.AppendPage(std::span<const std::uint8_t>(page_.data(), kPageDataBytes));
+    }
+  }
+  alloc_offset_ = ifc_table_[fat_cluster_count_ - 1] + 1;
+  if (alloc_offset_ >= card_clusters) {
+    return FailMount(FsError::Corrupt, "The card's FAT leaves no room for data clusters; the card is damaged.");
+  }
+  fat_.SetGeometry(fat_cluster_count_, card_clusters - alloc_offset_);
+
+  ResetCursor();
+  cache_.Reset();
+  mounted_ = true;
+  return {};
+}
+
+FsStatus TCardVolume::ReadCluster(std::uint32_t c, ClusterSpan out) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  if (auto in_card = CheckCluster(c, "a cluster to read"); !in_card) return in_card;
+  for (int half = 0; half < kPagesPerCluster; ++half) {
+    if (auto read = FetchPage(PageOfCluster(c) + half, page_); !read) return read;
+    std::copy_n(page_.begin(), kPageDataBytes, out.begin() + half * kPageDataBytes);
+  }
+  return {};
+}
+
+FsStatus TCardVolume::CachedRead(std::uint32_t c, ClusterSpan out) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  if (auto in_card = CheckCluster(c, "a cluster to read"); !in_card) return in_card;
+  return cache_.CachedReadCluster(PageOfCluster(c), out);
+}
+
+FsStatus TCardVolume::CachedWrite(std::uint32_t c, ConstClusterSpan data) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  if (auto in_card = CheckCluster(c, "a cluster to write"); !in_card) return in_card;
+  return cache_.CachedWriteCluster(PageOfCluster(c), data);
+}
+
+FsStatus TCardVolume::WriteFatBack() {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  ClusterBuffer packed{};
+  for (std::size_t i = 0; i < fat_cluster_count_; ++i) {
+    const auto entries = fat_.FatCluster(i);
+    for (std::size_t k = 0; k < entries.size(); ++k) StoreLe32(packed.data() + 4 * k, entries[k]);
+    const int page = static_cast<int>(ifc_table_[i]) * kPagesPerCluster;
+    if (auto written = cache_.CachedWriteCluster(page, packed); !written) return written;
+  }
+  return {};
+}
+
+FsStatus TCardVolume::StoreLength(std::uint32_t cluster, std::uint16_t offset, std::uint32_t length) {
+  ClusterBuffer buffer{};
+  if (auto read = CachedRead(cluster, buffer); !read) return read;
+  StoreLe32(buffer.data() + (offset & 512) + kLengthOffset, length);
+  return CachedWrite(cluster, buffer);
+}
+
+}  // namespace tq::ps2fs

@@ -1,0 +1,162 @@
+#pragma once
+// The mounted PS2 memory card: superblock, indirect FAT and FAT in memory, the directory cursor and
+// stack, and the file operations built on them. Reads for listings and exports go straight to the
+// card; every change goes through the block cache and reaches the card at the next commit.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/link/card_access.h"
+#include "core/ps2fs/block_cache.h"
+#include "core/ps2fs/card_layout.h"
+#include "core/ps2fs/fat_table.h"
+#include "core/ps2fs/fs_error.h"
+#include "core/ps2fs/tfileip.h"
+
+namespace tq::ps2fs {
+
+using ClusterBuffer = std::array<std::uint8_t, layout::kClusterBytes>;
+using ClusterSpan = std::span<std::uint8_t, layout::kClusterBytes>;
+using ConstClusterSpan = std::span<const std::uint8_t, layout::kClusterBytes>;
+using EntryBytes = std::span<const std::uint8_t, layout::kEntryBytes>;
+
+// Decodes one 512-byte entry into `record`. False for a slot marked unused. A deleted entry keeps the
+// `isDir` and `firstCluster` of the entry previously read into the same record.
+bool ParseEntryBytes(EntryBytes entry, TfileIP& record);
+
+// Slot classes of the directory operations.
+bool IsLiveSlot(EntryBytes entry);      // exists, and not erased flash
+bool IsFreeSlot(EntryBytes entry);      // a deleted entry other than "." / "..", or a blank slot
+bool IsDeadSlot(EntryBytes entry);      // nothing lives here any more
+
+// Where a new entry goes in a directory.
+struct FreeSlot {
+  std::uint32_t cluster = 0;
+  std::uint16_t offset = 0;
+  std::uint32_t index = 0;  // slots counted from the directory's "."
+};
+
+class TCardVolume {
+ public:
+  static constexpr std::size_t kMaxDirDepth = 64;
+
+  TCardVolume(link::TCardAccess& access, TBlockCache& cache);
+
+  // ---- Mount and clusters -----------------------------------------------------------------------
+  // Opens the card, checks the superblock and loads the indirect FAT and the FAT. Resets the
+  // directory cursor and stack and empties the block cache. The card stays open afterwards.
+  FsStatus MountCard();
+  bool Mounted() const { return mounted_; }
+
+  // Relative cluster `c` straight from the card (as last committed).
+  FsStatus ReadCluster(std::uint32_t c, ClusterSpan out);
+  // Relative cluster `c` through the block cache (with the changes not yet committed).
+  FsStatus CachedRead(std::uint32_t c, ClusterSpan out);
+  FsStatus CachedWrite(std::uint32_t c, ConstClusterSpan data);
+  // Stores all FAT clusters through the cache.
+  FsStatus WriteFatBack();
+  // Writes `length` into the length field of the entry at (cluster, offset), through the cache.
+  FsStatus StoreLength(std::uint32_t cluster, std::uint16_t offset, std::uint32_t length);
+
+  int PageOfCluster(std::uint32_t c) const { return static_cast<int>((c + alloc_offset_) * layout::kPagesPerCluster); }
+  std::uint16_t FatClusterCount() const { return fat_cluster_count_; }
+  int IfcPage() const { return ifc_page_; }
+  std::uint32_t AllocOffset() const { return alloc_offset_; }
+  const std::array<std::uint32_t, layout::kIfcTableEntries>& IfcTable() const { return ifc_table_; }
+  const link::PageRecord& SuperblockPage() const { return superblock_; }
+  TFatTable& Fat() { return fat_; }
+  const TFatTable& Fat() const { return fat_; }
+  TBlockCache& Cache() { return cache_; }
+  link::TCardAccess& Access() { return access_; }
+
+  // ---- Directories ------------------------------------------------------------------------------
+  // Decodes the entry under the cursor.
+  bool ParseEntry(TfileIP& record) const;
+  // A listing: ReadFirstEntry (the directory's "."), then ReadNextEntry until it gives false. A false
+  // value ends the listing; a failure means the card could not be read or is damaged.
+  FsResult<bool> ReadFirstEntry(TfileIP& record);
+  FsResult<bool> ReadNextEntry(TfileIP& record);
+  // Points the cursor at the directory the record describes; false for "." and "..".
+  FsResult<bool> EnterDir(const TfileIP& record);
+  FsStatus PushDir(const TfileIP& record);
+  FsStatus PopDir(TfileIP& record);
+  std::size_t DirDepth() const { return stack_.size(); }
+
+  // The first slot free for a new entry in the context's directory, or a new cluster appended to it.
+  // `buffer` returns the content of the slot's cluster.
+  FsResult<FreeSlot> FindFreeSlot(const TfileIP& context, ClusterSpan buffer);
+  // The slot count stored as a directory's length.
+  FsResult<std::uint32_t> CountEntries(const TfileIP& context);
+  FsResult<std::uint32_t> CountEntriesFrom(std::uint32_t first_cluster);
+  // Clears the entry's exists bit (files: releases the data chain and writes the FAT back) and unlinks
+  // its directory cluster when both of the cluster's slots are dead.
+  FsStatus RemoveEntry(const TfileIP& record);
+  FsStatus UnlinkDirCluster(const TfileIP& record, ConstClusterSpan content);
+
+  // ---- Files ------------------------------------------------------------------------------------
+  // Creates a file from a header and its padded data in the context's directory.
+  FsStatus CreateFileFromStream(std::istream& stream, TfileIP& context);
+  // Creates a directory from its header and its "." and ".." headers; returns the number of file
+  // entries that follow in the stream and turns `context` into the new directory's context.
+  FsResult<std::int32_t> CreateDirFromStream(std::istream& stream, TfileIP& context);
+  // Writes a live file's header and the clusters its length needs, or a "." / ".." header alone.
+  // `after_cluster` runs after each data cluster written.
+  FsStatus WriteEntryToStream(std::ostream& stream, const TfileIP& record,
+                              const std::function<void()>& after_cluster = {});
+  // One export step: the cluster `current` into `buffer`, then `current` moves along the chain.
+  FsResult<bool> NextDataCluster(std::uint32_t& current, ClusterSpan buffer);
+  // Creates the single file of an entry file at `path` in the context's directory and commits.
+  FsStatus ImportEntry(const std::string& path, TfileIP& context);
+  // Deletes one file and commits.
+  FsStatus DeleteEntry(const TfileIP& record);
+  // Writes a live file as an entry file at `path` (through a temporary name).
+  FsStatus ExportFile(const std::string& path, const TfileIP& record);
+
+ private:
+  struct Position {
+    std::uint32_t cluster = 0;
+    std::uint16_t offset = 0;
+  };
+  struct SavedDir {
+    TfileIP record;
+    bool more = false;
+    std::uint32_t visited = 0;
+  };
+
+  FsStatus RequireMounted() const;
+  FsStatus CheckCluster(std::uint32_t c, const char* what) const;
+  FsStatus FetchPage(int page, link::PageRecord& record);
+  FsStatus FailMount(FsError code, std::string message);
+  FsStatus Advance();
+  EntryBytes CursorEntry() const;
+  void ResetCursor();
+
+  link::TCardAccess& access_;
+  TBlockCache& cache_;
+  bool mounted_ = false;
+
+  link::PageRecord superblock_{};
+  link::PageRecord page_{};
+  std::uint16_t fat_cluster_count_ = 0;
+  int ifc_page_ = 0;
+  std::array<std::uint32_t, layout::kIfcTableEntries> ifc_table_{};
+  TFatTable fat_;
+  std::uint32_t alloc_offset_ = 0;
+
+  // The directory cursor.
+  std::uint32_t cursor_cluster_ = 0;  // layout::kNoCluster at the end of the directory
+  std::uint16_t cursor_offset_ = 0;
+  bool more_ = false;                 // slots remain after the one under the cursor
+  Position dot_;                      // the "." of the directory being read
+  Position parent_entry_;             // the entry describing the directory being read
+  std::uint32_t visited_ = 1;         // clusters of the directory entered so far
+  ClusterBuffer cluster_{};
+  std::vector<SavedDir> stack_;
+};
+
+}  // namespace tq::ps2fs

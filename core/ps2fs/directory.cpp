@@ -1,0 +1,277 @@
+#include "core/ps2fs/card_volume.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tq::ps2fs {
+using namespace layout;
+
+namespace {
+
+std::uint16_t ModeOf(EntryBytes entry) { return LoadLe16(entry.data()); }
+bool Exists(EntryBytes entry) { return (ModeOf(entry) & kModeExists) != 0; }
+bool FirstWordIs(EntryBytes entry, std::uint8_t fill) {
+  return std::all_of(entry.begin(), entry.begin() + 4, [fill](std::uint8_t b) { return b == fill; });
+}
+std::string NameOf(EntryBytes entry) {
+  const char* name = reinterpret_cast<const char*>(entry.data() + kNameOffset);
+  return std::string(name, strnlen(name, kMaxNameChars));
+}
+bool IsAbsentSlot(EntryBytes entry) {
+  const std::uint16_t mode = ModeOf(entry);
+  return mode != 0x0000 && mode != 0xFFFF && !Exists(entry) && LoadLe16(entry.data() + 2) == 0;
+}
+bool AttributesZero(EntryBytes entry) {
+  return std::all_of(entry.begin() + kAttributesOffset, entry.begin() + kNameOffset,
+                     [](std::uint8_t b) { return b == 0; });
+}
+EntryBytes SlotOf(std::span<const std::uint8_t, kClusterBytes> cluster, std::uint16_t offset) {
+  return EntryBytes(cluster.data() + (offset & kEntryBytes), kEntryBytes);
+}
+
+}  // namespace
+
+bool ParseEntryBytes(EntryBytes entry, TfileIP& record) {
+  record.entryHead.fill(0);
+  if (LoadLe16(entry.data() + 2) != 0) return false;
+  const std::uint16_t mode = ModeOf(entry);
+  if (mode == 0x0000 || mode == 0xFFFF) return false;
+  std::copy_n(entry.begin(), record.entryHead.size(), record.entryHead.begin());
+  record.name = NameOf(entry);
+  if (!Exists(entry)) {
+    // A deleted entry still occupies its slot; what it was is no longer trusted.
+    record.absent = true;
+    return true;
+  }
+  record.absent = false;
+  if (!record.name.empty() && record.name[0] == '.') {
+    record.isDir = true;
+    record.firstCluster = kNoCluster;
+  } else {
+    record.isDir = (mode & kModeDirectory) != 0;
+    record.firstCluster = LoadLe32(entry.data() + kFirstClusterOffset);
+  }
+  return true;
+}
+
+bool IsLiveSlot(EntryBytes entry) { return Exists(entry) && !FirstWordIs(entry, 0xFF); }
+
+bool IsFreeSlot(EntryBytes entry) {
+  const bool blank = FirstWordIs(entry, 0xFF) || FirstWordIs(entry, 0x00);
+  if (blank) return true;
+  if (!IsAbsentSlot(entry)) return false;
+  const std::string name = NameOf(entry);
+  return name != "." && name != "..";
+}
+
+bool IsDeadSlot(EntryBytes entry) { return !Exists(entry) || FirstWordIs(entry, 0xFF); }
+
+EntryBytes TCardVolume::CursorEntry() const { return SlotOf(cluster_, cursor_offset_); }
+
+bool TCardVolume::ParseEntry(TfileIP& record) const { return ParseEntryBytes(CursorEntry(), record); }
+
+FsStatus TCardVolume::Advance() {
+  const std::uint16_t offset = cursor_offset_;
+  cursor_offset_ = static_cast<std::uint16_t>((offset + kEntryBytes) % kClusterBytes);
+  if (cursor_offset_ != 0) return {};
+  const std::uint32_t value = fat_.Get(cursor_cluster_);
+  if (value == kEndOfChain || (value & kInUseBit) == 0) {
+    cursor_cluster_ = kNoCluster;
+    return {};
+  }
+  const std::uint32_t next = value & kLinkMask;
+  if (auto in_card = CheckCluster(next, "the next cluster of a directory"); !in_card) return in_card;
+  if (++visited_ > fat_.ClusterLimit()) {
+    return Fail(FsError::Corrupt, "A directory's cluster chain loops at cluster " + std::to_string(next) +
+                                      "; the card's file system is damaged.");
+  }
+  cursor_cluster_ = next;
+  return {};
+}
+
+FsResult<bool> TCardVolume::ReadFirstEntry(TfileIP& record) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  if (cursor_cluster_ == kNoCluster) {
+    more_ = false;
+    return false;
+  }
+  if (auto in_card = CheckCluster(cursor_cluster_, "a directory cluster"); !in_card) return in_card.failure();
+  const std::uint32_t value = fat_.Get(cursor_cluster_);
+  more_ = !(value == kEndOfChain && cursor_offset_ != 0);
+  if ((value & kInUseBit) == 0) return false;
+  if (auto read = ReadCluster(cursor_cluster_, cluster_); !read) return read.failure();
+
+  dot_ = {cursor_cluster_, cursor_offset_};
+  record.dotCluster = cursor_cluster_;
+  record.dotOffset = cursor_offset_;
+  record.parentEntryCluster = parent_entry_.cluster;
+  record.parentEntryOffset = parent_entry_.offset;
+  record.entryCluster = cursor_cluster_;
+  record.entryOffset = cursor_offset_;
+  const bool parsed = ParseEntry(record);
+  if (auto advanced = Advance(); !advanced) return advanced.failure();
+  record.nextCluster = cursor_cluster_;
+  record.nextOffset = cursor_offset_;
+  return parsed;
+}
+
+FsResult<bool> TCardVolume::ReadNextEntry(TfileIP& record) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  if (!more_ || cursor_cluster_ == kNoCluster) {
+    more_ = false;
+    return false;
+  }
+  if (auto in_card = CheckCluster(cursor_cluster_, "a directory cluster"); !in_card) return in_card.failure();
+  const std::uint32_t value = fat_.Get(cursor_cluster_);
+  if (value == kEndOfChain) {
+    more_ = cursor_offset_ == 0;
+  } else {
+    more_ = (value & kInUseBit) != 0 || cursor_offset_ == 0;
+  }
+  if (cursor_offset_ == 0) {
+    if (auto read = ReadCluster(cursor_cluster_, cluster_); !read) return read.failure();
+  }
+  record.entryCluster = cursor_cluster_;
+  record.entryOffset = cursor_offset_;
+  // An entry with attributes set is not one this system understands; the listing stops there.
+  const bool parsed = ParseEntry(record) && AttributesZero(CursorEntry());
+  if (parsed && record.isDir && !record.absent && record.name == ".") dot_ = {cursor_cluster_, cursor_offset_};
+  record.dotCluster = dot_.cluster;
+  record.dotOffset = dot_.offset;
+  record.parentEntryCluster = parent_entry_.cluster;
+  record.parentEntryOffset = parent_entry_.offset;
+  if (auto advanced = Advance(); !advanced) return advanced.failure();
+  record.nextCluster = cursor_cluster_;
+  record.nextOffset = cursor_offset_;
+  return parsed;
+}
+
+FsResult<bool> TCardVolume::EnterDir(const TfileIP& record) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  if (record.firstCluster == kNoCluster || record.entryCluster == kNoCluster) return false;
+  if (auto in_card = CheckCluster(record.firstCluster, "a directory's first cluster"); !in_card) {
+    return in_card.failure();
+  }
+  cursor_cluster_ = record.firstCluster;
+  cursor_offset_ = 0;
+  dot_ = {record.firstCluster, 0};
+  parent_entry_ = {record.entryCluster, record.entryOffset};
+  visited_ = 1;
+  return true;
+}
+
+FsStatus TCardVolume::PushDir(const TfileIP& record) {
+  if (stack_.size() >= kMaxDirDepth) {
+    return Fail(FsError::Corrupt, "Directories on the card nest deeper than " + std::to_string(kMaxDirDepth) +
+                                      " levels; the card's file system is damaged.");
+  }
+  stack_.push_back({record, more_, visited_});
+  return {};
+}
+
+FsStatus TCardVolume::PopDir(TfileIP& record) {
+  if (stack_.empty()) return {};
+  SavedDir saved = std::move(stack_.back());
+  stack_.pop_back();
+  record = std::move(saved.record);
+  more_ = saved.more;
+  visited_ = saved.visited;
+  cursor_cluster_ = record.nextCluster;
+  cursor_offset_ = record.nextOffset;
+  dot_ = {record.dotCluster, record.dotOffset};
+  if (cursor_cluster_ == kNoCluster) return {};
+  return ReadCluster(cursor_cluster_, cluster_);
+}
+
+FsResult<FreeSlot> TCardVolume::FindFreeSlot(const TfileIP& context, ClusterSpan buffer) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  const std::uint32_t start = context.isDir ? context.firstCluster : context.dotCluster;
+  if (start == kNoCluster) {
+    return Fail(FsError::WrongEntry, "The entry \"" + context.name + "\" does not name a directory to create in.");
+  }
+  auto chain = fat_.FollowChain(start);
+  if (!chain) return chain.failure();
+  std::uint32_t index = 0;
+  for (std::uint32_t cluster : *chain) {
+    if (auto read = CachedRead(cluster, buffer); !read) return read.failure();
+    for (std::uint16_t offset : {std::uint16_t{0}, static_cast<std::uint16_t>(kEntryBytes)}) {
+      if (IsFreeSlot(SlotOf(buffer, offset))) return FreeSlot{cluster, offset, index};
+      ++index;
+    }
+  }
+  auto added = fat_.ExtendChain(chain->back());
+  if (!added) return added.failure();
+  if (auto read = CachedRead(*added, buffer); !read) return read.failure();
+  std::fill(buffer.begin(), buffer.end(), 0xFF);
+  return FreeSlot{*added, 0, index};
+}
+
+FsResult<std::uint32_t> TCardVolume::CountEntries(const TfileIP& context) {
+  const std::uint32_t start = context.isDir ? context.firstCluster : context.dotCluster;
+  if (start == kNoCluster) {
+    return Fail(FsError::WrongEntry, "The entry \"" + context.name + "\" does not name a directory to count.");
+  }
+  return CountEntriesFrom(start);
+}
+
+FsResult<std::uint32_t> TCardVolume::CountEntriesFrom(std::uint32_t first_cluster) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  auto chain = fat_.FollowChain(first_cluster);
+  if (!chain) return chain.failure();
+  ClusterBuffer buffer{};
+  std::uint32_t count = 0;
+  bool first_live = false;
+  bool second_live = false;
+  for (std::uint32_t cluster : *chain) {
+    if (auto read = CachedRead(cluster, buffer); !read) return read.failure();
+    count += 2;
+    first_live = IsLiveSlot(SlotOf(buffer, 0));
+    second_live = IsLiveSlot(SlotOf(buffer, kEntryBytes));
+  }
+  // A last cluster half used counts its one slot; deleted entries in earlier slots count as slots.
+  if (first_live && !second_live) --count;
+  return count;
+}
+
+FsStatus TCardVolume::RemoveEntry(const TfileIP& record) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  if (auto in_card = CheckCluster(record.entryCluster, "an entry's cluster"); !in_card) return in_card;
+  if (record.isDir && record.IsDotEntry()) {
+    fat_.Set(record.entryCluster, fat_.Get(record.entryCluster) & ~kInUseBit);
+    return {};
+  }
+  ClusterBuffer buffer{};
+  if (auto read = CachedRead(record.entryCluster, buffer); !read) return read;
+  buffer[(record.entryOffset & kEntryBytes) + 1] &= static_cast<std::uint8_t>(~(kModeExists >> 8));
+  if (auto written = CachedWrite(record.entryCluster, buffer); !written) return written;
+  if (!record.isDir) {
+    if (auto freed = fat_.FreeChain(record.firstCluster); !freed) return freed;
+  }
+  if (auto unlinked = UnlinkDirCluster(record, buffer); !unlinked) return unlinked;
+  if (!record.isDir) return WriteFatBack();
+  return {};
+}
+
+FsStatus TCardVolume::UnlinkDirCluster(const TfileIP& record, ConstClusterSpan content) {
+  if (!IsDeadSlot(SlotOf(content, 0)) || !IsDeadSlot(SlotOf(content, kEntryBytes))) return {};
+  const std::uint32_t cluster = record.entryCluster;
+  // A directory's first cluster belongs to the directory's own entry in its parent and is released
+  // with it, never unlinked from its own chain.
+  if (cluster == record.dotCluster) return {};
+  auto predecessor = fat_.FindPredecessor(record.dotCluster, cluster);
+  if (!predecessor) return predecessor.failure();
+  const std::uint32_t value = fat_.Get(cluster);
+  if (value == kEndOfChain) {
+    if (*predecessor) fat_.Set(**predecessor, kEndOfChain);
+    fat_.Set(cluster, kFreeEntry);
+  } else if (*predecessor) {
+    fat_.Set(**predecessor, value);
+    fat_.Set(cluster, kFreeEntry);
+  } else {
+    // A broken chain: the cluster is still released, the chain is left as it is.
+    fat_.Set(cluster, value & ~kInUseBit);
+  }
+  return {};
+}
+
+}  // namespace tq::ps2fs

@@ -1,0 +1,236 @@
+#include "core/ps2fs/card_volume.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <istream>
+#include <ostream>
+
+#include "core/ps2fs/pc_output_file.h"
+
+namespace tq::ps2fs {
+using namespace layout;
+
+namespace {
+
+using Header = std::array<std::uint8_t, kEntryBytes>;
+
+FsStatus ReadExact(std::istream& stream, std::uint8_t* data, std::size_t bytes, const std::string& what) {
+  stream.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(bytes));
+  if (static_cast<std::size_t>(stream.gcount()) != bytes) {
+    return Fail(FsError::FileTooShort, "The file ends inside " + what + "; it is shorter than its headers announce.");
+  }
+  return {};
+}
+
+FsStatus WriteAll(std::ostream& stream, const std::uint8_t* data, std::size_t bytes) {
+  stream.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(bytes));
+  if (!stream) return Fail(FsError::FileIo, "Writing the PC file failed; check the free space of its disk.");
+  return {};
+}
+
+std::string HeaderName(const Header& header) {
+  const char* name = reinterpret_cast<const char*>(header.data() + kNameOffset);
+  return std::string(name, strnlen(name, kMaxNameChars));
+}
+
+// The checks a header must pass before anything is allocated for it.
+FsStatus CheckHeader(const Header& header, bool want_directory) {
+  const std::string name = HeaderName(header);
+  if (LoadLe16(header.data() + 2) != 0) {
+    return Fail(FsError::BadSaveFile, "The header of \"" + name + "\" is marked unused; the save file is damaged.");
+  }
+  if (name == "." || name == "..") {
+    return Fail(FsError::BadSaveFile, "The save file holds an entry named \"" + name +
+                                          "\" where a saver or a file was expected; the save file is damaged.");
+  }
+  const bool directory = (header[0] & kModeDirectory) != 0;
+  if (directory != want_directory) {
+    return Fail(FsError::BadSaveFile, "\"" + name + "\" is " + (directory ? "a directory" : "a file") +
+                                          " where the save file should hold " +
+                                          (want_directory ? "a saver directory" : "a file") + ".");
+  }
+  return {};
+}
+
+std::uint64_t ClustersFor(std::uint64_t length) { return (length + kClusterBytes - 1) / kClusterBytes; }
+
+}  // namespace
+
+FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& context) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  ClusterBuffer slot_cluster{};
+  auto slot = FindFreeSlot(context, slot_cluster);
+  if (!slot) return slot.failure();
+
+  Header header{};
+  if (auto read = ReadExact(stream, header.data(), header.size(), "a file header"); !read) return read;
+  if (auto checked = CheckHeader(header, false); !checked) return checked;
+  const std::uint32_t length = LoadLe32(header.data() + kLengthOffset);
+  const std::uint64_t clusters = ClustersFor(length);
+  if (clusters > fat_.ClusterLimit()) {
+    return Fail(FsError::CardFull, "The file \"" + HeaderName(header) + "\" (" + std::to_string(length) +
+                                       " bytes) is larger than the card.");
+  }
+
+  // A file of length 0 still owns one cluster, which is never written.
+  auto first = fat_.AllocChain();
+  if (!first) return first.failure();
+  StoreLe32(header.data() + kFirstClusterOffset, *first);
+  std::copy(header.begin(), header.end(), slot_cluster.begin() + slot->offset);
+  if (auto written = CachedWrite(slot->cluster, slot_cluster); !written) return written;
+
+  ClusterBuffer data{};
+  std::uint32_t current = *first;
+  for (std::uint64_t i = 0; i < clusters; ++i) {
+    if (auto read = ReadExact(stream, data.data(), data.size(), "the data of \"" + HeaderName(header) + "\"");
+        !read) {
+      return read;
+    }
+    if (auto written = CachedWrite(current, data); !written) return written;
+    if (i + 1 < clusters) {
+      auto next = fat_.ExtendChain(current);
+      if (!next) return next.failure();
+      current = *next;
+    }
+  }
+
+  auto count = CountEntries(context);
+  if (!count) return count.failure();
+  if (auto stored = StoreLength(context.parentEntryCluster, context.parentEntryOffset, *count); !stored) {
+    return stored;
+  }
+  return WriteFatBack();
+}
+
+FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, TfileIP& context) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  ClusterBuffer slot_cluster{};
+  auto slot = FindFreeSlot(context, slot_cluster);
+  if (!slot) return slot.failure();
+
+  Header header{};
+  if (auto read = ReadExact(stream, header.data(), header.size(), "the saver's header"); !read) {
+    return read.failure();
+  }
+  if (auto checked = CheckHeader(header, true); !checked) return checked.failure();
+  const auto entries = static_cast<std::int32_t>(LoadLe32(header.data() + kLengthOffset));
+  if (entries < 2) {
+    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(entries) +
+                                          " entries, fewer than its \".\" and \"..\"; the save file is damaged.");
+  }
+
+  auto new_cluster = fat_.AllocChain();
+  if (!new_cluster) return new_cluster.failure();
+  // The directory starts with "." and ".." only; each file created in it raises its length.
+  StoreLe32(header.data() + kLengthOffset, 2);
+  StoreLe32(header.data() + kFirstClusterOffset, *new_cluster);
+  std::copy(header.begin(), header.end(), slot_cluster.begin() + slot->offset);
+  if (auto written = CachedWrite(slot->cluster, slot_cluster); !written) return written.failure();
+
+  ClusterBuffer dots{};
+  if (auto read = ReadExact(stream, dots.data(), dots.size(), "the saver's \".\" and \"..\" headers"); !read) {
+    return read.failure();
+  }
+  StoreLe32(dots.data() + kEntryIndexOffset, slot->index);
+  if (auto written = CachedWrite(*new_cluster, dots); !written) return written.failure();
+
+  context.isDir = true;
+  context.absent = false;
+  auto count = CountEntries(context);
+  if (!count) return count.failure();
+  if (auto stored = StoreLength(context.parentEntryCluster, context.parentEntryOffset, *count); !stored) {
+    return stored.failure();
+  }
+  if (auto written = WriteFatBack(); !written) return written.failure();
+
+  TfileIP directory;
+  directory.name = HeaderName(header);
+  directory.firstCluster = *new_cluster;
+  directory.dotCluster = *new_cluster;
+  directory.dotOffset = 0;
+  directory.parentEntryCluster = slot->cluster;
+  directory.parentEntryOffset = slot->offset;
+  directory.entryCluster = slot->cluster;
+  directory.entryOffset = slot->offset;
+  std::copy_n(header.begin(), directory.entryHead.size(), directory.entryHead.begin());
+  context = directory;
+  return entries - 2;
+}
+
+FsResult<bool> TCardVolume::NextDataCluster(std::uint32_t& current, ClusterSpan buffer) {
+  if (current == kEndOfChain || current == kFreeEntry) return false;
+  if (auto read = ReadCluster(current, buffer); !read) return read.failure();
+  const std::uint32_t value = fat_.Get(current);
+  if (value == kEndOfChain) {
+    current = kEndOfChain;
+  } else if ((value & kInUseBit) == 0) {
+    current = kFreeEntry;
+  } else {
+    current = value & kLinkMask;
+  }
+  return true;
+}
+
+FsStatus TCardVolume::WriteEntryToStream(std::ostream& stream, const TfileIP& record,
+                                         const std::function<void()>& after_cluster) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  const Header header = BuildEntryHeader(record);
+  if (record.isDir && record.IsDotEntry()) return WriteAll(stream, header.data(), header.size());
+  if (!record.IsLiveFile()) {
+    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a file that can be written out.");
+  }
+
+  // Only the clusters the length needs: a reader takes exactly those, whatever else the chain holds.
+  const std::uint64_t needed = ClustersFor(record.Length());
+  if (needed > 0) {
+    auto chain = fat_.FollowChain(record.firstCluster, needed);
+    if (!chain) return chain.failure();
+    if (chain->size() < needed) {
+      return Fail(FsError::Corrupt, "The file \"" + record.name + "\" is " + std::to_string(record.Length()) +
+                                        " bytes long but its cluster chain holds only " +
+                                        std::to_string(chain->size()) + " clusters; the card is damaged.");
+    }
+  }
+  if (auto written = WriteAll(stream, header.data(), header.size()); !written) return written;
+  ClusterBuffer data{};
+  std::uint32_t current = record.firstCluster;
+  for (std::uint64_t i = 0; i < needed; ++i) {
+    auto stepped = NextDataCluster(current, data);
+    if (!stepped) return stepped.failure();
+    if (auto written = WriteAll(stream, data.data(), data.size()); !written) return written;
+    if (after_cluster) after_cluster();
+  }
+  return {};
+}
+
+FsStatus TCardVolume::ImportEntry(const std::string& path, TfileIP& context) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return Fail(FsError::FileIo, "The file '" + path + "' cannot be opened.");
+  if (auto created = CreateFileFromStream(in, context); !created) return created;
+  return cache_.CommitCache();
+}
+
+FsStatus TCardVolume::DeleteEntry(const TfileIP& record) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  if (record.isDir || record.absent) {
+    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a file that can be deleted on its own.");
+  }
+  if (auto removed = RemoveEntry(record); !removed) return removed;
+  auto count = CountEntries(record);
+  if (!count) return count.failure();
+  if (auto stored = StoreLength(record.parentEntryCluster, record.parentEntryOffset, *count); !stored) return stored;
+  return cache_.CommitCache();
+}
+
+FsStatus TCardVolume::ExportFile(const std::string& path, const TfileIP& record) {
+  if (!record.IsLiveFile()) {
+    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a file that can be copied to the PC.");
+  }
+  PcOutputFile out;
+  if (auto opened = out.Open(path); !opened) return opened;
+  if (auto written = WriteEntryToStream(out.stream(), record); !written) return written;
+  return out.Commit();
+}
+
+}  // namespace tq::ps2fs
