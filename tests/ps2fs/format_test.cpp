@@ -26,6 +26,13 @@ using Spare = std::array<std::uint8_t, 16>;
 
 constexpr Spare kSpareOfFfPage = {0x77, 0x7F, 0x7F, 0x77, 0x7F, 0x7F, 0x77, 0x7F,
                                   0x7F, 0x77, 0x7F, 0x7F, 0x00, 0x00, 0x00, 0x00};
+// Whole-page ECC of pages with known content, each chunk's three bytes then four zeros.
+constexpr Spare kSpareOfConsoleSuperblock = {0x07, 0x34, 0x4B, 0x77, 0x7F, 0x7F, 0x25, 0x71,
+                                             0x0E, 0x77, 0x7F, 0x7F, 0x00, 0x00, 0x00, 0x00};
+constexpr Spare kSpareOfIfcPage = {0x25, 0x1C, 0x63, 0x77, 0x7F, 0x7F, 0x77, 0x7F,
+                                   0x7F, 0x77, 0x7F, 0x7F, 0x00, 0x00, 0x00, 0x00};
+constexpr Spare kSpareOfFirstFatPage = {0x07, 0x03, 0x7C, 0x77, 0x7F, 0x7F, 0x77, 0x7F,
+                                        0x7F, 0x77, 0x7F, 0x7F, 0x00, 0x00, 0x00, 0x00};
 
 // A card image file as page records.
 class RawCard {
@@ -140,7 +147,7 @@ TEST(FormatPs2Card, EightMegabyteCardMatchesConsoleFormat) {
   EXPECT_EQ(card.half(0, 0x152), 0);
   EXPECT_TRUE(std::all_of(card.data(0) + 0x18C, card.data(0) + 0x200, [](std::uint8_t b) { return b == 0xFF; }));
   // The whole-page ECC of a console-formatted superblock: cross-checks the adapter's ECC as well.
-  EXPECT_EQ(card.spare(0), (Spare{0x07, 0x34, 0x4B, 0x77, 0x7F, 0x7F, 0x25, 0x71, 0x0E, 0x77, 0x7F, 0x7F, 0, 0, 0, 0}));
+  EXPECT_EQ(card.spare(0), kSpareOfConsoleSuperblock);
 
   // The rest of block 0 is programmed with FFh data, so it carries ECC and reads as written.
   for (int page = 1; page < 16; ++page) {
@@ -153,7 +160,7 @@ TEST(FormatPs2Card, EightMegabyteCardMatchesConsoleFormat) {
     EXPECT_EQ(card.word(16, 4 * i), i < 32 ? 9u + i : 0xFFFFFFFFu) << "indirect FAT entry " << i;
   }
   EXPECT_TRUE(card.DataIsAll(17, 0xFF));
-  EXPECT_EQ(card.spare(16), (Spare{0x25, 0x1C, 0x63, 0x77, 0x7F, 0x7F, 0x77, 0x7F, 0x7F, 0x77, 0x7F, 0x7F, 0, 0, 0, 0}));
+  EXPECT_EQ(card.spare(16), kSpareOfIfcPage);
 
   // FAT (clusters 9..40, pages 18..81): the root's one-cluster chain, free clusters, then the
   // reserve beyond alloc_end at the erased value.
@@ -165,7 +172,7 @@ TEST(FormatPs2Card, EightMegabyteCardMatchesConsoleFormat) {
       break;
     }
   }
-  EXPECT_EQ(card.spare(18), (Spare{0x07, 0x03, 0x7C, 0x77, 0x7F, 0x7F, 0x77, 0x7F, 0x7F, 0x77, 0x7F, 0x7F, 0, 0, 0, 0}));
+  EXPECT_EQ(card.spare(18), kSpareOfFirstFatPage);
   EXPECT_EQ(card.spare(19), kSpareOfFfPage);
 
   // Root directory at relative cluster 0 = absolute 41, pages 82 and 83.
@@ -190,7 +197,9 @@ TEST(FormatPs2Card, EightMegabyteCardMatchesConsoleFormat) {
   EXPECT_EQ(LinesOf(trace, link::command::kPS2PageWrite).size(), 96u);
   EXPECT_TRUE(LinesOf(trace, link::command::kSMBlockErase).empty());
   std::set<int> erased_blocks;
-  for (const auto& line : LinesOf(trace, link::command::kPS2BlockErase)) erased_blocks.insert(ErasedPageOf(line) / 16);
+  for (const auto& line : LinesOf(trace, link::command::kPS2BlockErase)) {
+    erased_blocks.insert(ErasedPageOf(line) / 16);
+  }
   EXPECT_EQ(erased_blocks.size(), 1024u);
 
   ASSERT_EQ(progress.size(), 1024u);
@@ -378,10 +387,11 @@ TEST_P(FormatUnplugged, FailsWithTheBlockAndLeavesTheCardUnformatted) {
 // Transfers of an 8 MB format: one per erase (block 0, then blocks 6..1023), then 33 per rewritten
 // block (erase plus packet and data for each of 16 pages) for blocks 1..5 and finally block 0.
 INSTANTIATE_TEST_SUITE_P(Phases, FormatUnplugged,
-                         ::testing::Values(UnplugCase{1, "after erasing the old superblock"},
-                                           UnplugCase{600, "while erasing data blocks"},
-                                           UnplugCase{1030, "while writing the FAT blocks"},
-                                           UnplugCase{1185, "before rewriting block 0"}));
+                         ::testing::Values(UnplugCase{1, "AfterErasingTheOldSuperblock"},
+                                           UnplugCase{600, "WhileErasingDataBlocks"},
+                                           UnplugCase{1030, "WhileWritingTheFatBlocks"},
+                                           UnplugCase{1185, "BeforeProgrammingBlock0"}),
+                         [](const auto& info) { return std::string(info.param.phase); });
 
 TEST(FormatPs2Card, FirstFailingTransferIsNamedInTheMessage) {
   testing::CardBench bench;
