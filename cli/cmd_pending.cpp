@@ -50,8 +50,6 @@ std::vector<std::unique_ptr<Command>> MakePendingCommands() {
       [](CLI::App& s) { s.add_option("saver", Arguments().a)->required(); }));
   list.push_back(std::make_unique<PendingCommand>("erase", "erase every block of the PS2 card or SmartMedia card", CardUse::Writes,
       [](CLI::App&) {}));
-  list.push_back(std::make_unique<PendingCommand>("format", "lay a fresh PS2 file system on the PS2 card or SmartMedia card", CardUse::Writes,
-      [](CLI::App&) {}));
   list.push_back(std::make_unique<PendingCommand>("format-pc", "return a SmartMedia card to PC format", CardUse::Writes,
       [](CLI::App& s) { s.add_option("--template", Arguments().a, "template file name"); }));
   list.push_back(std::make_unique<PendingCommand>("image", "whole PS1 card to or from FILE (.mem or .pss)", CardUse::Writes,

@@ -7,6 +7,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeScanCommand());
   commands.push_back(MakeIdentifyCommand());
   commands.push_back(MakeMkcardCommand());
+  commands.push_back(MakeFormatCommand());
   for (auto& pending : MakePendingCommands()) commands.push_back(std::move(pending));
   return commands;
 }

@@ -33,6 +33,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands();
 std::unique_ptr<Command> MakeScanCommand();
 std::unique_ptr<Command> MakeIdentifyCommand();
 std::unique_ptr<Command> MakeMkcardCommand();
+std::unique_ptr<Command> MakeFormatCommand();
 // Commands whose work is still to come: they parse their arguments and say so.
 std::vector<std::unique_ptr<Command>> MakePendingCommands();
 

@@ -1,0 +1,66 @@
+// tq format: lay a fresh PS2 file system on the PS2 card or SmartMedia card in the adapter, as the
+// console formats a card.
+
+#include <string>
+
+#include "cli/commands.h"
+#include "core/ps2fs/ps2_format.h"
+
+namespace tq::cli {
+namespace {
+
+std::string CardDescription(link::DetectedCard card, const link::TCardAccess& access) {
+  const long long megabytes = static_cast<long long>(access.PageCount()) * 512 / (1024 * 1024);
+  return std::string(card == link::DetectedCard::SmartMedia ? "SmartMedia card" : "PS2 memory card") + " (" +
+         std::to_string(megabytes) + " MB)";
+}
+
+class FormatCommand final : public Command {
+ public:
+  const char* name() const override { return "format"; }
+  const char* help() const override {
+    return "lay a fresh PS2 file system on the PS2 card or SmartMedia card";
+  }
+  CardUse cardUse() const override { return CardUse::Writes; }
+  void Define(CLI::App&) override {}
+
+  int Run(Context& context) override {
+    auto medium = context.ChooseMedium();
+    if (!medium) return context.Failed(medium.message());
+    if (*medium == link::DetectedCard::PS1) {
+      return context.Failed("the card port holds a PS1 card; only PS2 cards and SmartMedia cards take a PS2 "
+                            "file system (--medium sm picks a SmartMedia card)");
+    }
+    link::TCardAccess& access = **context.CardAccess();
+    if (!access.OpenCard()) return context.Failed("the card could not be opened: " + access.LastOpenProblem());
+
+    // Refuse a card the format cannot serve before asking anything.
+    if (auto layout = ps2fs::ComputeFormatLayout(access.PageCount(), access.PagesPerBlock()); !layout) {
+      return context.Failed(layout.message());
+    }
+    const std::string description = CardDescription(*medium, access);
+    if (!context.terminal().Confirm("Format the " + description + "? Everything on it will be lost.")) {
+      return context.Failed("the card was not formatted");
+    }
+
+    ps2fs::FormatOptions options{ps2fs::Ps2TimeNow(), [&](int done, int total) {
+                                   context.terminal().Progress("Formatting", done, total);
+                                 }};
+    auto formatted = ps2fs::FormatPs2Card(access, options);
+    context.terminal().EndProgress();
+    access.CloseCard();
+    // Card operations leave the adapter idle for the next command; its answer changes nothing here.
+    (void)access.Com->IdentifyAdapter();
+    if (!formatted) {
+      return context.Failed(formatted.message() + "; run 'tq format' again once the adapter answers");
+    }
+    context.terminal().Print("Formatted the " + description + ".");
+    return kExitOk;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Command> MakeFormatCommand() { return std::make_unique<FormatCommand>(); }
+
+}  // namespace tq::cli
