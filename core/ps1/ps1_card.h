@@ -1,0 +1,67 @@
+#pragma once
+// The PS1 card's saves: the slot table and the operations on it (scan, import from and export to a
+// ".ps1" file, delete), and the ".pss" whole-card transfers. Changes reach the card frame by frame at
+// once; there is no cache. The file-manager component owns one of these and forwards to it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/link/card_access.h"
+#include "core/ps1/card_service_error.h"
+#include "core/ps1/card_service_events.h"
+#include "core/ps1/ps1_directory.h"
+
+namespace tq::ps1 {
+
+class TPs1Card {
+ public:
+  explicit TPs1Card(link::TCardAccess& access, TCardServiceEvents events = {});
+
+  TCardServiceEvents& events() { return events_; }
+  const TPs1SlotTable& slots() const { return table_; }
+  const TPs1FileitemRec& slot(int s) const { return table_.Items.at(static_cast<std::size_t>(s)); }
+
+  // Reads the 15 directory frames (and each first block's header frame) into the slot table, then
+  // fires OnPS1MainNode and OnPS1rootNode for every slot. Progress 0 to 14; isbreak stops it, and no
+  // node events fire.
+  CardServiceStatus ScanPS1Card();
+
+  // Writes the save of a ".ps1" file into the first free slots. Every block is checked to fit before
+  // anything is written; the data blocks go first and the directory frames last, the first block's
+  // last, so an interrupted import leaves no half save in the directory.
+  CardServiceStatus ImportPS1Saver(const std::string& path);
+
+  // Writes the save that starts at `slot` to a ".ps1" file: the directory frame as the card holds it,
+  // then the save's whole blocks in chain order. The chain is checked before the file is created.
+  CardServiceStatus ExportPS1Saver(const std::string& path, int slot);
+
+  // Marks every block of the save whose first directory frame is `frame` (slot + 1) deleted (A1h,
+  // A2h, ...), with fresh check bytes. The data blocks are not touched.
+  CardServiceStatus DeletePS1Saver(int frame);
+
+  // The first slot from `slot` upward that is not in use; false when none is left.
+  bool FindFreePS1Slot(int& slot) const;
+  int FreePS1Slots() const;
+  // Enough free slots for a save of `blocks` blocks: "Not enough free space to create saver." if not.
+  CardServiceStatus CheckRoomForPS1Saver(int blocks) const;
+
+  // Slots that start a save, in slot order.
+  std::vector<int> PS1SaverSlots() const;
+  // The last save slot whose file name equals `name`.
+  std::optional<int> FindPS1SaverByName(const std::string& name) const;
+
+  // ".pss" whole-card transfers, with Onbarprocess progress 0 to 1024.
+  CardServiceStatus PS1CardToFile(const std::string& path);
+  CardServiceStatus FileToPS1Card(const std::string& path);
+
+ private:
+  CardServiceStatus CheckSaverSlot(int slot) const;
+  CardServiceStatus WriteDirectoryFrame(int slot, const Ps1Frame& frame);
+
+  link::TCardAccess& access_;
+  TCardServiceEvents events_;
+  TPs1SlotTable table_;
+};
+
+}  // namespace tq::ps1

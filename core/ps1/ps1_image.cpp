@@ -1,0 +1,98 @@
+#include "core/ps1/ps1_image.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/ps1/pc_files.h"
+#include "core/ps1/progress.h"
+#include "core/ps1/ps1_frames.h"
+
+namespace tq::ps1 {
+
+MemImageHeader MakeMemImageHeader() {
+  MemImageHeader header{};
+  header.signature = kMemSignature;
+  header.word_04 = 1;
+  header.word_08 = 1;
+  header.word_0c = 1;
+  header.word_10 = 0x0200;
+  return header;
+}
+
+int ImageHeaderBytes(Ps1ImageKind kind) { return kind == Ps1ImageKind::Mem ? kMemHeaderBytes : 0; }
+
+std::uint64_t ImageBytes(Ps1ImageKind kind) { return kind == Ps1ImageKind::Mem ? kMemImageBytes : kPssImageBytes; }
+
+CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
+                                  const TprocessBarEvent& progress) {
+  auto file = TAtomicFileWriter::Create(path);
+  if (!file) return file.failure();
+  if (kind == Ps1ImageKind::Mem) {
+    const MemImageHeader header = MakeMemImageHeader();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&header);
+    if (auto ok = file->Append(Bytes(bytes, sizeof header)); !ok) return ok;
+  }
+
+  ProgressReport report(progress);
+  report.Begin(kFramesPerCard);
+  link::PageRecord buffer{};
+  for (int frame = 0; frame < kFramesPerCard; ++frame) {
+    if (auto read = ReadFrame(access, frame, buffer); !read) return read;
+    if (auto ok = file->Append(Bytes(buffer.data(), kFrameBytes)); !ok) return ok;
+    report.Advance();
+    if (report.cancelled() && frame + 1 < kFramesPerCard) {
+      return Fail(CardServiceError::Cancelled, "Card reading stopped; \"" + path + "\" was not written.");
+    }
+  }
+  return file->Commit();
+}
+
+CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
+                                  const TprocessBarEvent& progress) {
+  auto size = PcFileSize(path);
+  if (!size) return size.failure();
+  const std::uint64_t needed = ImageBytes(kind);
+  const int header_bytes = ImageHeaderBytes(kind);
+
+  if (kind == Ps1ImageKind::Mem && *size >= kMemSignature.size()) {
+    auto head = ReadPcFile(path, kMemSignature.size());
+    if (!head) return head.failure();
+    if (!std::equal(kMemSignature.begin(), kMemSignature.end(), head->begin())) {
+      return Fail(CardServiceError::NotAnImage, "\"" + path + "\" is not a .mem card image: it does not start "
+                                                              "with \"VgsM\". The card was not changed.");
+    }
+  }
+  if (*size < needed) {
+    return Fail(CardServiceError::FileTooShort, "\"" + path + "\" holds " + std::to_string(*size) +
+                                                    " bytes; a whole card image needs " + std::to_string(needed) +
+                                                    ". The card was not changed.");
+  }
+  auto image = ReadPcFile(path, needed);
+  if (!image) return image.failure();
+
+  ProgressReport report(progress);
+  report.Begin(kFramesPerCard);
+  link::PageRecord buffer{};
+  for (int frame = 0; frame < kFramesPerCard; ++frame) {
+    const auto from = image->begin() + header_bytes + static_cast<std::ptrdiff_t>(frame) * kFrameBytes;
+    std::copy_n(from, kFrameBytes, buffer.begin());
+    if (auto written = WriteFrame(access, frame, buffer); !written) return written;
+    report.Advance();
+    if (report.cancelled() && frame + 1 < kFramesPerCard) {
+      return Fail(CardServiceError::Cancelled, "Card writing stopped after " + std::to_string(frame + 1) +
+                                                   " of 1024 frames; the card holds a partly written image.");
+    }
+  }
+  return {};
+}
+
+CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, const TprocessBarEvent& gauge) {
+  return CopyCardToImage(access, path, Ps1ImageKind::Mem, gauge);
+}
+
+CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path, const TprocessBarEvent& gauge) {
+  return CopyImageToCard(access, path, Ps1ImageKind::Mem, gauge);
+}
+
+}  // namespace tq::ps1

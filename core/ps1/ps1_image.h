@@ -1,0 +1,56 @@
+#pragma once
+// Whole-card PS1 images on the PC: ".mem" (a 64-byte "VgsM" header, then the 1024 frames) and ".pss"
+// (the bare 1024 frames). Frame n always lies at header size + 128 × n.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/common/bytes.h"
+#include "core/common/events.h"
+#include "core/link/card_access.h"
+#include "core/ps1/card_service_error.h"
+#include "core/ps1/ps1_layout.h"
+
+namespace tq::ps1 {
+
+enum class Ps1ImageKind : std::uint8_t { Mem, Pss };
+
+inline constexpr int kMemHeaderBytes = 64;
+inline constexpr std::uint64_t kPssImageBytes = kCardBytes;                     // 131072
+inline constexpr std::uint64_t kMemImageBytes = kMemHeaderBytes + kPssImageBytes;  // 131136
+
+// The ".mem" header. Its readers check only the signature; the other words are written as the format
+// has them.
+struct MemImageHeader {
+  std::array<std::uint8_t, 4> signature;  // 0x00: "VgsM"
+  Le32 word_04;                           // 0x04: 1
+  Le32 word_08;                           // 0x08: 1
+  Le32 word_0c;                           // 0x0C: 1
+  Le32 word_10;                           // 0x10: 0200h (byte 17 = 02h)
+  std::array<std::uint8_t, 44> reserved;  // 0x14: 0
+};
+static_assert(sizeof(MemImageHeader) == kMemHeaderBytes);
+
+inline constexpr std::array<std::uint8_t, 4> kMemSignature{'V', 'g', 's', 'M'};
+
+MemImageHeader MakeMemImageHeader();
+int ImageHeaderBytes(Ps1ImageKind kind);
+std::uint64_t ImageBytes(Ps1ImageKind kind);
+
+// Card to file: all 1024 frames in order, through a temporary file put in place when complete.
+// Progress: 0 to 1024, one step per frame; setting isbreak stops it and leaves no file.
+CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
+                                  const TprocessBarEvent& progress);
+// File to card. The whole image is read and checked before the first frame is written: a file shorter
+// than a whole image, or a ".mem" without its signature, leaves the card untouched.
+CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
+                                  const TprocessBarEvent& progress);
+
+// The ".mem" transfers of the card-reading and card-writing buttons; `gauge` moves with each frame.
+CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path,
+                               const TprocessBarEvent& gauge = {});
+CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path,
+                               const TprocessBarEvent& gauge = {});
+
+}  // namespace tq::ps1
