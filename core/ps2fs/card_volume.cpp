@@ -44,8 +44,17 @@ void TCardVolume::ResetCursor() {
   stack_.clear();
 }
 
+void TCardVolume::Unmount() {
+  mounted_ = false;
+  ResetCursor();
+  if (access_.Opened) access_.CloseCard();
+}
+
 FsStatus TCardVolume::MountCard() {
   mounted_ = false;
+  if (!access_.Com) {
+    return Fail(FsError::NoCard, "The adapter link is not set up; restart the program.");
+  }
   if (access_.Opened) access_.CloseCard();
   if (!access_.OpenCard()) {
     if (access_.IsPS1) {

@@ -52,6 +52,8 @@ class TCardVolume {
   // directory cursor and stack and empties the block cache. The card stays open afterwards.
   FsStatus MountCard();
   bool Mounted() const { return mounted_; }
+  // Forgets the mounted state, as when the component is finalised; the card is closed if open.
+  void Unmount();
 
   // Relative cluster `c` straight from the card (as last committed).
   FsStatus ReadCluster(std::uint32_t c, ClusterSpan out);

@@ -1,0 +1,309 @@
+#include "core/ps2fs/tps2mfmsys.h"
+
+#include <fstream>
+
+#include "core/ps2fs/pc_output_file.h"
+
+namespace tq::ps2fs {
+using namespace layout;
+
+namespace {
+
+FsStatus Stopped(const char* what) {
+  return Fail(FsError::Aborted, std::string("The ") + what + " was stopped before it was complete.");
+}
+
+}  // namespace
+
+TPS2MFMSYS::TPS2MFMSYS() = default;
+
+TPS2MFMSYS::~TPS2MFMSYS() { Finalise(); }
+
+FsStatus TPS2MFMSYS::Initialise(link::Transport& transport, link::Clock& clock, std::string work_folder) {
+  Finalise();
+  config_ = access_.Init(std::move(work_folder), transport, clock);
+  access_.Opened = false;
+  access_.CardKind = static_cast<std::uint8_t>(link::CardKindCode::CardPort);
+  initialised_ = true;
+  return cache_.Open(access_.WorkFolder);
+}
+
+void TPS2MFMSYS::Finalise() {
+  if (!initialised_) return;
+  volume_.Unmount();
+  access_.Done();
+  cache_.Reset();
+  cache_.Close();
+  initialised_ = false;
+}
+
+FsStatus TPS2MFMSYS::RequireInitialised() const {
+  if (initialised_) return {};
+  return Fail(FsError::NoCard, "The card link is not set up; restart the program.");
+}
+
+bool TPS2MFMSYS::CheckCard() {
+  if (!initialised_) return false;
+  if (!access_.Com->LinkReady()) {
+    Fire(OnLinkSysbusy);
+    return false;
+  }
+  return access_.OpenCard();
+}
+
+FsStatus TPS2MFMSYS::ScanPS2Card() {
+  if (auto ready = RequireInitialised(); !ready) return ready;
+  TfileIP fileip;
+  if (auto mounted = volume_.MountCard(); !mounted) {
+    Fire(OnErroroninit);
+    return mounted;
+  }
+  fileip = TfileIP{};
+  Fire(OnAddMainNode, fileip);
+
+  std::uint32_t root_total = 0;
+  std::uint32_t root_seen = 0;
+  bool have_total = false;
+  int max = 100;
+  int min = 0;
+  int process = 0;
+  bool isbreak = false;
+  auto run = [&] {
+    if (!OnCatalogbarRun) return;
+    if (++process >= max) process = min;
+    OnCatalogbarRun(fileip, max, min, process, isbreak);
+  };
+
+  Fire(OnCatalogbarbegin, fileip, max, min, process, isbreak);
+  if (isbreak) return Stopped("scan");
+
+  auto dot = volume_.ReadFirstEntry(fileip);
+  if (!dot) return dot.failure();
+  if (*dot) {
+    // The root's length lives in its "."; without it nothing else of the root can be trusted.
+    if (fileip.name == "." && !fileip.absent) {
+      root_total = fileip.Length();
+      have_total = true;
+    }
+    if (!fileip.absent) ++root_seen;
+    Fire(OnAddrootNode, fileip);
+  }
+
+  while (have_total && root_total > root_seen) {
+    auto next = volume_.ReadNextEntry(fileip);
+    if (!next) return next.failure();
+    if (!*next) break;
+    if (!fileip.absent) ++root_seen;
+    Fire(OnAddrootNode, fileip);
+    run();
+    if (isbreak) return Stopped("scan");
+    if (!fileip.isDir || fileip.absent || fileip.IsDotEntry()) continue;
+
+    // One level below the root: the entries of a save directory.
+    const std::uint32_t child_total = fileip.Length();
+    std::uint32_t child_seen = 0;
+    if (auto pushed = volume_.PushDir(fileip); !pushed) return pushed;
+    auto entered = volume_.EnterDir(fileip);
+    if (!entered) return entered.failure();
+    auto child_dot = *entered ? volume_.ReadFirstEntry(fileip) : FsResult<bool>(false);
+    if (!child_dot) return child_dot.failure();
+    if (*child_dot) {
+      Fire(OnAddChildNode, fileip);
+      if (!fileip.absent) ++child_seen;
+      while (!isbreak && child_seen < child_total) {
+        auto child = volume_.ReadNextEntry(fileip);
+        if (!child) return child.failure();
+        if (!*child) break;
+        Fire(OnAddChildNode, fileip);
+        run();
+        if (!fileip.absent) ++child_seen;
+      }
+    }
+    if (auto popped = volume_.PopDir(fileip); !popped) return popped;
+  }
+  // A stop asked for inside the last save directory still leaves the listing incomplete.
+  if (isbreak) return Stopped("scan");
+
+  process = max;
+  Fire(OnCatalogbarEnd, fileip, max, min, process, isbreak);
+  return {};
+}
+
+FsStatus TPS2MFMSYS::CommitChanges() {
+  const std::size_t slots = cache_.SlotCount();
+  if (slots == 0) return {};
+  if (auto completed = cache_.CompletePages(); !completed) return completed;
+  TfileIP fileip;
+  bool isbreak = false;  // a commit always runs to the end
+  min_ = 0;
+  max_ = static_cast<int>(slots) - 1;
+  process_ = 0;
+  Fire(OnFilebarprocess, fileip, max_, min_, process_, isbreak);
+  for (std::size_t s = 0; s < slots; ++s) {
+    if (auto written = cache_.WriteSlot(s); !written) return written;
+    process_ = static_cast<int>(s);
+    Fire(OnFilebarprocess, fileip, max_, min_, process_, isbreak);
+  }
+  cache_.Reset();
+  return {};
+}
+
+FsStatus TPS2MFMSYS::ImportSaver(const std::string& path, TfileIP& context) {
+  bool isbreak = false;
+  min_ = 0;
+  max_ = 100;
+  process_ = 0;
+  Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
+
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return Fail(FsError::FileIo, "The save file '" + path + "' cannot be opened.");
+  auto files = volume_.CreateDirFromStream(in, context);
+  if (!files) return files.failure();
+
+  if (*files > 0) {
+    max_ = *files;
+    Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
+    for (std::int32_t i = 0; i < *files && !isbreak; ++i) {
+      auto created = volume_.CreateFileFromStream(in, context);
+      ++process_;
+      Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
+      if (!created) return created;
+    }
+  }
+  if (isbreak) return Stopped("import");
+  return CommitChanges();
+}
+
+FsResult<bool> TPS2MFMSYS::WriteSaverEntry(std::ostream& stream, TfileIP& entry) {
+  // Deleted entries and subdirectories have nothing a save file could hold.
+  if (!entry.IsLiveFile() && !(entry.isDir && entry.IsDotEntry())) return false;
+  int max = 100;
+  int min = 0;
+  int process = 0;
+  bool isbreak = false;  // a single entry always completes
+  Fire(OnFilebarprocess, entry, max, min, process, isbreak);
+  auto written = volume_.WriteEntryToStream(stream, entry, [&] {
+    Fire(OnFilebarprocess, entry, max, min, process, isbreak);
+    if (++process >= 100) process = 0;
+  });
+  if (!written) return written.failure();
+  return true;
+}
+
+FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record) {
+  if (!record.IsSaverDirectory() || record.absent) {
+    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a saver directory.");
+  }
+  TfileIP entry = record;
+  bool isbreak = false;
+  max_ = 40;
+  min_ = 0;
+  process_ = 0;
+  Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
+
+  PcOutputFile out;
+  if (auto opened = out.Open(path); !opened) return opened;
+  const auto header = BuildEntryHeader(entry);
+  out.stream().write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  const std::uint32_t total = entry.Length();
+
+  if (auto pushed = volume_.PushDir(entry); !pushed) return pushed;
+  auto entered = volume_.EnterDir(entry);
+  if (!entered) return entered.failure();
+  if (!*entered) return Fail(FsError::Corrupt, "The saver \"" + record.name + "\" names no directory cluster.");
+  std::uint32_t seen = 0;
+  std::uint32_t written_entries = 0;
+  auto dot = volume_.ReadFirstEntry(entry);
+  if (!dot) return dot.failure();
+  if (!*dot) return Fail(FsError::Corrupt, "The directory of the saver \"" + record.name + "\" cannot be read.");
+  auto write = [&]() -> FsStatus {
+    auto written = WriteSaverEntry(out.stream(), entry);
+    if (!written) return written.failure();
+    if (*written) ++written_entries;
+    return {};
+  };
+  if (auto written = write(); !written) return written;
+  if (!entry.absent) ++seen;
+  while (!isbreak && seen < total) {
+    auto next = volume_.ReadNextEntry(entry);
+    if (!next) return next.failure();
+    if (!*next) break;
+    if (!entry.absent) ++seen;
+    if (auto written = write(); !written) return written;
+    Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
+    if (++process_ > max_) process_ = 0;
+  }
+  if (auto popped = volume_.PopDir(entry); !popped) return popped;
+  process_ = max_;
+  Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
+  if (isbreak) return Stopped("backup");
+
+  // The directory's length on the card counts deleted slots and subdirectories too; a reader takes
+  // the header's length as the number of entries that follow, so it must say what was written.
+  std::array<std::uint8_t, 4> length{};
+  StoreLe32(length.data(), written_entries);
+  out.stream().seekp(static_cast<std::streamoff>(kLengthOffset));
+  out.stream().write(reinterpret_cast<const char*>(length.data()), static_cast<std::streamsize>(length.size()));
+  return out.Commit();
+}
+
+FsStatus TPS2MFMSYS::DeleteSaver(const TfileIP& record) {
+  if (!record.IsSaverDirectory() || record.absent) {
+    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a saver directory.");
+  }
+  TfileIP entry = record;
+  bool isbreak = false;
+  max_ = 40;
+  min_ = 0;
+  process_ = 0;
+
+  if (auto pushed = volume_.PushDir(entry); !pushed) return pushed;
+  auto entered = volume_.EnterDir(entry);
+  if (!entered) return entered.failure();
+  if (!*entered) return Fail(FsError::Corrupt, "The saver \"" + record.name + "\" names no directory cluster.");
+  auto dot = volume_.ReadFirstEntry(entry);
+  if (!dot) return dot.failure();
+  if (*dot) {
+    if (!entry.isDir) {
+      if (auto removed = volume_.RemoveEntry(entry); !removed) return removed;
+    }
+    while (!isbreak) {
+      auto next = volume_.ReadNextEntry(entry);
+      if (!next) return next.failure();
+      if (!*next) break;
+      // "." and ".." stay; a deleted entry after a file goes through again, which may release its
+      // cluster once both of the cluster's slots are dead.
+      if (!entry.isDir) {
+        if (auto removed = volume_.RemoveEntry(entry); !removed) return removed;
+      }
+      Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
+      if (++process_ > max_) process_ = 0;
+    }
+  }
+  if (auto popped = volume_.PopDir(entry); !popped) return popped;
+  process_ = max_;
+  Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
+  if (isbreak) return Stopped("delete");
+
+  // The directory's first cluster holds "." and ".." and goes with the directory's own entry.
+  TFatTable& fat = volume_.Fat();
+  if (entry.firstCluster >= fat.ClusterLimit()) {
+    return Fail(FsError::Corrupt, "The saver \"" + record.name + "\" names a directory cluster outside the card.");
+  }
+  fat.Set(entry.firstCluster, fat.Get(entry.firstCluster) & ~kInUseBit);
+  if (auto removed = volume_.RemoveEntry(entry); !removed) return removed;
+  if (auto written = volume_.WriteFatBack(); !written) return written;
+  auto count = volume_.CountEntriesFrom(entry.dotCluster);
+  if (!count) return count.failure();
+  if (auto stored = volume_.StoreLength(entry.dotCluster, 0, *count); !stored) return stored;
+  return CommitChanges();
+}
+
+FsStatus TPS2MFMSYS::ExportEntry(const std::string& path, const TfileIP& record) {
+  if (record.isDir || record.IsDotEntry()) {
+    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is a directory, not a file to copy.");
+  }
+  return volume_.ExportFile(path, record);
+}
+
+}  // namespace tq::ps2fs

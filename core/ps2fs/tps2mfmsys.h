@@ -1,0 +1,101 @@
+#pragma once
+// The file-manager component: the one object through which a front end reaches a memory card. It
+// owns the card-access object, the block cache and the mounted volume, and reports what it finds and
+// how far an operation has got through its events. An unset event is skipped; every event argument
+// is passed by reference, so a handler may move the progress range and position or set `isbreak` to
+// ask the operation to stop where it checks for that.
+
+#include <functional>
+#include <string>
+
+#include "core/common/events.h"
+#include "core/link/card_access.h"
+#include "core/link/clock.h"
+#include "core/link/link_config.h"
+#include "core/link/transport.h"
+#include "core/ps2fs/block_cache.h"
+#include "core/ps2fs/card_volume.h"
+#include "core/ps2fs/fs_error.h"
+#include "core/ps2fs/tfileip.h"
+
+namespace tq::ps1 {
+struct TPs1FileitemRec;
+}
+
+namespace tq::ps2fs {
+
+using TFileIPEvent = std::function<void(TfileIP& fileip)>;
+using TCatprocessBarEvent = std::function<void(TfileIP& fileip, int& Max, int& Min, int& process, bool& isbreak)>;
+using TPS1NodeIPEvent = std::function<void(int index, ps1::TPs1FileitemRec& Ps1FileitemRec)>;
+
+class TPS2MFMSYS {
+ public:
+  TPS2MFMSYS();
+  ~TPS2MFMSYS();
+  TPS2MFMSYS(const TPS2MFMSYS&) = delete;
+  TPS2MFMSYS& operator=(const TPS2MFMSYS&) = delete;
+
+  // Sets up the card-access object on the link (loading "RO2D.cfg" from `work_folder`) and opens the
+  // block cache file there. A failure to open the cache is returned; the component stays usable for
+  // reading and every change fails with that error.
+  FsStatus Initialise(link::Transport& transport, link::Clock& clock, std::string work_folder);
+  void Finalise();
+  bool Initialised() const { return initialised_; }
+  // The result of loading "RO2D.cfg"; a failure leaves the link on its defaults.
+  const link::ConfigStatus& ConfigLoad() const { return config_; }
+
+  // False (after OnLinkSysbusy) when the link is busy, else whether a PS2 card or SmartMedia card opens.
+  bool CheckCard();
+
+  // Mounts the card and reports the root and each save directory in it through the catalog events.
+  FsStatus ScanPS2Card();
+  // Writes every cached block to the card, with progress.
+  FsStatus CommitChanges();
+  // Creates the saver held in a save file at `path` below `context` (the root) and commits. On success
+  // `context` describes the new directory.
+  FsStatus ImportSaver(const std::string& path, TfileIP& context);
+  // Writes a save directory with its files to a save file at `path`.
+  FsStatus ExportSaver(const std::string& path, const TfileIP& record);
+  // Deletes a save directory with its files and commits.
+  FsStatus DeleteSaver(const TfileIP& record);
+  // Copies one file to an entry file at `path`.
+  FsStatus ExportEntry(const std::string& path, const TfileIP& record);
+
+  link::TCardAccess& CardAccess() { return access_; }
+  TCardVolume& Volume() { return volume_; }
+  TBlockCache& Cache() { return cache_; }
+  const std::string& WorkFolder() const { return access_.WorkFolder; }
+
+  // Events, in the order a front end usually wires them.
+  TFileIPEvent OnAddrootNode;
+  TFileIPEvent OnAddChildNode;
+  TFileIPEvent OnAddMainNode;
+  TNotifyEvent OnErroroninit;
+  TCatprocessBarEvent OnCatalogbarbegin;
+  TCatprocessBarEvent OnCatalogbarRun;
+  TCatprocessBarEvent OnCatalogbarEnd;
+  TCatprocessBarEvent OnFilebarprocess;
+  TNotifyEvent OnLinkSysbusy;
+  TprocessBarEvent Onbarprocess;
+  TPS1NodeIPEvent OnPS1MainNode;
+  TPS1NodeIPEvent OnPS1rootNode;
+
+ private:
+  FsStatus RequireInitialised() const;
+  void FileProgress(TfileIP& fileip, bool& isbreak);
+  // Writes a file or a "." / ".." entry of a saver; false when the entry has nothing to write.
+  FsResult<bool> WriteSaverEntry(std::ostream& stream, TfileIP& entry);
+
+  link::TCardAccess access_;
+  TBlockCache cache_{access_};
+  TCardVolume volume_{access_, cache_};
+  link::ConfigStatus config_;
+  bool initialised_ = false;
+
+  // The progress of the save-level operations, handed to OnFilebarprocess.
+  int min_ = 0;
+  int max_ = 0;
+  int process_ = 0;
+};
+
+}  // namespace tq::ps2fs
