@@ -232,7 +232,7 @@ TEST(SmartMediaTypeChoice, PreselectsByCardSizeAndKeepsThePreviousChoiceOtherwis
     int index;
     const char* template_name;
   };
-  for (const Case c : {Case{4325376, 0, "pcf4M.bin"}, Case{8650752, 1, "pcf4M.bin"}, Case{17301504, 2, "pcf16M.bin"},
+  for (const Case c : {Case{4325376, 0, "pcf4M.bin"}, Case{8650752, 1, "pcf8M.bin"}, Case{17301504, 2, "pcf16M.bin"},
                        Case{34603008, 3, "pcf32M.bin"}}) {
     dialog.PreselectType(c.card_bytes);
     EXPECT_EQ(dialog.CheckedIndex(), c.index);
