@@ -1,0 +1,163 @@
+// The write-back block cache: which pages it fetches, which blocks a commit rewrites, its file, and
+// how it fails.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <numeric>
+
+#include "tests/ps2fs/ps2fs_support.h"
+#include "vadapter/card_images.h"
+
+namespace tq::ps2fs::fstest {
+namespace {
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> pages(static_cast<std::size_t>(last - first + 1));
+  std::iota(pages.begin(), pages.end(), first);
+  return pages;
+}
+
+class BlockCacheTest : public FormattedCardTest {
+ protected:
+  void SetUp() override {
+    FormattedCardTest::SetUp();
+    // Block 100 (pages 1600..1615) holds a pattern per page, so kept pages can be told apart.
+    for (int page = 1600; page < 1616; ++page) PatchPage(Image(), page, 0, Pattern(512, static_cast<std::uint8_t>(page)));
+    auto mounted = fm_.Volume().MountCard();
+    ASSERT_TRUE(mounted.ok()) << mounted.message();
+    bench_.TakeTrace();
+  }
+  TBlockCache& cache() { return fm_.Cache(); }
+};
+
+TEST_F(BlockCacheTest, FetchesOnlyTheMissingPagesAndKeepsTheRestOfTheBlock) {
+  ClusterBuffer written{};
+  const ByteVector data = Pattern(1024, 0xA5);
+  std::copy(data.begin(), data.end(), written.begin());
+  ASSERT_TRUE(cache().CachedWriteCluster(1604, written).ok());
+  EXPECT_TRUE(bench_.TakeTrace().empty()) << "a write into an unread block sends nothing";
+  ASSERT_EQ(cache().SlotCount(), 1u);
+  EXPECT_EQ(cache().SlotBlock(0), 1600);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(cache().PageState(0, i), (i == 4 || i == 5) ? TBlockCache::kPageCurrent : TBlockCache::kPageMissing)
+        << "page " << i;
+  }
+
+  // Reading another cluster of that block fetches just its two pages.
+  ClusterBuffer read{};
+  ASSERT_TRUE(cache().CachedReadCluster(1608, read).ok());
+  EXPECT_EQ(PagesRead(bench_.TakeTrace()), (std::vector<int>{1608, 1609}));
+  const ByteVector page1608 = Pattern(512, static_cast<std::uint8_t>(1608));
+  EXPECT_TRUE(std::equal(page1608.begin(), page1608.end(), read.begin()));
+
+  // The written cluster reads back from the cache without touching the card.
+  ASSERT_TRUE(cache().CachedReadCluster(1604, read).ok());
+  EXPECT_TRUE(bench_.TakeTrace().empty());
+  EXPECT_EQ(read, written);
+
+  ASSERT_TRUE(cache().CommitCache().ok());
+  const auto trace = bench_.TakeTrace();
+  std::vector<int> missing = Range(1600, 1603);
+  for (int page : {1606, 1607, 1610, 1611, 1612, 1613, 1614, 1615}) missing.push_back(page);
+  EXPECT_EQ(PagesRead(trace), missing);
+  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{1600}));
+  EXPECT_EQ(PagesWritten(trace), Range(1600, 1615));
+  EXPECT_EQ(cache().SlotCount(), 0u);
+
+  const CardImageView view = View();
+  for (int page = 1600; page < 1616; ++page) {
+    ByteVector expected = Pattern(512, static_cast<std::uint8_t>(page));
+    if (page == 1604) expected.assign(data.begin(), data.begin() + 512);
+    if (page == 1605) expected.assign(data.begin() + 512, data.end());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), view.PageData(page))) << "page " << page;
+  }
+}
+
+TEST_F(BlockCacheTest, CommitRewritesEveryCachedBlockInSlotOrderAndAnEmptyCommitSendsNothing) {
+  ClusterBuffer buffer{};
+  ASSERT_TRUE(cache().CachedReadCluster(806, buffer).ok());
+  EXPECT_EQ(PagesRead(bench_.TakeTrace()), Range(800, 815)) << "a first read loads the whole block";
+  ASSERT_TRUE(cache().CachedWriteCluster(1600, buffer).ok());
+  ASSERT_TRUE(cache().CachedReadCluster(802, buffer).ok());
+  EXPECT_TRUE(bench_.TakeTrace().empty()) << "a block read once is served from the cache";
+
+  ASSERT_TRUE(cache().CommitCache().ok());
+  const auto trace = bench_.TakeTrace();
+  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{800, 1600}));
+  EXPECT_EQ(PagesWritten(trace).size(), 32u);
+
+  ASSERT_TRUE(cache().CommitCache().ok());
+  ASSERT_TRUE(fm_.CommitChanges().ok());
+  EXPECT_TRUE(bench_.TakeTrace().empty());
+}
+
+TEST_F(BlockCacheTest, CacheFileIsMadeFullSizeOfErasedBytesOnlyWhenMissing) {
+  const std::string path = bench_.workFolder().string() + "/~RO2D.tmp";
+  EXPECT_EQ(fm_.Cache().path(), path);
+  const ByteVector made = ReadFileBytes(path);
+  ASSERT_EQ(made.size(), 8650752u);
+  EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](std::uint8_t b) { return b == 0xFF; }));
+
+  WriteFileBytes(path, ByteVector(10, 0x11));
+  ASSERT_TRUE(fm_.Initialise(transport_, clock_, bench_.workFolder().string()).ok());
+  EXPECT_EQ(std::filesystem::file_size(path), 10u) << "an existing cache file is kept";
+
+  TPS2MFMSYS nowhere;
+  auto opened = nowhere.Initialise(transport_, clock_, bench_.workFolder().string() + "/no/such/folder");
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.code(), FsError::FileIo);
+  ClusterBuffer buffer{};
+  auto written = nowhere.Cache().CachedWriteCluster(0, buffer);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.code(), FsError::FileIo);
+}
+
+TEST_F(BlockCacheTest, AFailedReadOrWriteFailsTheCacheOperation) {
+  ClusterBuffer buffer{};
+  bench_.adapter().SetFaultPlan({2, 0});  // the reply of the first page read
+  auto read = cache().CachedReadCluster(3200, buffer);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.code(), FsError::LinkFailed);
+  EXPECT_EQ(cache().SlotCount(), 0u) << "a block that could not be read is not cached";
+
+  bench_.adapter().SetFaultPlan({});
+  ASSERT_TRUE(cache().CachedWriteCluster(1600, buffer).ok());
+  ASSERT_TRUE(cache().CachedWriteCluster(3200, buffer).ok());
+  ASSERT_TRUE(cache().CompletePages().ok());
+  bench_.TakeTrace();
+  // The commit's first block: erase, then 16 page writes of packet, data; fail the fifth page's data.
+  bench_.adapter().SetFaultPlan({1 + 2 * 5, 0});
+  auto committed = fm_.CommitChanges();
+  ASSERT_FALSE(committed.ok());
+  EXPECT_EQ(committed.code(), FsError::LinkFailed);
+  const auto trace = bench_.TakeTrace();
+  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{1600})) << "the commit stops at the failed block";
+}
+
+TEST(BlockCacheLimitTest, AFullSlotTableFailsTheOperationThatAskedForASlot) {
+  testing::CardBench bench;
+  bench.InsertErasedPs2Card(vadapter::Ps2CardPagesFor(16));  // 2048 blocks: more than the slots
+  bench.Start();
+  ASSERT_TRUE(bench.access().OpenCard());
+  TBlockCache cache(bench.access());
+  ASSERT_TRUE(cache.Open(bench.workFolder().string() + "/").ok());
+  ClusterBuffer buffer{};
+  for (std::size_t block = 0; block < TBlockCache::kSlots; ++block) {
+    ASSERT_TRUE(cache.CachedWriteCluster(static_cast<int>(block) * 16, buffer).ok()) << block;
+  }
+  bench.TakeTrace();
+  auto written = cache.CachedWriteCluster(1024 * 16, buffer);
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.code(), FsError::CacheFull);
+  auto read = cache.CachedReadCluster(1025 * 16, buffer);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.code(), FsError::CacheFull);
+  EXPECT_TRUE(PagesRead(bench.TakeTrace()).empty()) << "no block is read that could not be kept";
+  EXPECT_EQ(cache.SlotCount(), TBlockCache::kSlots);
+  // Blocks already cached are still served.
+  EXPECT_TRUE(cache.CachedWriteCluster(2, buffer).ok());
+}
+
+}  // namespace
+}  // namespace tq::ps2fs::fstest
