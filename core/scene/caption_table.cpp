@@ -1,0 +1,104 @@
+#include "core/scene/caption_table.h"
+
+#include <algorithm>
+
+namespace tq::scene {
+namespace {
+
+// Each line reversed, every character XOR 5Ah, so the texts do not stand in the program as plain
+// strings. The plain text of each line is given above it.
+constexpr std::array<std::string_view, kCaptionCount> kScrambledCaptions = {
+    // Welcome to TESSA QUILLON
+    std::string_view(
+        "\x14\x15\x16\x16\x13\x0F\x0B\x7A\x1B\x09\x09\x1F\x0E\x7A\x35\x2E\x7A\x3F\x37\x35"
+        "\x39\x36\x3F\x0D",
+        24),
+    // Press SCAN to find the cards in the adapter
+    std::string_view(
+        "\x28\x3F\x2E\x2A\x3B\x3E\x3B\x7A\x3F\x32\x2E\x7A\x34\x33\x7A\x29\x3E\x28\x3B\x39"
+        "\x7A\x3F\x32\x2E\x7A\x3E\x34\x33\x3C\x7A\x35\x2E\x7A\x14\x1B\x19\x09\x7A\x29\x29"
+        "\x3F\x28\x0A",
+        43),
+    // Arrow keys move, Enter picks, Esc goes back
+    std::string_view(
+        "\x31\x39\x3B\x38\x7A\x29\x3F\x35\x3D\x7A\x39\x29\x1F\x7A\x76\x29\x31\x39\x33\x2A"
+        "\x7A\x28\x3F\x2E\x34\x1F\x7A\x76\x3F\x2C\x35\x37\x7A\x29\x23\x3F\x31\x7A\x2D\x35"
+        "\x28\x28\x1B",
+        43),
+    // You can click an icon with the mouse too
+    std::string_view(
+        "\x35\x35\x2E\x7A\x3F\x29\x2F\x35\x37\x7A\x3F\x32\x2E\x7A\x32\x2E\x33\x2D\x7A\x34"
+        "\x35\x39\x33\x7A\x34\x3B\x7A\x31\x39\x33\x36\x39\x7A\x34\x3B\x39\x7A\x2F\x35\x03",
+        40),
+    // Six saves to a page: PREV and NEXT turn
+    std::string_view(
+        "\x34\x28\x2F\x2E\x7A\x0E\x02\x1F\x14\x7A\x3E\x34\x3B\x7A\x0C\x1F\x08\x0A\x7A\x60"
+        "\x3F\x3D\x3B\x2A\x7A\x3B\x7A\x35\x2E\x7A\x29\x3F\x2C\x3B\x29\x7A\x22\x33\x09",
+        39),
+    // BACKUP keeps a copy of a save on your PC
+    std::string_view(
+        "\x19\x0A\x7A\x28\x2F\x35\x23\x7A\x34\x35\x7A\x3F\x2C\x3B\x29\x7A\x3B\x7A\x3C\x35"
+        "\x7A\x23\x2A\x35\x39\x7A\x3B\x7A\x29\x2A\x3F\x3F\x31\x7A\x0A\x0F\x11\x19\x1B\x18",
+        40),
+    // LOAD_SAVER copies a save from PC to card
+    std::string_view(
+        "\x3E\x28\x3B\x39\x7A\x35\x2E\x7A\x19\x0A\x7A\x37\x35\x28\x3C\x7A\x3F\x2C\x3B\x29"
+        "\x7A\x3B\x7A\x29\x3F\x33\x2A\x35\x39\x7A\x08\x1F\x0C\x1B\x09\x05\x1E\x1B\x15\x16",
+        40),
+    // EDIT opens a save in the hex editor
+    std::string_view(
+        "\x28\x35\x2E\x33\x3E\x3F\x7A\x22\x3F\x32\x7A\x3F\x32\x2E\x7A\x34\x33\x7A\x3F\x2C"
+        "\x3B\x29\x7A\x3B\x7A\x29\x34\x3F\x2A\x35\x7A\x0E\x13\x1E\x1F",
+        35),
+    // PS1 cards can be read and written whole
+    std::string_view(
+        "\x3F\x36\x35\x32\x2D\x7A\x34\x3F\x2E\x2E\x33\x28\x2D\x7A\x3E\x34\x3B\x7A\x3E\x3B"
+        "\x3F\x28\x7A\x3F\x38\x7A\x34\x3B\x39\x7A\x29\x3E\x28\x3B\x39\x7A\x6B\x09\x0A",
+        39),
+    // F1 and F2 change the video mode
+    std::string_view(
+        "\x3F\x3E\x35\x37\x7A\x35\x3F\x3E\x33\x2C\x7A\x3F\x32\x2E\x7A\x3F\x3D\x34\x3B\x32"
+        "\x39\x7A\x68\x1C\x7A\x3E\x34\x3B\x7A\x6B\x1C",
+        31),
+    // Keep the card in while a job is running
+    std::string_view(
+        "\x3D\x34\x33\x34\x34\x2F\x28\x7A\x29\x33\x7A\x38\x35\x30\x7A\x3B\x7A\x3F\x36\x33"
+        "\x32\x2D\x7A\x34\x33\x7A\x3E\x28\x3B\x39\x7A\x3F\x32\x2E\x7A\x2A\x3F\x3F\x11",
+        39),
+    // Thanks for looking after your saves!
+    std::string_view(
+        "\x7B\x29\x3F\x2C\x3B\x29\x7A\x28\x2F\x35\x23\x7A\x28\x3F\x2E\x3C\x3B\x7A\x3D\x34"
+        "\x33\x31\x35\x35\x36\x7A\x28\x35\x3C\x7A\x29\x31\x34\x3B\x32\x0E",
+        36),
+};
+
+}  // namespace
+
+std::string UnscrambleCaption(std::string_view stored) {
+  std::string text(stored.rbegin(), stored.rend());
+  for (char& c : text) c = static_cast<char>(static_cast<unsigned char>(c) ^ kCaptionScrambleKey);
+  return text;
+}
+
+std::string ScrambleCaption(std::string_view text) {
+  // Reversing and XOR-ing undo themselves.
+  return UnscrambleCaption(text);
+}
+
+CaptionTable::CaptionTable() {
+  std::transform(kScrambledCaptions.begin(), kScrambledCaptions.end(), lines_.begin(),
+                 UnscrambleCaption);
+}
+
+const std::string& CaptionTable::Entry(int number) const {
+  const int wrapped = ((number - 1) % kCaptionCount + kCaptionCount) % kCaptionCount;
+  return lines_[static_cast<std::size_t>(wrapped)];
+}
+
+std::array<TextLine, 2> CaptionTable::LinesShown(int caption_index) const {
+  constexpr Rgb kCaptionGrey{0xC0, 0xC0, 0xC0};
+  return {TextLine{Entry(caption_index), kCaptionGrey, 4, 4, Charset::Ansi},
+          TextLine{Entry(caption_index + 1), kCaptionGrey, 4, 24, Charset::Ansi}};
+}
+
+}  // namespace tq::scene
