@@ -40,23 +40,6 @@ PendingArguments& Arguments() {
 
 std::vector<std::unique_ptr<Command>> MakePendingCommands() {
   std::vector<std::unique_ptr<Command>> list;
-  list.push_back(std::make_unique<PendingCommand>("ls", "savers on the medium: number, name, size, title", CardUse::Reads,
-      [](CLI::App& s) { s.add_flag("--json", Arguments().flag, "print JSON"); }));
-  list.push_back(std::make_unique<PendingCommand>("backup", "save SAVER (number or name) to FILE (.psu or .ps1)", CardUse::Reads,
-      [](CLI::App& s) { s.add_option("saver", Arguments().a)->required(); s.add_option("file", Arguments().b)->required(); }));
-  list.push_back(std::make_unique<PendingCommand>("restore", "load FILE (.psu/.psd or .ps1) onto the card", CardUse::Writes,
-      [](CLI::App& s) { s.add_option("file", Arguments().a)->required(); }));
-  list.push_back(std::make_unique<PendingCommand>("delete", "delete SAVER from the card", CardUse::Writes,
-      [](CLI::App& s) { s.add_option("saver", Arguments().a)->required(); }));
-  list.push_back(std::make_unique<PendingCommand>("erase", "erase every block of the PS2 card or SmartMedia card", CardUse::Writes,
-      [](CLI::App&) {}));
-  list.push_back(std::make_unique<PendingCommand>("format-pc", "return a SmartMedia card to PC format", CardUse::Writes,
-      [](CLI::App& s) { s.add_option("--template", Arguments().a, "template file name"); }));
-  list.push_back(std::make_unique<PendingCommand>("image", "whole PS1 card to or from FILE (.mem or .pss)", CardUse::Writes,
-      [](CLI::App& s) {
-        s.add_option("direction", Arguments().a, "read or write")->required()->check(CLI::IsMember({"read", "write"}));
-        s.add_option("file", Arguments().b)->required();
-      }));
   list.push_back(std::make_unique<PendingCommand>("icon", "load an icon model and describe it", CardUse::None,
       [](CLI::App& s) { s.add_option("file", Arguments().a)->required(); s.add_option("--png", Arguments().b, "write the texture as PNG"); }));
   return list;

@@ -8,6 +8,13 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeIdentifyCommand());
   commands.push_back(MakeMkcardCommand());
   commands.push_back(MakeFormatCommand());
+  commands.push_back(MakeLsCommand());
+  commands.push_back(MakeBackupCommand());
+  commands.push_back(MakeRestoreCommand());
+  commands.push_back(MakeDeleteCommand());
+  commands.push_back(MakeEraseCommand());
+  commands.push_back(MakeFormatPcCommand());
+  commands.push_back(MakeImageCommand());
   for (auto& pending : MakePendingCommands()) commands.push_back(std::move(pending));
   return commands;
 }

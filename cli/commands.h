@@ -5,11 +5,13 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/context.h"
+#include "core/common/events.h"
 
 namespace tq::cli {
 
@@ -34,6 +36,14 @@ std::unique_ptr<Command> MakeScanCommand();
 std::unique_ptr<Command> MakeIdentifyCommand();
 std::unique_ptr<Command> MakeMkcardCommand();
 std::unique_ptr<Command> MakeFormatCommand();
+std::unique_ptr<Command> MakeImageCommand();
+std::unique_ptr<Command> MakeEraseCommand();
+std::unique_ptr<Command> MakeFormatPcCommand();
+// The saver commands: each picks the medium and runs its PS1 or PS2 side.
+std::unique_ptr<Command> MakeLsCommand();
+std::unique_ptr<Command> MakeBackupCommand();
+std::unique_ptr<Command> MakeRestoreCommand();
+std::unique_ptr<Command> MakeDeleteCommand();
 // Commands whose work is still to come: they parse their arguments and say so.
 std::vector<std::unique_ptr<Command>> MakePendingCommands();
 
@@ -41,5 +51,15 @@ std::vector<std::unique_ptr<Command>> MakePendingCommands();
 int MakePs1CardImage(Context& context, const std::string& file);
 int MakeSmartMediaImage(Context& context, const std::string& file, int megabytes);
 int MakePs2CardImage(Context& context, const std::string& file, int megabytes, bool unformatted);
+
+// The PS1 side of the saver commands (cmd_ps1_saves.cpp), run once the medium is a PS1 card. SAVER is
+// the number ls shows or the save's file name.
+int ListPs1Savers(Context& context, bool json);
+int BackupPs1Saver(Context& context, const std::string& saver, const std::string& file);
+int RestorePs1Saver(Context& context, const std::string& file);
+int DeletePs1Saver(Context& context, const std::string& saver);
+
+// Card progress (Max, Min, process) drawn as a bar on the terminal under `caption`.
+TprocessBarEvent ProgressOnTerminal(Terminal& terminal, std::string_view caption);
 
 }  // namespace tq::cli
