@@ -21,11 +21,13 @@ Ps1CardCheck CheckPs1Card(link::TCardAccess& access, const TNotifyEvent& OnLinkS
   if (access.CardKind != static_cast<std::uint8_t>(link::CardKindCode::CardPort)) {
     return {Ps1CheckOutcome::NotCardPort, "the SmartMedia slot is selected, not the card port"};
   }
-  if (CheckCard(access, OnLinkSysbusy)) return {Ps1CheckOutcome::Ps2CardThere, "the card port holds a PS2 card"};
-  if (!access.IsPS1) {
-    const std::string& why = access.LastOpenProblem();
-    return {Ps1CheckOutcome::NoPs1Card, why.empty() ? "the link is busy" : why};
+  if (!access.Com || !access.Com->LinkReady()) {
+    // Nothing was asked, so an earlier answer must not pass for a PS1 card now.
+    Fire(OnLinkSysbusy);
+    return {Ps1CheckOutcome::NoPs1Card, "the card adapter is busy"};
   }
+  if (access.OpenCard()) return {Ps1CheckOutcome::Ps2CardThere, "the card port holds a PS2 card"};
+  if (!access.IsPS1) return {Ps1CheckOutcome::NoPs1Card, access.LastOpenProblem()};
   return {Ps1CheckOutcome::Ready, {}};
 }
 
