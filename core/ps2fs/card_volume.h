@@ -41,6 +41,16 @@ struct FreeSlot {
   std::uint32_t index = 0;  // slots counted from the directory's "."
 };
 
+// The directory a context record names, and the entry that holds that directory's length. A record
+// of a directory (the root record included) names the directory it describes, whose length lies in
+// its own entry; a record of a file, ".", or ".." names the directory holding it, whose length lies
+// in the entry the record calls its parent entry.
+struct DirContext {
+  std::uint32_t firstCluster = 0;
+  std::uint32_t lengthCluster = 0;
+  std::uint16_t lengthOffset = 0;
+};
+
 class TCardVolume {
  public:
   static constexpr std::size_t kMaxDirDepth = 64;
@@ -89,12 +99,15 @@ class TCardVolume {
   FsStatus PopDir(TfileIP& record);
   std::size_t DirDepth() const { return stack_.size(); }
 
+  FsResult<DirContext> ContextOf(const TfileIP& context) const;
   // The first slot free for a new entry in the context's directory, or a new cluster appended to it.
   // `buffer` returns the content of the slot's cluster.
   FsResult<FreeSlot> FindFreeSlot(const TfileIP& context, ClusterSpan buffer);
   // The slot count stored as a directory's length.
   FsResult<std::uint32_t> CountEntries(const TfileIP& context);
   FsResult<std::uint32_t> CountEntriesFrom(std::uint32_t first_cluster);
+  // Counts the context's directory and stores the count as that directory's length.
+  FsStatus StoreEntryCount(const TfileIP& context);
   // Clears the entry's exists bit (files: releases the data chain and writes the FAT back) and unlinks
   // its directory cluster when both of the cluster's slots are dead.
   FsStatus RemoveEntry(const TfileIP& record);

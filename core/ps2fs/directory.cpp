@@ -183,13 +183,24 @@ FsStatus TCardVolume::PopDir(TfileIP& record) {
   return ReadCluster(cursor_cluster_, cluster_);
 }
 
+FsResult<DirContext> TCardVolume::ContextOf(const TfileIP& context) const {
+  DirContext directory;
+  if (context.isDir && !context.IsDotEntry()) {
+    directory = {context.firstCluster, context.entryCluster, context.entryOffset};
+  } else {
+    directory = {context.dotCluster, context.parentEntryCluster, context.parentEntryOffset};
+  }
+  if (directory.firstCluster == kNoCluster) {
+    return Fail(FsError::WrongEntry, "The entry \"" + context.name + "\" does not name a directory.");
+  }
+  return directory;
+}
+
 FsResult<FreeSlot> TCardVolume::FindFreeSlot(const TfileIP& context, ClusterSpan buffer) {
   if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
-  const std::uint32_t start = context.isDir ? context.firstCluster : context.dotCluster;
-  if (start == kNoCluster) {
-    return Fail(FsError::WrongEntry, "The entry \"" + context.name + "\" does not name a directory to create in.");
-  }
-  auto chain = fat_.FollowChain(start);
+  auto directory = ContextOf(context);
+  if (!directory) return directory.failure();
+  auto chain = fat_.FollowChain(directory->firstCluster);
   if (!chain) return chain.failure();
   std::uint32_t index = 0;
   for (std::uint32_t cluster : *chain) {
@@ -207,11 +218,9 @@ FsResult<FreeSlot> TCardVolume::FindFreeSlot(const TfileIP& context, ClusterSpan
 }
 
 FsResult<std::uint32_t> TCardVolume::CountEntries(const TfileIP& context) {
-  const std::uint32_t start = context.isDir ? context.firstCluster : context.dotCluster;
-  if (start == kNoCluster) {
-    return Fail(FsError::WrongEntry, "The entry \"" + context.name + "\" does not name a directory to count.");
-  }
-  return CountEntriesFrom(start);
+  auto directory = ContextOf(context);
+  if (!directory) return directory.failure();
+  return CountEntriesFrom(directory->firstCluster);
 }
 
 FsResult<std::uint32_t> TCardVolume::CountEntriesFrom(std::uint32_t first_cluster) {

@@ -57,6 +57,14 @@ std::uint64_t ClustersFor(std::uint64_t length) { return (length + kClusterBytes
 
 }  // namespace
 
+FsStatus TCardVolume::StoreEntryCount(const TfileIP& context) {
+  auto directory = ContextOf(context);
+  if (!directory) return directory.failure();
+  auto count = CountEntriesFrom(directory->firstCluster);
+  if (!count) return count.failure();
+  return StoreLength(directory->lengthCluster, directory->lengthOffset, *count);
+}
+
 FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& context) {
   if (auto mounted = RequireMounted(); !mounted) return mounted;
   ClusterBuffer slot_cluster{};
@@ -95,11 +103,7 @@ FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& contex
     }
   }
 
-  auto count = CountEntries(context);
-  if (!count) return count.failure();
-  if (auto stored = StoreLength(context.parentEntryCluster, context.parentEntryOffset, *count); !stored) {
-    return stored;
-  }
+  if (auto counted = StoreEntryCount(context); !counted) return counted;
   return WriteFatBack();
 }
 
@@ -135,13 +139,8 @@ FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, Tf
   StoreLe32(dots.data() + kEntryIndexOffset, slot->index);
   if (auto written = CachedWrite(*new_cluster, dots); !written) return written.failure();
 
-  context.isDir = true;
-  context.absent = false;
-  auto count = CountEntries(context);
-  if (!count) return count.failure();
-  if (auto stored = StoreLength(context.parentEntryCluster, context.parentEntryOffset, *count); !stored) {
-    return stored.failure();
-  }
+  // The directory the new one was made in gets its new slot count.
+  if (auto counted = StoreEntryCount(context); !counted) return counted.failure();
   if (auto written = WriteFatBack(); !written) return written.failure();
 
   TfileIP directory;
@@ -217,9 +216,7 @@ FsStatus TCardVolume::DeleteEntry(const TfileIP& record) {
     return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a file that can be deleted on its own.");
   }
   if (auto removed = RemoveEntry(record); !removed) return removed;
-  auto count = CountEntries(record);
-  if (!count) return count.failure();
-  if (auto stored = StoreLength(record.parentEntryCluster, record.parentEntryOffset, *count); !stored) return stored;
+  if (auto counted = StoreEntryCount(record); !counted) return counted;
   return cache_.CommitCache();
 }
 
