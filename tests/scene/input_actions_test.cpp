@@ -57,8 +57,8 @@ TEST(MoveTest, UpAndDownDoNothingOutsideThePage) {
   state.page_count = 5;
   state.page_selection = 1;
   FakeBrowser browser;
-  for (Stage stage : {Stage::MediaFlyIn, Stage::ChooseMedium, Stage::SaveFlyIn,
-                      Stage::SaveOpened}) {
+  for (Stage stage :
+       {Stage::MediaFlyIn, Stage::ChooseMedium, Stage::SaveFlyIn, Stage::SaveOpened}) {
     state.stage = stage;
     MoveUp(state);
     EXPECT_EQ(state.page_selection, 1);
@@ -182,8 +182,7 @@ TEST(ReturnTest, BackFromTheListToTheMediaAndFromTheSaveToThePage) {
 }
 
 TEST(ReturnTest, OtherStagesStay) {
-  for (Stage stage : {Stage::MediaFlyIn, Stage::ChooseMedium, Stage::PageFlyIn,
-                      Stage::SaveFlyIn}) {
+  for (Stage stage : {Stage::MediaFlyIn, Stage::ChooseMedium, Stage::PageFlyIn, Stage::SaveFlyIn}) {
     SceneState state;
     state.media.resize(1);
     state.page_count = 1;

@@ -26,7 +26,8 @@ SceneState PageOnShow(int icons) {
   SceneState state;
   state.stage = Stage::ChooseSave;
   state.page_count = icons;
-  for (int i = 0; i < icons; ++i) state.slots[static_cast<std::size_t>(i)].position = PagePosition(i, icons);
+  for (int i = 0; i < icons; ++i)
+    state.slots[static_cast<std::size_t>(i)].position = PagePosition(i, icons);
   return state;
 }
 
@@ -45,14 +46,13 @@ TEST_P(MediaHitTest, TwoMedia) {
   EXPECT_EQ(HitItem(MediaOnShow({1, 3}), {c.x, c.y}), c.item) << c.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Points, MediaHitTest,
-    ::testing::Values(HitCase{"left card (scene x = +4)", 100, 140, 0},
-                      HitCase{"right card (scene x = -4)", 250, 140, 1},
-                      HitCase{"between the cards", 174, 140, std::nullopt},
-                      HitCase{"above the cards", 100, 80, std::nullopt},
-                      HitCase{"top edge of the left card", 100, 101, 0},
-                      HitCase{"just above it", 100, 100, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Points, MediaHitTest,
+                         ::testing::Values(HitCase{"left card (scene x = +4)", 100, 140, 0},
+                                           HitCase{"right card (scene x = -4)", 250, 140, 1},
+                                           HitCase{"between the cards", 174, 140, std::nullopt},
+                                           HitCase{"above the cards", 100, 80, std::nullopt},
+                                           HitCase{"top edge of the left card", 100, 101, 0},
+                                           HitCase{"just above it", 100, 100, std::nullopt}));
 
 TEST(MediaHitTest, GridTruncatesTowardZero) {
   // One medium at x = 0 is hit for grid columns -1 to 1. X = 209 gives -35 / 18, which is -1 when
@@ -73,15 +73,14 @@ TEST_P(PageHitTest, FiveIcons) {
 
 // Icons at x = 7, -1, -9, 7, -1 and y = -6, -6, -6, 2, 2: grid column sx = (174 - X) / 18, grid
 // row sy = (140 - Y) / 14 - 2.
-INSTANTIATE_TEST_SUITE_P(Points, PageHitTest,
-                         ::testing::Values(HitCase{"bottom row, left", 48, 200, 0},
-                                           HitCase{"bottom row, middle", 192, 200, 1},
-                                           HitCase{"bottom row, right", 336, 200, 2},
-                                           HitCase{"top row, left", 48, 80, 3},
-                                           HitCase{"top row, middle", 192, 80, 4},
-                                           HitCase{"top row, right: no sixth icon", 336, 80,
-                                                   std::nullopt},
-                                           HitCase{"between the rows", 48, 140, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Points, PageHitTest,
+    ::testing::Values(HitCase{"bottom row, left", 48, 200, 0},
+                      HitCase{"bottom row, middle", 192, 200, 1},
+                      HitCase{"bottom row, right", 336, 200, 2},
+                      HitCase{"top row, left", 48, 80, 3}, HitCase{"top row, middle", 192, 80, 4},
+                      HitCase{"top row, right: no sixth icon", 336, 80, std::nullopt},
+                      HitCase{"between the rows", 48, 140, std::nullopt}));
 
 TEST(HitTest, OnlyTheChoosingStagesAnswerClicks) {
   SceneState media = MediaOnShow({1});

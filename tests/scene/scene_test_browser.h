@@ -18,8 +18,7 @@ class FakeBrowser : public MediaBrowser {
   void OpenMedium(MediumKind kind) override { opened.push_back(kind); }
   SaverListSummary SaverSummary() const override { return summary; }
   std::optional<SaverDetails> Saver(std::int32_t number) const override {
-    if (number < 1 || number > summary.count ||
-        static_cast<std::size_t>(number) > savers.size()) {
+    if (number < 1 || number > summary.count || static_cast<std::size_t>(number) > savers.size()) {
       return std::nullopt;
     }
     return savers[static_cast<std::size_t>(number - 1)];
@@ -52,7 +51,8 @@ class FakeBrowser : public MediaBrowser {
 
 // A PS1 icon copy ("~lics" file) whose display flag announces `frames` frames: 3 shapes of 36
 // vertices each, centred 1.5 above the slot's position.
-inline std::filesystem::path WritePs1IconCopy(const TempFolder& folder, int number, int frames = 1) {
+inline std::filesystem::path WritePs1IconCopy(const TempFolder& folder, int number,
+                                              int frames = 1) {
   std::vector<std::uint8_t> copy(512 + 2048, 0);
   copy[514] = static_cast<std::uint8_t>(0x10 | frames);
   return folder.Write("tmp/~lics" + std::to_string(number) + "._", copy);
