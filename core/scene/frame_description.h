@@ -2,6 +2,13 @@
 // One frame as data: everything a renderer needs to draw it, in order, with every state spelled
 // out, so the renderer decides nothing. Vertex and texel spans point into the scene and stay valid
 // until the scene next changes (the next input, timer tick, host start or frame).
+//
+// Drawing a frame: apply `device`; clear to `clear_colour` and the depth buffer to `clear_depth`;
+// set `view`, `projection` and `light` (plus the white ambient light); then for each item in
+// order: the render states of its mode (RenderStatesOf), its material, its texture (or none), its
+// world matrix, and its vertices as a triangle list. Then write `texts` over the picture and
+// present. With no device, or when drawing cannot begin, skip the items but still write the texts
+// and present. Upload geometry and icon textures again whenever `content_version` changes.
 
 #include <cstdint>
 #include <span>

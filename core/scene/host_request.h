@@ -22,4 +22,8 @@ enum class HostRequest : std::uint8_t {
 
 using HostRequests = std::vector<HostRequest>;
 
+// The host offers only video modes the scene can draw in: palette modes (8 bits per pixel or
+// fewer) are refused.
+inline bool AcceptsVideoMode(int bits_per_pixel) { return bits_per_pixel >= 9; }
+
 }  // namespace tq::scene
