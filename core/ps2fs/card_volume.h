@@ -98,6 +98,10 @@ class TCardVolume {
   FsStatus PushDir(const TfileIP& record);
   FsStatus PopDir(TfileIP& record);
   std::size_t DirDepth() const { return stack_.size(); }
+  // Forgets the directories saved above `depth`, as after an operation that failed inside them.
+  void DropDirsAbove(std::size_t depth) {
+    if (stack_.size() > depth) stack_.resize(depth);
+  }
 
   FsResult<DirContext> ContextOf(const TfileIP& context) const;
   // The first slot free for a new entry in the context's directory, or a new cluster appended to it.

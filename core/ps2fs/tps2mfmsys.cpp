@@ -9,6 +9,20 @@ using namespace layout;
 
 namespace {
 
+// An operation that descends into a directory leaves the stack as it found it, even when it fails
+// inside the directory.
+class DirStackGuard {
+ public:
+  explicit DirStackGuard(TCardVolume& volume) : volume_(volume), depth_(volume.DirDepth()) {}
+  ~DirStackGuard() { volume_.DropDirsAbove(depth_); }
+  DirStackGuard(const DirStackGuard&) = delete;
+  DirStackGuard& operator=(const DirStackGuard&) = delete;
+
+ private:
+  TCardVolume& volume_;
+  std::size_t depth_;
+};
+
 FsStatus Stopped(const char* what) {
   return Fail(FsError::Aborted, std::string("The ") + what + " was stopped before it was complete.");
 }
@@ -60,6 +74,7 @@ FsStatus TPS2MFMSYS::ScanPS2Card() {
   }
   fileip = TfileIP{};
   Fire(OnAddMainNode, fileip);
+  DirStackGuard guard(volume_);
 
   std::uint32_t root_total = 0;
   std::uint32_t root_seen = 0;
@@ -207,6 +222,7 @@ FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record)
   out.stream().write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
   const std::uint32_t total = entry.Length();
 
+  DirStackGuard guard(volume_);
   if (auto pushed = volume_.PushDir(entry); !pushed) return pushed;
   auto entered = volume_.EnterDir(entry);
   if (!entered) return entered.failure();
@@ -257,6 +273,7 @@ FsStatus TPS2MFMSYS::DeleteSaver(const TfileIP& record) {
   min_ = 0;
   process_ = 0;
 
+  DirStackGuard guard(volume_);
   if (auto pushed = volume_.PushDir(entry); !pushed) return pushed;
   auto entered = volume_.EnterDir(entry);
   if (!entered) return entered.failure();

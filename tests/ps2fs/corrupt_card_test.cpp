@@ -37,8 +37,10 @@ TEST_F(CorruptCardTest, AFileChainThatLoopsFailsExportAndDelete) {
   EXPECT_FALSE(std::filesystem::exists(TempFile("a.bin")));
   ExpectCorrupt(fm_.ExportSaver(TempFile("s.psu"), saver_), "saver export");
   EXPECT_FALSE(std::filesystem::exists(TempFile("s.psu")));
+  EXPECT_EQ(fm_.Volume().DirDepth(), 0u) << "a failure inside the saver leaves the directory stack as it was";
   const ByteVector card_before = ReadFileBytes(Image());
   ExpectCorrupt(fm_.DeleteSaver(saver_), "delete");
+  EXPECT_EQ(fm_.Volume().DirDepth(), 0u);
   Scan();
   ExpectCorrupt(fm_.Volume().DeleteEntry(file_), "file delete");
   EXPECT_TRUE(ReadFileBytes(Image()) == card_before);
