@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/ps2fs/ps2_format.h"
 #include "tests/ps2fs/ps2fs_support.h"
 
 namespace tq::ps2fs::fstest {
@@ -247,17 +248,33 @@ TEST_F(SaverTest, AMissingSaveFileOrAFullCardRefusesTheImport) {
   EXPECT_TRUE(ReadFileBytes(Image()) == card_before);
 }
 
-TEST_F(SaverTest, AFailedWriteDuringTheCommitFailsTheImport) {
+TEST_F(SaverTest, AFailedTransferFailsTheImport) {
   SaverSpec spec;
   spec.files = {{"A", Pattern(100, 1)}};
   const std::string path = TempFile("a.psu");
   WriteFileBytes(path, BuildSaverFile(spec));
-  Scan();
-  bench_.adapter().SetFaultPlan({0, 40});  // the adapter is pulled out during the commit
-  TfileIP root = TfileIP::Root();
-  auto imported = fm_.ImportSaver(path, root);
-  ASSERT_FALSE(imported.ok());
-  EXPECT_EQ(imported.code(), FsError::LinkFailed) << imported.message();
+  struct Case {
+    const char* what;
+    vadapter::FaultPlan plan;
+    bool commit_started;
+  };
+  const Case cases[] = {
+      {"the first read of the root directory's block", {2, 0}, false},
+      {"the adapter pulled out during the commit", {0, 60}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bench_.adapter().SetFaultPlan({});
+    Scan();
+    bench_.TakeTrace();
+    bench_.adapter().SetFaultPlan(c.plan);
+    TfileIP root = TfileIP::Root();
+    auto imported = fm_.ImportSaver(path, root);
+    ASSERT_FALSE(imported.ok());
+    EXPECT_EQ(imported.code(), FsError::LinkFailed) << imported.message();
+    EXPECT_EQ(BlocksErased(bench_.TakeTrace()).empty(), !c.commit_started) << "nothing is written after a failed read";
+    bench_.adapter().Replug();
+  }
 }
 
 // ---- Single files -----------------------------------------------------------------------------
@@ -304,6 +321,54 @@ TEST_F(SaverTest, SingleFilesExportImportAndDelete) {
   auto directory = fm_.Volume().DeleteEntry(FindRootEntry(saver));
   ASSERT_FALSE(directory.ok());
   EXPECT_EQ(directory.code(), FsError::WrongEntry);
+}
+
+}  // namespace
+}  // namespace tq::ps2fs::fstest
+
+namespace tq::ps2fs::fstest {
+namespace {
+
+TEST(SmartMediaSaverTest, ACardWith32PageBlocksTakesAndGivesBackASaver) {
+  testing::CardBench bench;
+  bench.InsertErasedSmartMedia(32768);  // 16 MB: 32 pages per block, 64 FAT clusters
+  bench.Start();
+  bench.access().SelectCard(link::DetectedCard::SmartMedia);
+  ASSERT_TRUE(bench.access().OpenCard());
+  ASSERT_EQ(bench.access().BlockBytes, 32 * 528);
+  FormatOptions options;
+  ASSERT_TRUE(FormatPs2Card(bench.access(), options).ok());
+
+  link::RecordingTransport transport(bench.adapter(), bench.recorder());
+  link::RecordingClock clock(bench.clock(), bench.recorder());
+  TPS2MFMSYS fm;
+  ASSERT_TRUE(fm.Initialise(transport, clock, bench.workFolder().string()).ok());
+  fm.CardAccess().SelectCard(link::DetectedCard::SmartMedia);
+  ASSERT_TRUE(fm.ScanPS2Card().ok());
+  EXPECT_EQ(fm.Volume().FatClusterCount(), 64);
+  EXPECT_EQ(fm.Cache().PagesPerBlock(), 32);
+
+  SaverSpec spec;
+  spec.files = {{"DATA", Pattern(40000, 1)}, {"ICON", Pattern(1, 2)}};
+  const ByteVector original = BuildSaverFile(spec);
+  const std::string path = bench.temp().file("sm.psu");
+  WriteFileBytes(path, original);
+  TfileIP root = TfileIP::Root();
+  auto imported = fm.ImportSaver(path, root);
+  ASSERT_TRUE(imported.ok()) << imported.message();
+
+  TfileIP saver;
+  fm.OnAddrootNode = [&](TfileIP& fileip) {
+    if (fileip.name == spec.name) saver = fileip;
+  };
+  ASSERT_TRUE(fm.ScanPS2Card().ok());
+  ASSERT_EQ(saver.name, spec.name);
+  const std::string back = bench.temp().file("sm-back.psu");
+  ASSERT_TRUE(fm.ExportSaver(back, saver).ok());
+  const auto entries = ParseSaverFile(ReadFileBytes(back));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[3].data, Pattern(40000, 1));
+  EXPECT_EQ(entries[4].data, Pattern(1, 2));
 }
 
 }  // namespace
