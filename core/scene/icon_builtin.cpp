@@ -93,6 +93,7 @@ IconStatus ReadBuiltinIcon(Bytes picture, IconSlot& slot, IconPosition position)
                     " bytes long; a 70 x 19 picture needs " + std::to_string(kBuiltinPictureBytes));
   }
   PrepareIconSlot(slot, position, 1, kBoxVertices);
+  slot.texture_kind = IconTextureKind::Builtin;
   BuildIconBox(ShapeVerticesForWriting(slot, 0),
                BoxShape{{position.x, position.y + 2.1f, position.z}, 1.3f, 1.9f, 0.15f},
                TexRect{0.0f, 0.55f, 0.1f, 0.9f});

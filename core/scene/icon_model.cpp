@@ -126,9 +126,11 @@ IconStatus ReadModel(Bytes card_file, IconSlot& slot, IconPosition position) {
 
   if (untextured) {
     colour_map.CopyTo(slot.texture);
+    slot.texture_kind = IconTextureKind::VertexColours;
     return IconStatus::Ok();
   }
   if (IconStatus skipped = SkipAnimation(in); !skipped) return skipped;
+  slot.texture_kind = run_length ? IconTextureKind::RunLength : IconTextureKind::Plain;
   return ReadTexture(in, run_length, slot.texture);
 }
 

@@ -64,6 +64,7 @@ IconStatus ReadPs1Icon(Bytes copy, IconSlot& slot, IconPosition position) {
   }
 
   PrepareIconSlot(slot, position, kPs1MaxFrames, kBoxVertices);
+  slot.texture_kind = IconTextureKind::Ps1Frames;
   std::array<Rgb, 16> palette;
   for (std::size_t i = 0; i < palette.size(); ++i) {
     palette[i] = Texel16ToRgb(LoadLe16(copy.data() + kPs1PaletteOffset + 2 * i));

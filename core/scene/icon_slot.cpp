@@ -29,6 +29,7 @@ void ClearIconSlot(IconSlot& slot) {
   slot.shape_count = 0;
   slot.vertex_count = 0;
   slot.texture.assign(kIconTextureBytes, 0);
+  slot.texture_kind = IconTextureKind::None;
 }
 
 std::span<IconVertex> ShapeVerticesForWriting(IconSlot& slot, std::uint32_t shape) {

@@ -31,6 +31,16 @@ struct ShapeBuffer {
 };
 static_assert(sizeof(ShapeBuffer) == 131072);
 
+// Where the texture of a loaded icon came from, for tools that describe an icon.
+enum class IconTextureKind : std::uint8_t {
+  None,           // nothing loaded
+  Plain,          // 16-bit texels stored uncompressed in the model file
+  RunLength,      // 16-bit texels stored run-length coded in the model file
+  VertexColours,  // an untextured model: painted from its vertex colours
+  Ps1Frames,      // a PS1 save's icon frames
+  Builtin,        // the built-in icon's picture
+};
+
 // Where an icon stands in the scene; added to every vertex it is built from.
 struct IconPosition {
   float x = 0.0f;
@@ -49,6 +59,7 @@ struct IconSlot {
   std::array<std::unique_ptr<ShapeBuffer>, kMaxIconShapes> shape_buffers;
   // Red, green, blue per texel, rows of 128 texels from the top.
   std::vector<std::uint8_t> texture = std::vector<std::uint8_t>(kIconTextureBytes, 0);
+  IconTextureKind texture_kind = IconTextureKind::None;
 
   bool IsAllocated(std::uint32_t shape) const {
     return shape < kMaxIconShapes && shape_buffers[shape] != nullptr;
