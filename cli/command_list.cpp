@@ -15,7 +15,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeEraseCommand());
   commands.push_back(MakeFormatPcCommand());
   commands.push_back(MakeImageCommand());
-  for (auto& pending : MakePendingCommands()) commands.push_back(std::move(pending));
+  commands.push_back(MakeIconCommand());
   return commands;
 }
 

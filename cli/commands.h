@@ -39,13 +39,12 @@ std::unique_ptr<Command> MakeFormatCommand();
 std::unique_ptr<Command> MakeImageCommand();
 std::unique_ptr<Command> MakeEraseCommand();
 std::unique_ptr<Command> MakeFormatPcCommand();
+std::unique_ptr<Command> MakeIconCommand();
 // The saver commands: each picks the medium and runs its PS1 or PS2 side.
 std::unique_ptr<Command> MakeLsCommand();
 std::unique_ptr<Command> MakeBackupCommand();
 std::unique_ptr<Command> MakeRestoreCommand();
 std::unique_ptr<Command> MakeDeleteCommand();
-// Commands whose work is still to come: they parse their arguments and say so.
-std::vector<std::unique_ptr<Command>> MakePendingCommands();
 
 // mkcard's three kinds. ps2 formats through a virtual adapter, so it lives beside the formatter.
 int MakePs1CardImage(Context& context, const std::string& file);
