@@ -1,6 +1,7 @@
 // tq ls, backup, restore and delete on a PS1 card, tq image, tq erase and tq format-pc, run as a user
 // runs them.
 
+#include "tests/support/file_bytes.h"
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
 std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return ::tq::testing::ReadFileBytes(path);
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {

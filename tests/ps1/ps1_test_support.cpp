@@ -1,3 +1,4 @@
+#include "tests/support/file_bytes.h"
 #include "tests/ps1/ps1_test_support.h"
 
 #include <gtest/gtest.h>
@@ -46,8 +47,7 @@ bool HasDataWrites(const std::vector<std::string>& trace) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return ::tq::testing::ReadFileBytes(path);
 }
 
 void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {

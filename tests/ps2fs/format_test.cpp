@@ -1,6 +1,7 @@
 // Formatting checked against the raw card image: every byte the console's format leaves on a card,
 // read back at its documented offset (not through the structs the formatter uses).
 
+#include "tests/support/file_bytes.h"
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,10 +38,7 @@ constexpr Spare kSpareOfFirstFatPage = {0x07, 0x03, 0x7C, 0x77, 0x7F, 0x7F, 0x77
 // A card image file as page records.
 class RawCard {
  public:
-  explicit RawCard(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  explicit RawCard(const std::string& path) : bytes_(testing::ReadFileBytes(path)) {}
   int pages() const { return static_cast<int>(bytes_.size() / 528); }
   const std::uint8_t* data(int page) const { return bytes_.data() + static_cast<std::size_t>(page) * 528; }
   Spare spare(int page) const {

@@ -1,3 +1,4 @@
+#include "tests/support/file_bytes.h"
 #include "tests/ps2fs/ps2fs_support.h"
 
 #include <algorithm>
@@ -35,8 +36,7 @@ std::vector<int> PacketPages(const std::vector<std::string>& trace, const char* 
 }  // namespace
 
 ByteVector ReadFileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return ByteVector(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return ::tq::testing::ReadFileBytes(path);
 }
 
 void WriteFileBytes(const std::string& path, const ByteVector& bytes) {

@@ -1,3 +1,4 @@
+#include "tests/support/file_bytes.h"
 #include "tools/smtemplates/sm_template_file.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+  return ::tq::testing::ReadFileBytes(path);
 }
 
 std::vector<std::uint8_t> Flatten(const std::vector<PageRecord>& pages) {
