@@ -1,0 +1,181 @@
+#include "core/saves/saver_session.h"
+
+#include "core/saves/ps2_flows.h"
+
+namespace tq::saves {
+
+SaverSession::SaverSession(UserDialogs& dialogs) : dialogs_(dialogs), catalog_(dialogs) {
+  catalog_.Attach(component_);
+}
+
+SaverSession::~SaverSession() { Finalise(); }
+
+ps2fs::FsStatus SaverSession::Initialise(link::Transport& transport, link::Clock& clock, std::string work_folder) {
+  work_folder_ = work_folder;
+  return component_.Initialise(transport, clock, std::move(work_folder));
+}
+
+void SaverSession::Finalise() { component_.Finalise(); }
+
+link::LinkResult<std::vector<link::DetectedCard>> SaverSession::Scan() {
+  detected_.clear();
+  if (!component_.Initialised()) {
+    return Fail(link::LinkError::NotPresent, "The card link is not set up; restart the program.");
+  }
+  auto detected = component_.CardAccess().DetectCards();
+  if (detected) detected_ = *detected;
+  return detected;
+}
+
+bool SaverSession::OpenMedium(link::DetectedCard medium) {
+  chosen_medium_ = medium;
+  if (component_.Initialised()) component_.CardAccess().SelectCard(medium);
+  if (!RescanCard()) return false;
+  BuildSaverList();
+  IdentifyAdapter();
+  return true;
+}
+
+bool SaverSession::RescanCard() {
+  catalog_.ForgetConnectionProblem();
+  std::string problem;
+  if (Ps1CardChosen()) {
+    auto scanned = component_.ScanPS1Card();
+    if (!scanned) problem = scanned.message();
+  } else {
+    auto scanned = component_.ScanPS2Card();
+    if (!scanned) problem = scanned.message();
+  }
+  if (problem.empty() && catalog_.Overflowed()) {
+    problem = "The card holds more than " + std::to_string(kMaxCatalogNodes) +
+              " entries, more than this program can list; the card cannot be shown.";
+  }
+  if (problem.empty()) return true;
+  // A failed scan leaves a catalog that no longer matches the card: acting on it could change the
+  // wrong saver.
+  EmptyCatalogAndList();
+  if (!catalog_.ConnectionProblemShown()) dialogs_.Inform(problem);
+  return false;
+}
+
+void SaverSession::EmptyCatalogAndList() {
+  catalog_.Clear();
+  const bool had_savers = savers_.Count > 0;
+  savers_ = scene::SaverList{};
+  if (had_savers && on_savers_rebuilt_) on_savers_rebuilt_();
+}
+
+scene::SaverListContext SaverSession::ListContext() {
+  return scene::SaverListContext{component_, work_folder_,
+                                 [this](int min, int max, int position) { dialogs_.SetGauge(min, max, position); }};
+}
+
+void SaverSession::BuildSaverList() {
+  if (Ps1CardChosen()) {
+    savers_ = scene::BuildPs1SaverList(ListContext(), catalog_.Ps1SaverIndex());
+  } else {
+    savers_ = scene::BuildPs2SaverList(ListContext(), catalog_.CatalogList());
+  }
+}
+
+void SaverSession::RefreshSavers() {
+  BuildSaverList();
+  if (on_savers_rebuilt_) on_savers_rebuilt_();
+}
+
+bool SaverSession::NextPage() {
+  bool moved = false;
+  if (savers_.PageStart + scene::kSaverListPageSize < savers_.Count) {
+    savers_.PageStart += scene::kSaverListPageSize;
+    moved = true;
+  }
+  savers_.ChosenIndex = savers_.PageStart;
+  return moved;
+}
+
+bool SaverSession::PrevPage() {
+  if (savers_.PageStart <= 0) return false;
+  if (savers_.PageStart <= scene::kSaverListPageSize) {
+    savers_.PageStart = 0;
+  } else {
+    savers_.PageStart -= scene::kSaverListPageSize;
+  }
+  savers_.ChosenIndex = savers_.PageStart;
+  return true;
+}
+
+void SaverSession::Reset() {
+  if (component_.Initialised() && component_.CardAccess().Com && component_.CardAccess().Com->LinkReady()) {
+    IdentifyAdapter();
+    return;
+  }
+  dialogs_.Inform(kCannotConnectText);
+}
+
+void SaverSession::LoadSaver() {
+  if (!catalog_.HasNodes()) {
+    dialogs_.Beep();
+    dialogs_.Inform(kNoCardCataloguedText);
+    return;
+  }
+  if (Ps1CardChosen()) {
+    if (ps1_flows_) {
+      ps1_flows_->LoadSaver(*this);
+    } else {
+      dialogs_.Inform("PS1 saves cannot be loaded in this build.");
+    }
+    return;
+  }
+  LoadPs2Saver(*this);
+}
+
+void SaverSession::Backup() {
+  if (Ps1CardChosen()) {
+    if (ps1_flows_) {
+      ps1_flows_->Backup(*this);
+    } else {
+      dialogs_.Inform("PS1 saves cannot be backed up in this build.");
+    }
+    return;
+  }
+  BackupPs2Saver(*this);
+}
+
+void SaverSession::Delete() {
+  if (Ps1CardChosen()) {
+    if (ps1_flows_) {
+      ps1_flows_->Delete(*this);
+    } else {
+      dialogs_.Inform("PS1 saves cannot be deleted in this build.");
+    }
+    return;
+  }
+  DeletePs2Saver(*this);
+}
+
+void SaverSession::Edit() {
+  if (Ps1CardChosen()) {
+    if (ps1_flows_) {
+      ps1_flows_->Edit(*this);
+    } else {
+      dialogs_.Inform("PS1 saves cannot be edited in this build.");
+    }
+    return;
+  }
+  EditPs2Saver(*this);
+}
+
+std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~psd._"; }
+
+std::int64_t SaverSession::CardCapacityBytes() {
+  return std::int64_t{component_.CardAccess().CardBytes} / static_cast<std::int64_t>(link::kPageRecordBytes) *
+         static_cast<std::int64_t>(link::kPageDataBytes);
+}
+
+void SaverSession::IdentifyAdapter() {
+  auto& access = component_.CardAccess();
+  if (!component_.Initialised() || !access.Com) return;
+  (void)access.Com->IdentifyAdapter();
+}
+
+}  // namespace tq::saves
