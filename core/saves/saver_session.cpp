@@ -167,6 +167,8 @@ void SaverSession::Edit() {
 
 std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~psd._"; }
 
+std::string SaverSession::DialogFolder() const { return work_folder_ + "saver"; }
+
 std::int64_t SaverSession::CardCapacityBytes() {
   return std::int64_t{component_.CardAccess().CardBytes} / static_cast<std::int64_t>(link::kPageRecordBytes) *
          static_cast<std::int64_t>(link::kPageDataBytes);

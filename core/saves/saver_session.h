@@ -106,6 +106,8 @@ class SaverSession {
   const std::string& WorkFolder() const { return work_folder_; }
   // "tmp/~psd._" in the working folder: the copy of a saver under edit.
   std::string ScratchFilePath() const;
+  // "saver" in the working folder: where every file dialog starts.
+  std::string DialogFolder() const;
   // The chosen card's data bytes: its size in 528-byte page records, counted in 512-byte pages.
   std::int64_t CardCapacityBytes();
   // Returns the adapter to its idle state after card work; the answer is not used.

@@ -1,0 +1,135 @@
+// EDIT on a PS2 card or a SmartMedia card: a copy of the chosen saver (or file) goes to the hex
+// editor; when the user saved it there, the edited copy is written back in place of the original.
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/saves/ps2_flow_steps.h"
+#include "core/saves/ps2_flows.h"
+
+namespace tq::saves {
+namespace {
+
+constexpr const char* kSaverLoadingText = "SAVER LOADING...";
+constexpr const char* kSaverUpdateText = "SAVER UPDATE...";
+constexpr const char* kEditNotReadyText = "Edit function not ready";
+constexpr const char* kUpdateCompleteText = "Update complete.";
+constexpr const char* kUpdateFailText = "Update Fail.";
+constexpr const char* kEditorCaptionPrefix = "File :";
+
+enum class WriteBackEnd { Written, Declined, NoRoom, Failed };
+
+struct WriteBackReport {
+  WriteBackEnd end = WriteBackEnd::Failed;
+  std::string problem;
+  bool old_lost = false;
+};
+
+WriteBackReport FromWriteResult(const SaverWriteResult& result) {
+  switch (result.outcome) {
+    case SaverWriteOutcome::Written:
+      return {WriteBackEnd::Written, {}, false};
+    case SaverWriteOutcome::NoRoom:
+      return {WriteBackEnd::NoRoom, result.problem, false};
+    case SaverWriteOutcome::Failed:
+      break;
+  }
+  return {WriteBackEnd::Failed, result.problem, result.old_saver_lost};
+}
+
+// The edited save file replaces the saver of the name it carries. The saver under edit is replaced
+// without a question; a saver of another name (the user changed the name in the copy) only after
+// the user agreed, as when a save file is loaded.
+WriteBackReport WriteBackSaver(SaverSession& session, const std::string& path, const std::string& edited_name) {
+  auto& dialogs = session.dialogs();
+  if (!session.RescanCard()) return {WriteBackEnd::Failed, {}, false};
+  const auto name = ReadSaveFileName(path);
+  if (!name) return {WriteBackEnd::Failed, "The edited copy " + path + " cannot be read.", false};
+  const CatalogNode* old = session.catalog().FindSaverDirectory(*name);
+  if (old != nullptr && *name != edited_name) {
+    dialogs.Beep();
+    if (!dialogs.Confirm(OverwriteSaverQuestion(*name))) return {WriteBackEnd::Declined, {}, false};
+  }
+  return FromWriteResult(WriteSaverInPlace(session, path, old, SaverWriteTexts{}));
+}
+
+// The edited entry file replaces the file it was copied from when it still carries that file's
+// name; otherwise it joins the same directory as a new file.
+WriteBackReport WriteBackFile(SaverSession& session, const std::string& path, const ps2fs::TfileIP& edited) {
+  if (!session.RescanCard()) return {WriteBackEnd::Failed, {}, false};
+  const auto name = ReadSaveFileName(path);
+  if (!name) return {WriteBackEnd::Failed, "The edited copy " + path + " cannot be read.", false};
+  const CatalogNode* node = session.catalog().FindByKey(session.ChosenKey());
+  const CatalogNode* old = nullptr;
+  if (node != nullptr && node->fileip.name == *name && node->fileip.IsLiveFile() && !node->fileip.IsDotEntry()) {
+    old = node;
+  }
+  // A file's record names the directory that holds it; the one taken before the edit still does
+  // when the file itself has gone.
+  const ps2fs::TfileIP context = old != nullptr ? old->fileip : edited;
+  return FromWriteResult(WriteEntryInPlace(session, path, old, context));
+}
+
+}  // namespace
+
+void EditPs2Saver(SaverSession& session) {
+  auto& dialogs = session.dialogs();
+  const auto chosen = ChooseListEntry(session);
+  if (!chosen) return;
+  if (session.ChosenKey() == 0) {
+    dialogs.Inform(kNoSaverSelectedText);
+    return;
+  }
+  const CatalogNode* node = session.catalog().FindByKey(session.ChosenKey());
+  const std::optional<ps2fs::TfileIP> record = node != nullptr ? std::optional(node->fileip) : std::nullopt;
+
+  // Copy out. A copy left by an earlier edit must never be taken for this one.
+  const std::string scratch = session.ScratchFilePath();
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(scratch).parent_path(), ignored);
+  std::filesystem::remove(scratch, ignored);
+  bool editable = false;
+  const bool is_saver = record && record->IsSaverDirectory();
+  const bool is_file = record && !record->isDir && !record->IsDotEntry();
+  if (is_saver || is_file) {
+    dialogs.ShowProgress(kSaverLoadingText);
+    const bool copied = is_saver ? session.component().ExportSaver(scratch, *record).ok()
+                                 : session.component().ExportEntry(scratch, *record).ok();
+    session.IdentifyAdapter();
+    dialogs.HideProgress();
+    editable = copied && std::filesystem::exists(scratch, ignored);
+  }
+  if (!editable) {
+    dialogs.Inform(kEditNotReadyText);
+    session.IdentifyAdapter();
+    return;
+  }
+
+  if (dialogs.EditInHexEditor(scratch, kEditorCaptionPrefix + record->name)) {
+    dialogs.ShowProgress(kSaverUpdateText);
+    const WriteBackReport report =
+        is_saver ? WriteBackSaver(session, scratch, record->name) : WriteBackFile(session, scratch, *record);
+    switch (report.end) {
+      case WriteBackEnd::Written:
+        dialogs.Beep();
+        dialogs.Inform(kUpdateCompleteText);
+        break;
+      case WriteBackEnd::Declined:
+        break;
+      case WriteBackEnd::NoRoom:
+        dialogs.Inform(kNotEnoughSpaceText);
+        break;
+      case WriteBackEnd::Failed:
+        dialogs.Beep();
+        dialogs.Inform(kUpdateFailText);
+        if (!report.problem.empty()) dialogs.Inform(report.problem);
+        break;
+    }
+    dialogs.ShowProgress(kScanCardText);
+    if (session.RescanCard()) session.RefreshSavers();
+    dialogs.HideProgress();
+  }
+  session.IdentifyAdapter();
+}
+
+}  // namespace tq::saves

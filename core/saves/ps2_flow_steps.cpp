@@ -1,0 +1,240 @@
+#include "core/saves/ps2_flow_steps.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace tq::saves {
+namespace {
+
+constexpr std::streamoff kSaveFileNameOffset = 64;
+constexpr std::size_t kSaveFileNameMaxBytes = 255;
+constexpr std::int64_t kDotClusterBytes = 1024;
+
+void RemoveFile(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
+// The copy a replaced saver or file is kept in until its successor is on the card.
+std::string AsideCopyPath(SaverSession& session) { return session.WorkFolder() + "tmp/~psdold._"; }
+
+// A name that is safe as a PC file name: card names may hold any byte.
+std::string PcSafeName(const std::string& name) {
+  std::string safe;
+  for (unsigned char c : name) {
+    safe.push_back(std::isalnum(c) || c == '-' || c == '_' || c == '.' ? static_cast<char>(c) : '_');
+  }
+  if (safe.empty() || safe == "." || safe == "..") safe = "saver";
+  return safe;
+}
+
+// When the old saver could not be put back, its copy must outlive the scratch folder, which is
+// emptied at every start and exit: it moves to the dialogs' folder under a name no file has.
+std::string KeepAsideCopy(SaverSession& session, const std::string& aside, const std::string& name,
+                          const char* extension) {
+  std::error_code error;
+  std::filesystem::create_directories(session.DialogFolder(), error);
+  const std::string stem = session.DialogFolder() + "/" + PcSafeName(name);
+  std::string target = stem + extension;
+  for (int n = 1; std::filesystem::exists(target, error); ++n) {
+    target = stem + "(" + std::to_string(n) + ")" + extension;
+  }
+  std::filesystem::rename(aside, target, error);
+  if (error) {
+    error.clear();
+    std::filesystem::copy_file(aside, target, error);
+    if (error) return aside;
+  }
+  return target;
+}
+
+SaverWriteResult Written() { return SaverWriteResult{SaverWriteOutcome::Written, {}, false}; }
+
+SaverWriteResult Failed(std::string problem) {
+  return SaverWriteResult{SaverWriteOutcome::Failed, std::move(problem), false};
+}
+
+SaverWriteResult Lost(SaverSession& session, const std::string& aside, const std::string& name, const char* extension,
+                      const std::string& problem) {
+  const std::string kept = KeepAsideCopy(session, aside, name, extension);
+  return SaverWriteResult{SaverWriteOutcome::Failed,
+                          problem + " \"" + name + "\" could not be put back on the card; its copy is kept in " +
+                              kept + ".",
+                          true};
+}
+
+}  // namespace
+
+std::optional<ChosenEntry> ChooseListEntry(SaverSession& session) {
+  const auto& list = session.saverList();
+  if (list.ChosenIndex < 0 || list.ChosenIndex >= list.Count) return std::nullopt;
+  const scene::SaverEntry* entry = list.Entry(list.ChosenIndex + 1);
+  if (entry == nullptr) return std::nullopt;
+  const auto& catalog = session.catalog().CatalogList();
+  ChosenEntry chosen;
+  if (entry->DirIndex >= 0 && static_cast<std::size_t>(entry->DirIndex) < catalog.size()) {
+    chosen.node = &catalog[static_cast<std::size_t>(entry->DirIndex)];
+  }
+  session.SetChosenKey(chosen.node != nullptr ? chosen.node->NodeKey : 0);
+  return chosen;
+}
+
+std::optional<std::string> ReadSaveFileName(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) return std::nullopt;
+  in.seekg(kSaveFileNameOffset);
+  std::string name(kSaveFileNameMaxBytes, '\0');
+  if (in.good()) in.read(name.data(), static_cast<std::streamsize>(name.size()));
+  name.resize(in.good() || in.eof() ? static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)) : 0);
+  const auto end = name.find('\0');
+  if (end != std::string::npos) name.resize(end);
+  return name;
+}
+
+std::optional<std::int64_t> PcFileSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return std::nullopt;
+  return static_cast<std::int64_t>(size);
+}
+
+std::int64_t SaverUsedBytes(const CatalogModel& catalog, const CatalogNode& directory) {
+  const auto& nodes = catalog.CatalogList();
+  std::int64_t used = kDotClusterBytes;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (&nodes[i] != &directory) continue;
+    for (std::size_t j = i + 1; j < nodes.size() && !nodes[j].inRoot; ++j) {
+      if (!nodes[j].fileip.isDir) used += nodes[j].fileip.Length();
+    }
+    break;
+  }
+  return used;
+}
+
+bool FitsOnCard(std::int64_t file_size, std::int64_t capacity, std::int64_t used) {
+  return file_size < capacity - used;
+}
+
+std::string OverwriteSaverQuestion(const std::string& name) {
+  return "Saver \"" + name + "\" Exist on Memory card,\r\nDo you want to overwrite it ?";
+}
+
+std::string OverwriteFileQuestion(const std::string& path) {
+  std::error_code error;
+  const auto full = std::filesystem::absolute(path, error);
+  return (error ? path : full.string()) + ",\r\nExists on folder, do you want to overwrite it ?";
+}
+
+SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
+                                   const SaverWriteTexts& texts) {
+  auto& component = session.component();
+  auto& dialogs = session.dialogs();
+  const auto size = PcFileSize(path);
+  if (!size) return Failed("The save file " + path + " cannot be read.");
+  const std::int64_t old_space = old != nullptr ? SaverUsedBytes(session.catalog(), *old) : 0;
+  if (!FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes() - old_space)) {
+    return SaverWriteResult{SaverWriteOutcome::NoRoom, kNotEnoughSpaceText, false};
+  }
+
+  // The catalog's nodes do not survive a rescan: keep what is needed of the old saver.
+  const bool replacing = old != nullptr;
+  const ps2fs::TfileIP old_record = replacing ? old->fileip : ps2fs::TfileIP{};
+  const std::string aside = AsideCopyPath(session);
+  if (replacing) {
+    if (texts.deleting != nullptr) dialogs.ShowProgress(texts.deleting);
+    RemoveFile(aside);
+    if (auto copied = component.ExportSaver(aside, old_record); !copied) {
+      return Failed("The saver \"" + old_record.name + "\" could not be copied aside, so it was left as it was: " +
+                    copied.message());
+    }
+    if (auto deleted = component.DeleteSaver(old_record); !deleted) {
+      RemoveFile(aside);
+      session.RescanCard();
+      return Failed("The saver \"" + old_record.name + "\" could not be deleted: " + deleted.message());
+    }
+    if (!session.RescanCard()) {
+      return Lost(session, aside, old_record.name, kPs2SaverExtension, "The card could not be read again.");
+    }
+  }
+
+  if (texts.creating != nullptr) dialogs.ShowProgress(texts.creating);
+  ps2fs::TfileIP root = ps2fs::TfileIP::Root();
+  auto imported = component.ImportSaver(path, root);
+  if (imported) {
+    if (replacing) RemoveFile(aside);
+    return Written();
+  }
+  const std::string problem = "The saver could not be created: " + imported.message();
+  // The failed import may have left changes in memory and in the block cache; only a new scan
+  // makes sure the next commit does not write them.
+  if (!session.RescanCard()) {
+    return replacing ? Lost(session, aside, old_record.name, kPs2SaverExtension, problem) : Failed(problem);
+  }
+  if (!replacing) return Failed(problem);
+
+  root = ps2fs::TfileIP::Root();
+  auto restored = component.ImportSaver(aside, root);
+  if (!restored) {
+    session.RescanCard();
+    return Lost(session, aside, old_record.name, kPs2SaverExtension, problem);
+  }
+  RemoveFile(aside);
+  session.RescanCard();
+  return Failed(problem + " The saver \"" + old_record.name + "\" was put back as it was.");
+}
+
+SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
+                                   const ps2fs::TfileIP& context) {
+  auto& component = session.component();
+  auto& volume = component.Volume();
+  const auto size = PcFileSize(path);
+  if (!size) return Failed("The file " + path + " cannot be read.");
+  const std::int64_t old_space = old != nullptr ? old->fileip.Length() : 0;
+  if (!FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes() - old_space)) {
+    return SaverWriteResult{SaverWriteOutcome::NoRoom, kNotEnoughSpaceText, false};
+  }
+
+  const bool replacing = old != nullptr;
+  const ps2fs::TfileIP old_record = replacing ? old->fileip : ps2fs::TfileIP{};
+  const std::string aside = AsideCopyPath(session);
+  if (replacing) {
+    RemoveFile(aside);
+    if (auto copied = component.ExportEntry(aside, old_record); !copied || !std::filesystem::exists(aside)) {
+      return Failed("The file \"" + old_record.name + "\" could not be copied aside, so it was left as it was.");
+    }
+    if (auto deleted = volume.DeleteEntry(old_record); !deleted) {
+      RemoveFile(aside);
+      session.RescanCard();
+      return Failed("The file \"" + old_record.name + "\" could not be deleted: " + deleted.message());
+    }
+    if (!session.RescanCard()) {
+      return Lost(session, aside, old_record.name, "", "The card could not be read again.");
+    }
+  }
+
+  ps2fs::TfileIP target = context;
+  auto imported = volume.ImportEntry(path, target);
+  if (imported) {
+    if (replacing) RemoveFile(aside);
+    return Written();
+  }
+  const std::string problem = "The file could not be created: " + imported.message();
+  if (!session.RescanCard()) {
+    return replacing ? Lost(session, aside, old_record.name, "", problem) : Failed(problem);
+  }
+  if (!replacing) return Failed(problem);
+
+  target = context;
+  auto restored = volume.ImportEntry(aside, target);
+  if (!restored) {
+    session.RescanCard();
+    return Lost(session, aside, old_record.name, "", problem);
+  }
+  RemoveFile(aside);
+  session.RescanCard();
+  return Failed(problem + " The file \"" + old_record.name + "\" was put back as it was.");
+}
+
+}  // namespace tq::saves
