@@ -1,0 +1,130 @@
+#include "cli/terminal_dialogs.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/context.h"
+#include "core/ps1/pc_format_dialog.h"
+
+namespace tq::cli {
+
+std::string TerminalText(const std::string& text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    shown += text[i];
+  }
+  return shown;
+}
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+int FilterIndexFor(const std::string& path, const saves::FileDialogRequest& request) {
+  const std::string extension = Lower(std::filesystem::path(path).extension().string());
+  if (extension.empty()) return 1;
+  for (std::size_t i = 0; i < request.filters.size(); ++i) {
+    const std::string pattern = Lower(request.filters[i].pattern);
+    if (pattern == "*" + extension) return static_cast<int>(i + 1);
+  }
+  return 1;
+}
+
+void TerminalDialogs::RecordFailure(const std::string& detail) {
+  failed_ = true;
+  if (!detail.empty()) terminal_.Error(TerminalText(detail));
+}
+
+int TerminalDialogs::ExitCode() const { return failed_ ? kExitFailed : kExitOk; }
+
+void TerminalDialogs::ShowProgress(const std::string& text) {
+  if (text == progress_caption_) return;
+  terminal_.EndProgress();
+  progress_caption_ = text;
+  terminal_.Note(TerminalText(text));
+}
+
+void TerminalDialogs::HideProgress() {
+  terminal_.EndProgress();
+  progress_caption_.clear();
+}
+
+void TerminalDialogs::SetGauge(int min, int max, int position) {
+  terminal_.Progress(progress_caption_, static_cast<long long>(position) - min, static_cast<long long>(max) - min);
+}
+
+void TerminalDialogs::Inform(const std::string& text) {
+  terminal_.EndProgress();
+  terminal_.Print(TerminalText(text));
+}
+
+bool TerminalDialogs::Confirm(const std::string& text) { return terminal_.Confirm(TerminalText(text)); }
+
+bool TerminalDialogs::AskYesNo(saves::MessageKind, const std::string& text) {
+  return terminal_.Confirm(TerminalText(text));
+}
+
+void TerminalDialogs::ShowMessage(saves::MessageKind, const std::string& text) { Inform(text); }
+
+void TerminalDialogs::Beep() {
+  // A bell in a file or a pipe is only noise.
+  if (::isatty(STDERR_FILENO)) {
+    std::fputc('\a', stderr);
+    std::fflush(stderr);
+  }
+}
+
+std::optional<saves::FileChoice> TerminalDialogs::AnswerFileDialog(const saves::FileDialogRequest& request) {
+  if (!file_) return std::nullopt;
+  return saves::FileChoice{*file_, FilterIndexFor(*file_, request)};
+}
+
+std::optional<saves::FileChoice> TerminalDialogs::OpenFile(const saves::FileDialogRequest& request) {
+  return AnswerFileDialog(request);
+}
+
+std::optional<saves::FileChoice> TerminalDialogs::SaveFile(const saves::FileDialogRequest& request) {
+  return AnswerFileDialog(request);
+}
+
+void TerminalDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
+  if (template_name_) {
+    const auto& types = ps1::kSmartMediaTypes;
+    const auto chosen = std::find_if(types.begin(), types.end(),
+                                     [&](const ps1::SmartMediaType& type) { return type.template_name == *template_name_; });
+    if (chosen == types.end()) {
+      // The command line only lets the four names through; anything else cancels like the CANCEL button.
+      dialog.PressCancel();
+      RecordFailure("no SmartMedia type uses the template '" + *template_name_ + "'");
+      return;
+    }
+    dialog.ClickRadio(static_cast<int>(chosen - types.begin()));
+  } else if (dialog.TemplateName().empty()) {
+    // The card's size has no template; OK would only end in "Missing file " and the folder's name.
+    dialog.PressCancel();
+    RecordFailure("no template is made for this SmartMedia card's size; choose one with --template");
+    return;
+  }
+  const int index = dialog.CheckedIndex();
+  if (index >= 0) {
+    terminal_.Note(std::string(ps1::TPCformatDlg::kCaption) + ": " +
+                   std::string(ps1::kSmartMediaTypes[static_cast<std::size_t>(index)].caption));
+  }
+  dialog.PressOk();
+}
+
+bool TerminalDialogs::EditInHexEditor(const std::string&, const std::string&) { return false; }
+
+}  // namespace tq::cli

@@ -1,0 +1,61 @@
+#pragma once
+// The user dialogs of the saver flows on a terminal. tq runs one flow per command: the progress box
+// becomes a line and a bar on stderr, the information dialog a printed line, a question is asked at the
+// prompt or answered by --yes, and the file dialogs are answered with the FILE the command was given.
+// What the flow showed decides the exit code.
+
+#include <optional>
+#include <string>
+
+#include "cli/terminal.h"
+#include "core/saves/user_dialogs.h"
+
+namespace tq::cli {
+
+class TerminalDialogs final : public saves::UserDialogs {
+ public:
+  explicit TerminalDialogs(Terminal& terminal) : terminal_(terminal) {}
+
+  // The path the open and save dialogs answer with; without one they are cancelled. The filter is the
+  // one whose pattern matches the path's extension (the first when none does).
+  void AnswerFileDialogsWith(std::string path) { file_ = std::move(path); }
+  // The SmartMedia template the type dialog takes ("pcf16M.bin"); without one it keeps the
+  // preselection made from the card's size.
+  void AnswerTypeDialogWith(std::string template_name) { template_name_ = std::move(template_name); }
+
+  // The flow's end as the command's exit code: 0 when it got through, 1 when it failed or stopped.
+  void RecordFailure(const std::string& detail);
+  bool failed() const { return failed_; }
+  int ExitCode() const;
+
+  void ShowProgress(const std::string& text) override;
+  void HideProgress() override;
+  void SetGauge(int min, int max, int position) override;
+  void Inform(const std::string& text) override;
+  bool Confirm(const std::string& text) override;
+  bool AskYesNo(saves::MessageKind kind, const std::string& text) override;
+  void ShowMessage(saves::MessageKind kind, const std::string& text) override;
+  void Beep() override;
+  std::optional<saves::FileChoice> OpenFile(const saves::FileDialogRequest& request) override;
+  std::optional<saves::FileChoice> SaveFile(const saves::FileDialogRequest& request) override;
+  void ChooseSmartMediaType(ps1::TPCformatDlg& dialog) override;
+  bool EditInHexEditor(const std::string& path, const std::string& caption) override;
+
+ private:
+  std::optional<saves::FileChoice> AnswerFileDialog(const saves::FileDialogRequest& request);
+
+  Terminal& terminal_;
+  std::optional<std::string> file_;
+  std::optional<std::string> template_name_;
+  std::string progress_caption_;
+  bool failed_ = false;
+};
+
+// The dialogs' texts break lines with "\r\n"; a terminal wants "\n".
+std::string TerminalText(const std::string& text);
+
+// 1-based index of the filter whose "*.ext" pattern matches the extension of `path`, ignoring case;
+// 1 when none does.
+int FilterIndexFor(const std::string& path, const saves::FileDialogRequest& request);
+
+}  // namespace tq::cli

@@ -1,0 +1,120 @@
+#include "core/saves/erase_flows.h"
+
+#include <filesystem>
+
+#include "core/ps1/card_service_texts.h"
+
+namespace tq::saves {
+namespace {
+
+namespace text = ps1::text;
+
+std::string Text(std::string_view text) { return std::string(text); }
+
+bool SmartMediaChosen(SaverSession& session) {
+  return session.component().CardAccess().CardKind == static_cast<std::uint8_t>(link::CardKindCode::SmartMediaSlot);
+}
+
+// Why the card could not be opened, for the report.
+std::string OpenProblem(SaverSession& session) {
+  link::TCardAccess& access = session.component().CardAccess();
+  if (access.IsPS1) return "the card port holds a PS1 card; erase and format work on PS2 cards and SmartMedia cards";
+  return access.LastOpenProblem();
+}
+
+bool LinkReady(SaverSession& session) {
+  link::TCardAccess& access = session.component().CardAccess();
+  return session.component().Initialised() && access.Com && access.Com->LinkReady();
+}
+
+// The card has lost its file system (or part of it): the catalog and the saver list describe nothing
+// that is there any more.
+void ForgetSavers(SaverSession& session) {
+  session.catalog().Clear();
+  session.SetChosenKey(0);
+  session.RefreshSavers();
+}
+
+}  // namespace
+
+FlowReport EraseButtonClick(SaverSession& session) {
+  UserDialogs& dialogs = session.dialogs();
+  ps2fs::TPS2MFMSYS& component = session.component();
+  if (!component.CheckCard()) {
+    dialogs.Inform(Text(text::kCannotConnect));
+    return FlowReport::Failed(OpenProblem(session));
+  }
+  const std::string medium = text::MediumName(component.CardAccess().CardKind);
+  dialogs.Beep();
+  if (!dialogs.AskYesNo(MessageKind::Warning, text::EraseQuestion(medium))) {
+    return FlowReport::Stopped("the card was not erased");
+  }
+
+  const ps1::CardServiceStatus erased = component.EraseCard();
+  const bool nothing_erased = !erased && (erased.code() == ps1::CardServiceError::LinkBusy ||
+                                          erased.code() == ps1::CardServiceError::NoCard);
+  if (!nothing_erased) ForgetSavers(session);
+  if (!erased) {
+    // A stopped or failed erase may have erased part of the card; saying nothing would leave the
+    // user believing the card whole, or blank.
+    dialogs.Inform(erased.message());
+    return FlowReport::Failed(erased.message());
+  }
+  dialogs.Inform(text::EraseComplete(medium));
+  return FlowReport::Done();
+}
+
+FlowReport FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type_dialog) {
+  UserDialogs& dialogs = session.dialogs();
+  ps2fs::TPS2MFMSYS& component = session.component();
+  if (!SmartMediaChosen(session)) {
+    dialogs.Beep();
+    dialogs.Inform(Text(text::kOnlyForSmartMedia));
+    return FlowReport::Failed("the SmartMedia slot is not the medium in use");
+  }
+  // A busy link is told by the component's event; a card that does not answer is told here.
+  const bool link_ready = LinkReady(session);
+  if (!component.CheckCard()) {
+    if (link_ready) dialogs.Inform(Text(text::kCannotConnect));
+    return FlowReport::Failed(link_ready ? OpenProblem(session) : "the card adapter is busy");
+  }
+
+  type_dialog.PreselectType(component.CardAccess().CardBytes);
+  type_dialog.BeginModal();
+  dialogs.ChooseSmartMediaType(type_dialog);
+  if (type_dialog.Result() != ps1::TPCformatDlg::ModalResult::Ok) return FlowReport::Stopped("no type was chosen");
+
+  dialogs.Beep();
+  if (!dialogs.AskYesNo(MessageKind::Warning, Text(text::kFormatEraseWarning))) {
+    return FlowReport::Stopped("the card was not formatted");
+  }
+  dialogs.Beep();
+  if (!dialogs.AskYesNo(MessageKind::Warning, Text(text::kFormatUnformattedWarning))) {
+    return FlowReport::Stopped("the card was not formatted");
+  }
+
+  const std::string template_name = type_dialog.TemplateName();
+  const std::string template_path = component.WorkFolder() + template_name;
+  std::error_code error;
+  if (template_name.empty() || !std::filesystem::is_regular_file(template_path, error)) {
+    dialogs.Beep();
+    dialogs.Inform(text::MissingFile(template_path));
+    return FlowReport::Failed("the template \"" + template_path + "\" is not there");
+  }
+
+  const ps1::CardServiceStatus formatted = component.FormatToPC(template_name);
+  // The format refuses a card it cannot serve before its first erase; after that, a failure may
+  // leave the card half erased.
+  if (formatted || formatted.code() == ps1::CardServiceError::LinkFailed ||
+      formatted.code() == ps1::CardServiceError::Cancelled) {
+    ForgetSavers(session);
+  }
+  if (!formatted) {
+    dialogs.Inform(Text(text::kFormatNotComplete));
+    return FlowReport::Failed(formatted.message());
+  }
+  dialogs.ShowMessage(MessageKind::Information, Text(text::kFormatDone));
+  return FlowReport::Done();
+}
+
+}  // namespace tq::saves

@@ -1,0 +1,139 @@
+#include "core/saves/image_flows.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
+
+#include "core/ps1/card_check.h"
+#include "core/ps1/card_service_texts.h"
+#include "core/ps1/ps1_image.h"
+
+namespace tq::saves {
+namespace {
+
+namespace text = ps1::text;
+
+std::string Text(std::string_view text) { return std::string(text); }
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return text;
+}
+
+FileDialogRequest ImageDialog(const text::FileFilter (&filters)[2]) {
+  FileDialogRequest request;
+  for (const text::FileFilter& filter : filters) {
+    request.filters.push_back(FileFilter{std::string(filter.name), std::string(filter.pattern)});
+  }
+  return request;
+}
+
+// The start of both buttons: a PS1 card must answer in the card port. Nothing when it did; otherwise
+// the user has been told and the flow ends with the returned report.
+std::optional<FlowReport> RefuseWithoutPs1Card(SaverSession& session) {
+  ps2fs::TPS2MFMSYS& component = session.component();
+  const ps1::Ps1CardCheck check = ps1::CheckPs1Card(component.CardAccess(), component.OnLinkSysbusy);
+  if (check.ready()) return std::nullopt;
+  UserDialogs& dialogs = session.dialogs();
+  if (check.beepFirst()) dialogs.Beep();
+  dialogs.Inform(Text(text::kInsertPs1Card));
+  if (check.identifyAfter()) session.IdentifyAdapter();
+  return FlowReport::Failed(check.detail);
+}
+
+// The ".mem" transfers move the gauge themselves rather than through the component's events.
+TprocessBarEvent GaugeOf(UserDialogs& dialogs) {
+  return [&dialogs](int& Max, int& Min, int& process, bool&) { dialogs.SetGauge(Min, Max, process); };
+}
+
+FlowReport ReadCard(SaverSession& session) {
+  UserDialogs& dialogs = session.dialogs();
+  const std::optional<FileChoice> choice = dialogs.SaveFile(Ps1ImageSaveDialog());
+  if (!choice) return FlowReport::Stopped("no file was chosen");
+  const std::string path = ForcedImagePath(*choice);
+
+  std::error_code error;
+  if (std::filesystem::exists(path, error)) {
+    dialogs.Beep();
+    if (!dialogs.Confirm(text::ImageOverwriteQuestion(path))) {
+      return FlowReport::Stopped("\"" + path + "\" was not overwritten");
+    }
+  }
+
+  dialogs.ShowProgress(Text(text::kCardReading));
+  link::TCardAccess& access = session.component().CardAccess();
+  const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
+                                            ? ps1::SaveMemImage(access, path, GaugeOf(dialogs))
+                                            : session.component().PS1CardToFile(path);
+  dialogs.HideProgress();
+  if (!result) {
+    // The image was not written; the user must not take the old file (or none) for a copy of the card.
+    dialogs.Inform(result.message());
+    return FlowReport::Failed(result.message());
+  }
+  dialogs.Inform(Text(text::kCardReadComplete));
+  dialogs.Beep();
+  return FlowReport::Done();
+}
+
+FlowReport WriteCard(SaverSession& session) {
+  UserDialogs& dialogs = session.dialogs();
+  const std::optional<FileChoice> choice = dialogs.OpenFile(Ps1ImageOpenDialog());
+  if (!choice) return FlowReport::Stopped("no file was chosen");
+  const std::string path = ForcedImagePath(*choice);
+
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    dialogs.Inform(Text(text::kFileNotExists));
+    dialogs.Beep();
+    return FlowReport::Failed("there is no file \"" + path + "\"");
+  }
+
+  dialogs.ShowProgress(Text(text::kCardWriting));
+  link::TCardAccess& access = session.component().CardAccess();
+  const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
+                                            ? ps1::LoadMemImage(access, path, GaugeOf(dialogs))
+                                            : session.component().FileToPS1Card(path);
+  if (!result) {
+    dialogs.HideProgress();
+    dialogs.Inform(result.message());
+    return FlowReport::Failed(result.message());
+  }
+  dialogs.Beep();
+  dialogs.Inform(Text(text::kCardWriteComplete));
+  dialogs.ShowProgress(Text(text::kScanCard));
+  // Only a session that has the PS1 card chosen lists its savers; another medium's list stays.
+  if (session.Ps1CardChosen() && session.RescanCard()) session.RefreshSavers();
+  dialogs.HideProgress();
+  return FlowReport::Done();
+}
+
+}  // namespace
+
+std::string ForcedImagePath(const FileChoice& choice) {
+  const auto filter = choice.filter_index == 2 ? ps1::Ps1ImageFilter::Pss : ps1::Ps1ImageFilter::Mem;
+  const std::string wanted = filter == ps1::Ps1ImageFilter::Pss ? ".PSS" : ".MEM";
+  if (Upper(std::filesystem::path(choice.path).extension().string()) == wanted) return choice.path;
+  return ps1::ForceImageName(choice.path, filter);
+}
+
+FileDialogRequest Ps1ImageSaveDialog() { return ImageDialog(text::kSaveImageFilters); }
+FileDialogRequest Ps1ImageOpenDialog() { return ImageDialog(text::kOpenImageFilters); }
+
+FlowReport ReadPs1CardToImage(SaverSession& session) {
+  if (auto refused = RefuseWithoutPs1Card(session)) return *refused;
+  FlowReport report = ReadCard(session);
+  session.IdentifyAdapter();
+  return report;
+}
+
+FlowReport WritePs1CardFromImage(SaverSession& session) {
+  if (auto refused = RefuseWithoutPs1Card(session)) return *refused;
+  FlowReport report = WriteCard(session);
+  session.IdentifyAdapter();
+  return report;
+}
+
+}  // namespace tq::saves
