@@ -1,0 +1,354 @@
+#include "tests/faults/fault_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "tests/support/file_bytes.h"
+
+namespace tq::faults {
+namespace fs = std::filesystem;
+
+namespace {
+
+using PcSnapshot = std::map<std::string, Bytes>;
+
+PcSnapshot SnapshotPcFiles(const FaultSweepSpec& spec) {
+  PcSnapshot snapshot;
+  for (const std::string& folder : spec.pc_folders) {
+    std::error_code error;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+      if (!entry.is_regular_file()) continue;
+      const std::string name = entry.path().filename().string();
+      if (std::find(spec.ignored_files.begin(), spec.ignored_files.end(), name) != spec.ignored_files.end()) continue;
+      snapshot[entry.path().string()] = testing::ReadFileBytes(entry.path().string());
+    }
+  }
+  return snapshot;
+}
+
+// What changed among the PC files, "" when nothing did.
+std::string PcFileChanges(const PcSnapshot& before, const PcSnapshot& after) {
+  std::string changes;
+  for (const auto& [path, bytes] : before) {
+    const auto found = after.find(path);
+    if (found == after.end()) {
+      changes += " removed " + path + ";";
+    } else if (found->second != bytes) {
+      changes += " changed " + path + ";";
+    }
+  }
+  for (const auto& [path, bytes] : after) {
+    if (!before.contains(path)) changes += " created " + path + ";";
+  }
+  return changes;
+}
+
+bool SameRange(const Bytes& a, const Bytes& b, std::size_t from, std::size_t count) {
+  return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(from + count),
+                    b.begin() + static_cast<std::ptrdiff_t>(from));
+}
+
+bool AllErased(const Bytes& bytes, std::size_t from, std::size_t count) {
+  return std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(from + count), [](std::uint8_t b) { return b == 0xFF; });
+}
+
+// Puts the old card back, rewriting only the blocks the last run changed (the image stays open in the
+// adapter, so it is patched in place).
+void RestoreOldCard(const std::string& path, const Bytes& old_image, const Bytes& current, std::size_t block_bytes) {
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  ASSERT_TRUE(file.is_open()) << path;
+  if (current.size() != old_image.size()) {
+    file.write(reinterpret_cast<const char*>(old_image.data()), static_cast<std::streamsize>(old_image.size()));
+  } else {
+    for (std::size_t at = 0; at < old_image.size(); at += block_bytes) {
+      if (SameRange(old_image, current, at, block_bytes)) continue;
+      file.seekp(static_cast<std::streamoff>(at));
+      file.write(reinterpret_cast<const char*>(old_image.data() + at), static_cast<std::streamsize>(block_bytes));
+    }
+  }
+  file.flush();
+  ASSERT_TRUE(file.good()) << path;
+}
+
+// How a block that is neither old nor new looks, page by page.
+std::string DescribeMixedBlock(const Bytes& current, const Bytes& old_image, const Bytes& new_image, std::size_t at,
+                               const FaultSweepSpec& spec) {
+  const std::size_t pages = spec.block_bytes / spec.page_bytes;
+  if (AllErased(current, at, spec.block_bytes)) return "erased";
+  std::size_t written = 0;
+  while (written < pages && SameRange(current, new_image, at + written * spec.page_bytes, spec.page_bytes)) ++written;
+  bool rest_erased = true;
+  bool rest_old = true;
+  for (std::size_t p = written; p < pages; ++p) {
+    const std::size_t page_at = at + p * spec.page_bytes;
+    rest_erased = rest_erased && AllErased(current, page_at, spec.page_bytes);
+    rest_old = rest_old && SameRange(current, old_image, page_at, spec.page_bytes);
+  }
+  if (rest_erased) return "half written";
+  if (rest_old) return "partly rewritten";
+  return "garbled";
+}
+
+struct SaveVerdict {
+  bool mounts = false;
+  bool others_intact = false;
+  std::string text;
+};
+
+SaveVerdict JudgeSaves(const CardSaves& old_saves, const CardSaves& new_saves, const CardSaves& current) {
+  SaveVerdict verdict;
+  if (!current) {
+    verdict.text = "does not mount";
+    return verdict;
+  }
+  verdict.mounts = true;
+  const SaveExports none;
+  const SaveExports& before = old_saves ? *old_saves : none;
+  const SaveExports& after = new_saves ? *new_saves : none;
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : before) names.insert(name);
+  for (const auto& [name, bytes] : after) names.insert(name);
+
+  int untouched = 0;
+  int untouched_damaged = 0;
+  int changed = 0;
+  int as_before = 0;
+  int as_after = 0;
+  int damaged = 0;
+  for (const std::string& name : names) {
+    const auto was = before.find(name);
+    const auto will = after.find(name);
+    const auto now = current->find(name);
+    const bool was_there = was != before.end();
+    const bool will_be_there = will != after.end();
+    const bool is_there = now != current->end();
+    if (was_there && will_be_there && was->second && was->second == will->second) {
+      ++untouched;
+      if (!is_there || now->second != was->second) ++untouched_damaged;
+      continue;
+    }
+    ++changed;
+    const bool matches_before = was_there ? (is_there && now->second && now->second == was->second) : !is_there;
+    const bool matches_after = will_be_there ? (is_there && now->second && now->second == will->second) : !is_there;
+    if (matches_before) {
+      ++as_before;
+    } else if (matches_after) {
+      ++as_after;
+    } else {
+      ++damaged;
+    }
+  }
+  int unknown = 0;
+  for (const auto& [name, bytes] : *current) {
+    if (!names.contains(name)) ++unknown;
+  }
+
+  verdict.others_intact = untouched_damaged == 0;
+  verdict.text = "mounts";
+  if (untouched > 0) {
+    verdict.text += untouched_damaged == 0 ? ", other saves intact"
+                                           : ", " + std::to_string(untouched_damaged) + " of " +
+                                                 std::to_string(untouched) + " other saves damaged";
+  }
+  if (changed > 0) {
+    if (damaged > 0) {
+      verdict.text += ", " + std::to_string(damaged) + " of " + std::to_string(changed) + " changed saves damaged";
+    } else if (as_after == 0) {
+      verdict.text += ", changed saves as before";
+    } else if (as_before == 0) {
+      verdict.text += ", changed saves as after";
+    } else {
+      verdict.text += ", changed saves partly as before, partly as after";
+    }
+  }
+  if (unknown > 0) verdict.text += ", " + std::to_string(unknown) + " unknown saves";
+  return verdict;
+}
+
+OperationOutcome RunWithBudget(const FaultSweepSpec& spec, GuardedTransport& guard, std::int64_t budget,
+                               bool& exceeded) {
+  exceeded = false;
+  guard.SetBudget(budget);
+  try {
+    OperationOutcome outcome = spec.run();
+    guard.SetBudget(0);
+    return outcome;
+  } catch (const TransferBudgetExceeded& stopped) {
+    guard.SetBudget(0);
+    exceeded = true;
+    return {false, stopped.what()};
+  }
+}
+
+std::vector<std::string> MergeRoles(const std::vector<std::string>& old_roles, const std::vector<std::string>& new_roles) {
+  std::vector<std::string> roles = old_roles;
+  roles.resize(std::max(old_roles.size(), new_roles.size()), "unused");
+  for (std::size_t b = 0; b < new_roles.size(); ++b) {
+    if (roles[b] == "unused") roles[b] = new_roles[b];
+  }
+  return roles;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> CutPoints(std::int64_t transfers, std::int64_t every_cut_up_to, int spread) {
+  std::set<std::int64_t> cuts;
+  if (transfers <= every_cut_up_to) {
+    for (std::int64_t k = 1; k <= transfers; ++k) cuts.insert(k);
+  } else {
+    for (std::int64_t k = 1; k <= 5; ++k) {
+      cuts.insert(k);
+      cuts.insert(transfers + 1 - k);
+    }
+    for (int i = 1; i <= spread; ++i) cuts.insert(std::max<std::int64_t>(1, transfers * i / spread));
+  }
+  return {cuts.begin(), cuts.end()};
+}
+
+SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& adapter, GuardedTransport& guard) {
+  SweepReport report;
+  report.operation = spec.operation;
+  const Bytes old_image = testing::ReadFileBytes(spec.image);
+  if (old_image.empty() || spec.block_bytes == 0 || old_image.size() % spec.block_bytes != 0) {
+    ADD_FAILURE() << spec.operation << ": the card image " << spec.image << " is not a whole number of blocks";
+    return report;
+  }
+  const std::vector<std::string> old_roles = spec.block_roles();
+  const PcSnapshot pc_before = SnapshotPcFiles(spec);
+  adapter.Replug();
+  const CardSaves old_saves = spec.read_saves();
+
+  // The clean run tells how many transfers the operation makes and what the new card looks like.
+  adapter.Replug();
+  spec.prepare();
+  if (::testing::Test::HasFatalFailure()) return report;
+  bool exceeded = false;
+  std::int64_t start = adapter.transfers();
+  const OperationOutcome clean = RunWithBudget(spec, guard, 0, exceeded);
+  report.transfers = adapter.transfers() - start;
+  if (!clean.ok) {
+    ADD_FAILURE() << spec.operation << ": the run without faults failed: " << clean.message;
+    return report;
+  }
+  const Bytes new_image = testing::ReadFileBytes(spec.image);
+  EXPECT_NE(new_image, old_image) << spec.operation << " did not change the card";
+  const std::vector<std::string> roles = MergeRoles(old_roles, spec.block_roles());
+  if (const std::string changes = PcFileChanges(pc_before, SnapshotPcFiles(spec)); !changes.empty()) {
+    report.violations.push_back("run without faults:" + changes);
+  }
+  adapter.Replug();
+  const CardSaves new_saves = spec.read_saves();
+
+  const std::vector<std::int64_t> cuts = CutPoints(report.transfers, spec.every_cut_up_to, spec.spread);
+  report.cuts_tried = static_cast<std::int64_t>(cuts.size());
+  report.cut_choice = report.transfers <= spec.every_cut_up_to
+                          ? "every cut 1.." + std::to_string(report.transfers)
+                          : std::to_string(cuts.size()) + " cuts: 1..5, " + std::to_string(spec.spread) +
+                                " spread evenly, last 5";
+  std::map<std::string, std::vector<std::int64_t>> tolerated;
+  const std::size_t blocks = old_image.size() / spec.block_bytes;
+
+  Bytes current = new_image;
+  for (const std::int64_t k : cuts) {
+    RestoreOldCard(spec.image, old_image, current, spec.block_bytes);
+    if (::testing::Test::HasFatalFailure()) return report;
+    adapter.Replug();
+    spec.prepare();
+    if (::testing::Test::HasFatalFailure()) return report;
+
+    adapter.SetFaultPlan({.unplug_after = k});
+    start = adapter.transfers();
+    // An operation that keeps retrying after the adapter is gone is stopped here rather than hanging.
+    const OperationOutcome outcome = RunWithBudget(spec, guard, report.transfers + 64, exceeded);
+    const std::int64_t after_unplug = std::max<std::int64_t>(0, adapter.transfers() - start - k);
+    adapter.Replug();
+    current = testing::ReadFileBytes(spec.image);
+    const std::string at = "k=" + std::to_string(k) + ": ";
+
+    // The blocks: old, new, or (at most the allowed number) in between.
+    bool all_old = true;
+    bool all_new = true;
+    std::vector<std::string> mixed;
+    const bool same_size = current.size() == old_image.size();
+    if (!same_size) report.violations.push_back(at + "the card image changed size");
+    for (std::size_t b = 0; same_size && b < blocks; ++b) {
+      const std::size_t offset = b * spec.block_bytes;
+      const bool is_old = SameRange(current, old_image, offset, spec.block_bytes);
+      const bool is_new = SameRange(current, new_image, offset, spec.block_bytes);
+      all_old = all_old && is_old;
+      all_new = all_new && is_new;
+      if (!is_old && !is_new) {
+        mixed.push_back(roles[b] + " block " + DescribeMixedBlock(current, old_image, new_image, offset, spec));
+      }
+    }
+    const int mixed_count = static_cast<int>(mixed.size());
+    report.max_mixed_blocks = std::max(report.max_mixed_blocks, mixed_count);
+    report.max_transfers_after_unplug = std::max(report.max_transfers_after_unplug, after_unplug);
+
+    if (outcome.ok) {
+      if (all_new) {
+        ++report.completed_anyway;
+      } else {
+        report.violations.push_back(at + "reported success but the card is not the new card");
+      }
+    } else if (outcome.message.empty()) {
+      report.violations.push_back(at + "failed without a message");
+    } else {
+      ++report.clean_failures;
+      if (k >= report.transfers) report.violations.push_back(at + "failed after every transfer went through: " + outcome.message);
+    }
+    if (exceeded) report.violations.push_back(at + outcome.message + " (kept talking to a pulled adapter)");
+    if (after_unplug > spec.allowed_transfers_after_unplug) {
+      report.violations.push_back(at + std::to_string(after_unplug) + " transfers after the adapter was pulled");
+    }
+    if (mixed_count > spec.allowed_mixed_blocks) {
+      std::string blocks_text;
+      for (const std::string& m : mixed) blocks_text += " [" + m + "]";
+      report.violations.push_back(at + std::to_string(mixed_count) + " blocks neither old nor new:" + blocks_text);
+    } else if (mixed_count > 1) {
+      tolerated[spec.allowance].push_back(k);
+    }
+    if (const std::string changes = PcFileChanges(pc_before, SnapshotPcFiles(spec)); !changes.empty()) {
+      report.violations.push_back(at + "PC files:" + changes);
+    }
+
+    // Classification: does the card mount, and which saves read back.
+    std::string label;
+    SaveVerdict saves;
+    if (all_old) {
+      saves = JudgeSaves(old_saves, new_saves, old_saves);
+      label = "card unchanged";
+    } else if (all_new) {
+      saves = JudgeSaves(old_saves, new_saves, new_saves);
+      label = "card complete";
+    } else {
+      saves = JudgeSaves(old_saves, new_saves, spec.read_saves());
+      if (mixed.empty()) {
+        label = "each block old or new";
+      } else {
+        std::sort(mixed.begin(), mixed.end());
+        mixed.erase(std::unique(mixed.begin(), mixed.end()), mixed.end());
+        for (std::size_t i = 0; i < mixed.size() && i < 2; ++i) label += (i == 0 ? "" : " + ") + mixed[i];
+        if (mixed.size() > 2) label += " + " + std::to_string(mixed.size() - 2) + " more kinds";
+      }
+      label += "; " + saves.text;
+    }
+    if (saves.mounts && saves.others_intact) ++report.mount_others_intact;
+    ++report.outcomes[label];
+  }
+
+  for (const auto& [why, ks] : tolerated) {
+    report.tolerated.push_back(why + " (" + std::to_string(ks.size()) + " cuts, k=" + std::to_string(ks.front()) +
+                               ".." + std::to_string(ks.back()) + ")");
+  }
+  RestoreOldCard(spec.image, old_image, current, spec.block_bytes);
+  adapter.Replug();
+  return report;
+}
+
+}  // namespace tq::faults

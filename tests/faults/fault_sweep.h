@@ -1,0 +1,83 @@
+#pragma once
+// Pulls the adapter out at every point of a card-writing operation and judges what is left: the
+// operation must fail with a message and stop talking to the adapter, the PC files it read must stay
+// as they were, and every erase block of the card must hold its old or its new content, except at
+// most the one being rewritten when the link went away. Each cut is also classified by whether the
+// card still mounts and which saves still read back.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/faults/guarded_transport.h"
+#include "vadapter/virtual_adapter.h"
+
+namespace tq::faults {
+
+using Bytes = std::vector<std::uint8_t>;
+
+struct OperationOutcome {
+  bool ok = false;
+  std::string message;
+};
+
+// The saves a card holds, by name, each as its export reads back (nullopt: listed but unreadable).
+using SaveExports = std::map<std::string, std::optional<Bytes>>;
+// nullopt: the card does not mount.
+using CardSaves = std::optional<SaveExports>;
+
+struct FaultSweepSpec {
+  std::string operation;
+  std::string image;            // the card image file the operation writes
+  std::size_t block_bytes = 0;  // an erase block as the image stores it (PS1: 64 frames)
+  std::size_t page_bytes = 0;   // the unit a block is written in (page record or PS1 frame)
+  // What each block holds, read from the image file as it is when called (old card, then new card).
+  std::function<std::vector<std::string>()> block_roles;
+  // PC folders whose files the operation must leave alone, and file names in them that are not the
+  // user's (the block cache).
+  std::vector<std::string> pc_folders;
+  std::vector<std::string> ignored_files;
+  // Brings the component to where the operation starts (mount, scan, staged change); runs with the
+  // adapter plugged in and no faults. Fails the test through gtest assertions.
+  std::function<void()> prepare;
+  std::function<OperationOutcome()> run;
+  std::function<CardSaves()> read_saves;
+
+  // Blocks that may be neither old nor new at a cut. More than one is a known finding: `allowance`
+  // says which, so the table shows it and the test still holds.
+  int allowed_mixed_blocks = 1;
+  std::string allowance;
+  // Transfers an operation may still make once the adapter is gone (the failing one included).
+  std::int64_t allowed_transfers_after_unplug = 4;
+
+  // Every cut point when the operation makes at most this many transfers, else a spread.
+  std::int64_t every_cut_up_to = 300;
+  int spread = 200;
+};
+
+struct SweepReport {
+  std::string operation;
+  std::int64_t transfers = 0;
+  std::string cut_choice;
+  std::int64_t cuts_tried = 0;
+  int clean_failures = 0;       // failed, with a message
+  int completed_anyway = 0;     // reported success and the card is complete (only later transfers lost)
+  int mount_others_intact = 0;  // the card mounts and every save the operation does not touch reads back
+  int max_mixed_blocks = 0;
+  std::int64_t max_transfers_after_unplug = 0;
+  std::map<std::string, int> outcomes;  // label -> cuts
+  std::vector<std::string> tolerated;   // known findings within the allowance, one line per kind
+  std::vector<std::string> violations;  // "k=...: what went wrong"
+};
+
+// Cut points for an operation of `transfers` transfers: all of them, or `spread` spread evenly
+// through it plus the first and last five.
+std::vector<std::int64_t> CutPoints(std::int64_t transfers, std::int64_t every_cut_up_to, int spread);
+
+// Runs the sweep. The card image on disk is the old card when called and again when it returns.
+SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& adapter, GuardedTransport& guard);
+
+}  // namespace tq::faults

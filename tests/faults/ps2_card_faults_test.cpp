@@ -1,0 +1,140 @@
+// The adapter pulled out while a PS2 card in the card port is written: save import, save delete, the
+// commit of a staged change, the erase of the card and its format. The card holds three saves.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/ps2fs/ps2_format.h"
+#include "tests/faults/card_contents.h"
+#include "tests/faults/fault_bench.h"
+
+namespace tq::faults {
+namespace {
+
+using ps2fs::TfileIP;
+using ps2fs::fstest::BuildEntryBytes;
+using ps2fs::fstest::ByteVector;
+using ps2fs::fstest::BuildSaverFile;
+using ps2fs::fstest::Pattern;
+using ps2fs::fstest::SaverSpec;
+using ps2fs::fstest::WriteFileBytes;
+
+constexpr std::int64_t kOldFormatSeconds = 1700000000;
+constexpr std::int64_t kNewFormatSeconds = 1800000000;
+
+// Sizes chosen so the saves share erase blocks and the larger files cross block boundaries.
+SaverSpec SaveA() { return {"BASLUS-20001AAAA", {{"DATA", Pattern(3000, 1)}, {"ICON", Pattern(700, 2)}}}; }
+SaverSpec SaveB() { return {"BASLUS-20002BBBB", {{"BIG", Pattern(9000, 3)}}}; }
+SaverSpec SaveC() { return {"BASLUS-20003CCCC", {{"ONE", Pattern(100, 4)}, {"TWO", Pattern(2100, 5)}}}; }
+SaverSpec SaveD() { return {"BESLES-40004DDDD", {{"MAIN", Pattern(12000, 6)}, {"SYS", Pattern(1500, 7)}}}; }
+
+class Ps2CardFaults : public FaultBench {
+ protected:
+  void SetUp() override {
+    FaultBench::SetUp();
+    bench_.InsertErasedPs2Card();
+    StartComponent();
+    ASSERT_NO_FATAL_FAILURE(FormatCard(kOldFormatSeconds));
+    for (const SaverSpec& spec : {SaveA(), SaveB(), SaveC()}) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(spec));
+  }
+
+  FaultSweepSpec Spec(const std::string& operation) {
+    FaultSweepSpec spec = BaseSpec(operation, bench_.cardPortImage(), kPs2BlockBytes, kPageRecord);
+    spec.block_roles = [this] { return Ps2BlockRoles(bench_.cardPortImage(), 16); };
+    spec.read_saves = [this] { return ReadPs2Saves(); };
+    return spec;
+  }
+
+  void Mount() {
+    auto scanned = fm_.ScanPS2Card();
+    ASSERT_TRUE(scanned.ok()) << scanned.message();
+  }
+};
+
+TEST_F(Ps2CardFaults, SaveImport) {
+  const std::string psu = PcFile("import.psu");
+  WriteFileBytes(psu, BuildSaverFile(SaveD()));
+  FaultSweepSpec spec = Spec("PS2 save import (ImportSaver)");
+  spec.prepare = [this] { Mount(); };
+  spec.run = [this, psu] {
+    TfileIP root = TfileIP::Root();
+    return OutcomeOf(fm_.ImportSaver(psu, root));
+  };
+  Sweep(spec);
+}
+
+TEST_F(Ps2CardFaults, SaveDelete) {
+  TfileIP saver;
+  FaultSweepSpec spec = Spec("PS2 save delete (DeleteSaver)");
+  spec.prepare = [this, &saver] {
+    auto entries = ScanEntries();
+    ASSERT_TRUE(entries.contains(SaveB().name));
+    saver = entries.at(SaveB().name);
+  };
+  spec.run = [this, &saver] { return OutcomeOf(fm_.DeleteSaver(saver)); };
+  Sweep(spec);
+}
+
+// A change staged in the block cache and then committed alone: one file of save A deleted and a new
+// file added to save C, so the commit rewrites the FAT, two save directories and data blocks.
+TEST_F(Ps2CardFaults, CommitOfAStagedChange) {
+  const ByteVector extra = Pattern(5000, 9);
+  ByteVector entry_file = BuildEntryBytes(0x8497, static_cast<std::uint32_t>(extra.size()), "EXTRA");
+  entry_file.insert(entry_file.end(), extra.begin(), extra.end());
+  entry_file.resize(512 + (extra.size() + 1023) / 1024 * 1024, 0x5A);
+  const std::string entry_path = PcFile("extra.bin");
+  WriteFileBytes(entry_path, entry_file);
+
+  FaultSweepSpec spec = Spec("PS2 commit of a staged change (CommitChanges)");
+  spec.prepare = [this, entry_path] {
+    auto entries = ScanEntries();
+    const std::string removed = SaveA().name + "/DATA";
+    const std::string into = SaveC().name + "/..";
+    ASSERT_TRUE(entries.contains(removed) && entries.contains(into));
+    ps2fs::TCardVolume& volume = fm_.Volume();
+    auto unlinked = volume.RemoveEntry(entries.at(removed));
+    ASSERT_TRUE(unlinked.ok()) << unlinked.message();
+    auto counted = volume.StoreEntryCount(entries.at(removed));
+    ASSERT_TRUE(counted.ok()) << counted.message();
+    std::ifstream in(entry_path, std::ios::binary);
+    TfileIP context = entries.at(into);
+    auto created = volume.CreateFileFromStream(in, context);
+    ASSERT_TRUE(created.ok()) << created.message();
+    ASSERT_GT(fm_.Cache().SlotCount(), 0u);
+  };
+  spec.run = [this] { return OutcomeOf(fm_.CommitChanges()); };
+  Sweep(spec);
+}
+
+TEST_F(Ps2CardFaults, CardErase) {
+  ASSERT_NO_FATAL_FAILURE(FillErasedBlocksWithStaleData(bench_.cardPortImage(), 16, true));
+  FaultSweepSpec spec = Spec("PS2 card erase (EraseCard)");
+  spec.run = [this] { return OutcomeOf(fm_.EraseCard()); };
+  Sweep(spec);
+}
+
+// The format as the command line runs it: open, format, close, identify the adapter again.
+TEST_F(Ps2CardFaults, CardFormat) {
+  ASSERT_NO_FATAL_FAILURE(FillErasedBlocksWithStaleData(bench_.cardPortImage(), 16, true));
+  FaultSweepSpec spec = Spec("PS2 card format (FormatPs2Card)");
+  // Known: the format erases block 0 first and programs it last, on purpose, so a broken format reads
+  // as unformatted rather than as a superblock over half-written tables. While it writes blocks 1..5
+  // the erased block 0 and the block in progress are both neither old nor new.
+  spec.allowed_mixed_blocks = 2;
+  spec.allowance = "superblock block erased while another system block is rewritten (block 0 is erased first "
+                   "and programmed last by design)";
+  spec.run = [this]() -> OperationOutcome {
+    link::TCardAccess& access = fm_.CardAccess();
+    if (!access.OpenCard()) return {false, "the card could not be opened: " + access.LastOpenProblem()};
+    auto formatted =
+        ps2fs::FormatPs2Card(access, ps2fs::FormatOptions{ps2fs::Ps2TimeFromUnixSeconds(kNewFormatSeconds), {}});
+    access.CloseCard();
+    (void)access.Com->IdentifyAdapter();
+    return OutcomeOf(formatted);
+  };
+  Sweep(spec);
+}
+
+}  // namespace
+}  // namespace tq::faults
