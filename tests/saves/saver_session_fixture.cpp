@@ -37,7 +37,9 @@ void SaverSessionTest::SetUp() {
 
 void SaverSessionTest::UseFormattedCard(int pages, bool smart_media) {
   smart_media_ = smart_media;
+  // Both command components close the adapter's pipes when they go; the link is opened afresh.
   session_.Finalise();
+  bench_.access().Done();
   if (smart_media) {
     bench_.InsertErasedSmartMedia(pages);
   } else {
@@ -94,11 +96,13 @@ ByteVector SaverSessionTest::SaverFileOnCard(const std::string& name) {
   ps2fs::TfileIP found;
   bool seen = false;
   auto saved = component.OnAddrootNode;
+  // The catalog still hears of every root entry: the scan rebuilds it.
   component.OnAddrootNode = [&](ps2fs::TfileIP& fileip) {
     if (!seen && fileip.name == name && fileip.isDir && !fileip.absent) {
       found = fileip;
       seen = true;
     }
+    if (saved) saved(fileip);
   };
   auto scanned = component.ScanPS2Card();
   component.OnAddrootNode = saved;

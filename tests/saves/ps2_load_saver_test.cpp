@@ -1,0 +1,222 @@
+// LOAD_SAVER on a PS2 card: a save file onto the card, with the overwrite question, the free-space
+// test and a failed import that must leave the card's savers as they were.
+
+#include <gtest/gtest.h>
+
+#include "core/common/bytes.h"
+#include "tests/saves/saver_session_fixture.h"
+
+namespace tq::saves::testing {
+namespace {
+
+using ::tq::testing::DialogEvent;
+using ::tq::testing::DialogKind;
+using ps2fs::fstest::BuildSaverFile;
+using ps2fs::fstest::Pattern;
+
+constexpr std::int64_t kCapacity = 16384 * 512;
+
+SaverSpec Spec(const std::string& name, std::uint8_t seed) {
+  SaverSpec spec;
+  spec.name = name;
+  spec.files = {{"ICON.SYS", IconSysBytes("T" + name, "_SCE8")}, {"DATA", Pattern(1500u + seed, seed)}};
+  return spec;
+}
+
+// A save file whose second file header claims to be a directory: the import creates the saver and
+// its first file, then fails.
+ByteVector BrokenSaveFile(const std::string& name) {
+  SaverSpec spec;
+  spec.name = name;
+  spec.files = {{"FIRST", Pattern(2000, 5)}, {"SECOND", Pattern(100, 6)}};
+  ByteVector file = BuildSaverFile(spec);
+  StoreLe16(file.data() + 1536 + 512 + 2048, 0x8427);
+  return file;
+}
+
+// A save file padded with bytes past what its headers announce, to `size` bytes in all.
+ByteVector PaddedSaveFile(const SaverSpec& spec, std::int64_t size) {
+  ByteVector file = BuildSaverFile(spec);
+  file.resize(static_cast<std::size_t>(size), 0xEE);
+  return file;
+}
+
+class LoadSaverTest : public SaverSessionTest {
+ protected:
+  void Load(const std::string& path) {
+    dialogs_.AnswerOpenFile(path);
+    session_.LoadSaver();
+    EXPECT_TRUE(dialogs_.ScriptUsedUp());
+    EXPECT_FALSE(dialogs_.ProgressVisible());
+  }
+};
+
+TEST_F(LoadSaverTest, CancelledDialogChangesNothing) {
+  OpenCard();
+  const ByteVector before = CardBytes();
+  dialogs_.AnswerOpenFile(std::nullopt);
+  session_.LoadSaver();
+  EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::OpenFile, ""}}));
+  ASSERT_EQ(dialogs_.OpenRequests().size(), 1u);
+  const auto& request = dialogs_.OpenRequests()[0];
+  ASSERT_EQ(request.filters.size(), 2u);
+  EXPECT_EQ(request.filters[0].description, "PS2 SINGLE RECORD(.psu)");
+  EXPECT_EQ(request.filters[0].pattern, "*.psu");
+  EXPECT_EQ(request.filters[1].description, "PS2 SINGLE RECORD(.psd)");
+  EXPECT_EQ(request.filters[1].pattern, "*.psd");
+  EXPECT_EQ(request.default_extension, ".psu");
+  EXPECT_EQ(request.initial_folder, bench_.workFolder().string() + "/saver");
+  EXPECT_TRUE(CardBytes() == before);
+}
+
+TEST_F(LoadSaverTest, NewSaverIsCreatedAndListed) {
+  PutSaver(Spec("BESLES-00001", 1));
+  OpenCard();
+  const int rebuilt = lists_rebuilt_;
+  const SaverSpec spec = Spec("BESLES-00002", 2);
+  Load(WriteSaveFile(spec));
+
+  EXPECT_EQ(dialogs_.Progress(), (std::vector<std::string>{"CREATE SAVER NOW...", "SCAN CARD"}));
+  EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
+  EXPECT_EQ(dialogs_.Count(DialogKind::Confirm), 0);
+  EXPECT_EQ(SaverNames(), (std::vector<std::string>{"BESLES-00001", "BESLES-00002"}));
+  EXPECT_EQ(session_.saverList().Count, 2);
+  EXPECT_EQ(lists_rebuilt_, rebuilt + 1);
+  EXPECT_EQ(session_.ChosenKey(), 0u);
+  EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00002")), SummariseSaveFile(BuildSaverFile(spec)));
+}
+
+TEST_F(LoadSaverTest, EmptySaverIsCreated) {
+  OpenCard();
+  SaverSpec empty;
+  empty.name = "BESLES-EMPTY";
+  Load(WriteSaveFile(empty));
+  EXPECT_EQ(SaverNames(), std::vector<std::string>{"BESLES-EMPTY"});
+  EXPECT_EQ(session_.saverList().Count, 0) << "a saver without files has nothing to show";
+  EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
+}
+
+TEST_F(LoadSaverTest, OverwriteAnsweredYesReplacesTheSaver) {
+  PutSaver(Spec("BESLES-00001", 1));
+  OpenCard();
+  const SaverSpec newer = Spec("BESLES-00001", 9);
+  dialogs_.AnswerConfirm(true);
+  Load(WriteSaveFile("newer.psu", BuildSaverFile(newer)));
+
+  const std::vector<DialogEvent> opening = {
+      {DialogKind::OpenFile, TempFile("newer.psu")},
+      {DialogKind::Beep, ""},
+      {DialogKind::Confirm, "Saver \"BESLES-00001\" Exist on Memory card,\r\nDo you want to overwrite it ?"},
+      {DialogKind::ShowProgress, "DELETE OLD SAVER NOW..."}};
+  ASSERT_GE(dialogs_.events().size(), opening.size());
+  EXPECT_EQ(std::vector<DialogEvent>(dialogs_.events().begin(), dialogs_.events().begin() + 4), opening);
+  EXPECT_EQ(dialogs_.Progress(),
+            (std::vector<std::string>{"DELETE OLD SAVER NOW...", "CREATE SAVER NOW...", "SCAN CARD"}));
+  EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
+  EXPECT_EQ(SaverNames(), std::vector<std::string>{"BESLES-00001"});
+  EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00001")), SummariseSaveFile(BuildSaverFile(newer)));
+}
+
+TEST_F(LoadSaverTest, OverwriteAnsweredNoLeavesTheCardAlone) {
+  PutSaver(Spec("BESLES-00001", 1));
+  OpenCard();
+  const ByteVector before = CardBytes();
+  dialogs_.AnswerConfirm(false);
+  Load(WriteSaveFile("newer.psu", BuildSaverFile(Spec("BESLES-00001", 9))));
+  EXPECT_EQ(dialogs_.Count(DialogKind::Confirm), 1);
+  EXPECT_TRUE(dialogs_.Progress().empty());
+  EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
+  EXPECT_TRUE(CardBytes() == before);
+}
+
+TEST_F(LoadSaverTest, NameOfAFileInsideASaverAsksNothing) {
+  SaverSpec holder;
+  holder.name = "HOLDER";
+  holder.files = {{"ICON.SYS", IconSysBytes("H", "_SCE8")}, {"BESLES-00001", Pattern(10, 1)}};
+  PutSaver(holder);
+  OpenCard();
+  Load(WriteSaveFile(Spec("BESLES-00001", 2)));
+  EXPECT_EQ(dialogs_.Count(DialogKind::Confirm), 0);
+  EXPECT_EQ(SaverNames(), (std::vector<std::string>{"HOLDER", "BESLES-00001"}));
+  EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("HOLDER")), SummariseSaveFile(BuildSaverFile(holder)));
+}
+
+struct SpaceCase {
+  const char* name;
+  std::int64_t below_free;  // how far the file's size lies below the free space
+  bool created;
+};
+
+class LoadSaverSpace : public LoadSaverTest, public ::testing::WithParamInterface<SpaceCase> {};
+
+TEST_P(LoadSaverSpace, FileMustBeSmallerThanTheFreeSpace) {
+  const SpaceCase& c = GetParam();
+  PutSaver(Spec("BESLES-00001", 1));
+  OpenCard();
+  const std::int64_t free = kCapacity - session_.catalog().CardUsedBytes();
+  const ByteVector before = CardBytes();
+  Load(WriteSaveFile("big.psu", PaddedSaveFile(Spec("BESLES-BIG", 3), free - c.below_free)));
+  if (c.created) {
+    EXPECT_EQ(SaverNames(), (std::vector<std::string>{"BESLES-00001", "BESLES-BIG"}));
+    EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
+  } else {
+    EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Not enough free space to create saver."});
+    EXPECT_TRUE(dialogs_.Progress().empty());
+    EXPECT_TRUE(CardBytes() == before);
+  }
+  EXPECT_EQ(session_.ChosenKey(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LoadSaverSpace,
+                         ::testing::Values(SpaceCase{"ExactlyTheFreeSpace", 0, false},
+                                           SpaceCase{"OneByteLess", 1, true},
+                                           SpaceCase{"OneByteMore", -1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LoadSaverTest, OverwriteWithoutRoomKeepsTheOldSaver) {
+  PutSaver(Spec("BESLES-00001", 1));
+  OpenCard();
+  const ByteVector old_saver = SaverFileOnCard("BESLES-00001");
+  // Free space counting the old saver's space as free: its files and its directory cluster.
+  const std::int64_t old_space = 964 + 1501 + 1024;
+  const std::int64_t free = kCapacity - session_.catalog().CardUsedBytes() + old_space;
+  dialogs_.AnswerConfirm(true);
+  Load(WriteSaveFile("big.psu", PaddedSaveFile(Spec("BESLES-00001", 3), free)));
+  EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Not enough free space to create saver."});
+  EXPECT_TRUE(dialogs_.Progress().empty()) << "nothing may be deleted before the space test";
+  EXPECT_EQ(SaverFileOnCard("BESLES-00001"), old_saver);
+}
+
+TEST_F(LoadSaverTest, FailedImportPutsTheOldSaverBack) {
+  PutSaver(Spec("BESLES-00001", 1));
+  PutSaver(Spec("BESLES-00002", 2));
+  OpenCard();
+  const auto old_saver = SummariseSaveFile(SaverFileOnCard("BESLES-00001"));
+  dialogs_.AnswerConfirm(true);
+  Load(WriteSaveFile("broken.psu", BrokenSaveFile("BESLES-00001")));
+
+  const auto informs = dialogs_.Informs();
+  ASSERT_EQ(informs.size(), 2u) << dialogs_.Transcript();
+  EXPECT_EQ(informs[0], "Create saver Fail.");
+  EXPECT_NE(informs[1].find("put back"), std::string::npos) << informs[1];
+  EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00001")), old_saver);
+  EXPECT_EQ(session_.saverList().Count, 2) << "the list shows the card as it is";
+  EXPECT_FALSE(std::filesystem::exists(bench_.workFolder() / "tmp" / "~psdold._"));
+}
+
+TEST_F(LoadSaverTest, FailedImportLeavesNothingForTheNextCommit) {
+  PutSaver(Spec("BESLES-00001", 1));
+  OpenCard();
+  Load(WriteSaveFile("broken.psu", BrokenSaveFile("BESLES-BROKEN")));
+  EXPECT_EQ(dialogs_.Informs().front(), "Create saver Fail.");
+  EXPECT_EQ(SaverNames(), std::vector<std::string>{"BESLES-00001"});
+
+  // The next change commits its own work only, never the failed import's half saver.
+  dialogs_.AnswerConfirm(true);
+  session_.SetChosenIndex(0);
+  session_.Delete();
+  EXPECT_TRUE(SaverNames().empty()) << dialogs_.Transcript();
+}
+
+}  // namespace
+}  // namespace tq::saves::testing
