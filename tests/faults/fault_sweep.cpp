@@ -47,6 +47,16 @@ std::string PcFileChanges(const PcSnapshot& before, const PcSnapshot& after) {
   return changes;
 }
 
+// Reads a whole file into `bytes`, reusing its memory: a sweep reads the card image after every cut.
+void ReadFileInto(const std::string& path, Bytes& bytes) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamoff>(size, 0)));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+}
+
 bool SameRange(const Bytes& a, const Bytes& b, std::size_t from, std::size_t count) {
   return std::equal(a.begin() + static_cast<std::ptrdiff_t>(from), a.begin() + static_cast<std::ptrdiff_t>(from + count),
                     b.begin() + static_cast<std::ptrdiff_t>(from));
@@ -80,17 +90,20 @@ std::string DescribeMixedBlock(const Bytes& current, const Bytes& old_image, con
                                const FaultSweepSpec& spec) {
   const std::size_t pages = spec.block_bytes / spec.page_bytes;
   if (AllErased(current, at, spec.block_bytes)) return "erased";
+  // Flash: erased, then programmed page by page from the first. A PS1 card: frames replaced one by
+  // one, in any order. Anything else is a page that is neither.
   std::size_t written = 0;
   while (written < pages && SameRange(current, new_image, at + written * spec.page_bytes, spec.page_bytes)) ++written;
   bool rest_erased = true;
-  bool rest_old = true;
-  for (std::size_t p = written; p < pages; ++p) {
+  bool every_page_old_or_new = true;
+  for (std::size_t p = 0; p < pages; ++p) {
     const std::size_t page_at = at + p * spec.page_bytes;
-    rest_erased = rest_erased && AllErased(current, page_at, spec.page_bytes);
-    rest_old = rest_old && SameRange(current, old_image, page_at, spec.page_bytes);
+    if (p >= written) rest_erased = rest_erased && AllErased(current, page_at, spec.page_bytes);
+    every_page_old_or_new = every_page_old_or_new && (SameRange(current, old_image, page_at, spec.page_bytes) ||
+                                                      SameRange(current, new_image, page_at, spec.page_bytes));
   }
   if (rest_erased) return "half written";
-  if (rest_old) return "partly rewritten";
+  if (every_page_old_or_new) return "partly rewritten";
   return "garbled";
 }
 
@@ -267,7 +280,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
     const OperationOutcome outcome = RunWithBudget(spec, guard, report.transfers + 64, exceeded);
     const std::int64_t after_unplug = std::max<std::int64_t>(0, adapter.transfers() - start - k);
     adapter.Replug();
-    current = testing::ReadFileBytes(spec.image);
+    ReadFileInto(spec.image, current);
     const std::string at = "k=" + std::to_string(k) + ": ";
 
     // The blocks: old, new, or (at most the allowed number) in between.

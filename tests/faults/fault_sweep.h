@@ -54,7 +54,7 @@ struct FaultSweepSpec {
   std::int64_t allowed_transfers_after_unplug = 4;
 
   // Every cut point when the operation makes at most this many transfers, else a spread.
-  std::int64_t every_cut_up_to = 300;
+  std::int64_t every_cut_up_to = 500;
   int spread = 200;
 };
 
