@@ -1,6 +1,5 @@
-// tq backup: save SAVER (number or name) to FILE (.psu or .ps1).
-// The medium chooses the side: a PS1 card runs the PS1 saves, a PS2 card or a SmartMedia card the
-// PS2 file system.
+// tq backup: save SAVER (number or name) to FILE (.psu or .ps1), through the BACKUP button's flow of
+// the medium's kind. The flow's file dialog is answered with FILE.
 
 #include "cli/commands.h"
 
@@ -18,11 +17,13 @@ class BackupCommand final : public Command {
   }
 
   int Run(Context& context) override {
-    auto medium = context.ChooseMedium();
+    auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
-    if (*medium == link::DetectedCard::PS1) return BackupPs1Saver(context, saver_, file_);
-    context.terminal().Error("'backup' on a PS2 card or SmartMedia card is not available in this build yet");
-    return kExitUsage;
+    saves::SaverSession& session = **context.Session();
+    if (auto chosen = ChooseSaver(session, saver_); !chosen) return context.Failed(chosen.message());
+    context.dialogs().AnswerFileDialogsWith(file_);
+    session.Backup();
+    return SaverButtonExit(context, *medium, "Saver backup complete.");
   }
 
  private:

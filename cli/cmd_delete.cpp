@@ -1,6 +1,5 @@
-// tq delete: delete SAVER from the card.
-// The medium chooses the side: a PS1 card runs the PS1 saves, a PS2 card or a SmartMedia card the
-// PS2 file system.
+// tq delete: delete SAVER (number or name) from the card through the DELETE button's flow of the
+// medium's kind, after a yes.
 
 #include "cli/commands.h"
 
@@ -17,11 +16,13 @@ class DeleteCommand final : public Command {
   }
 
   int Run(Context& context) override {
-    auto medium = context.ChooseMedium();
+    auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
-    if (*medium == link::DetectedCard::PS1) return DeletePs1Saver(context, saver_);
-    context.terminal().Error("'delete' on a PS2 card or SmartMedia card is not available in this build yet");
-    return kExitUsage;
+    saves::SaverSession& session = **context.Session();
+    if (auto chosen = ChooseSaver(session, saver_); !chosen) return context.Failed(chosen.message());
+    session.Delete();
+    // The PS2 flow shows the list without the saver rather than a text.
+    return SaverButtonExit(context, *medium, {}, "Delete complete.");
   }
 
  private:

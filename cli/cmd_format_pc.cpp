@@ -1,18 +1,20 @@
-// tq format-pc: give a SmartMedia card back to PC use. The card is erased and its first 1152 pages are
-// programmed from a template of a physically formatted card; a PC then gives it a logical format.
-
-#include <filesystem>
+// tq format-pc: give a SmartMedia card back to PC use, through the "format card" button's flow. The
+// card is erased and its first 1152 pages are programmed from a template of a physically formatted
+// card; a PC then gives it a logical format. The type dialog takes --template, or keeps the type
+// preselected by the card's size.
 
 #include "cli/commands.h"
-#include "core/ps1/card_check.h"
-#include "core/ps1/card_service_texts.h"
 #include "core/ps1/pc_format_dialog.h"
-#include "core/ps1/raw_card.h"
+#include "core/saves/erase_flows.h"
 
 namespace tq::cli {
 namespace {
 
-namespace text = ps1::text;
+std::vector<std::string> TemplateNames() {
+  std::vector<std::string> names;
+  for (const ps1::SmartMediaType& type : ps1::kSmartMediaTypes) names.emplace_back(type.template_name);
+  return names;
+}
 
 class FormatPcCommand final : public Command {
  public:
@@ -22,41 +24,22 @@ class FormatPcCommand final : public Command {
 
   void Define(CLI::App& sub) override {
     sub.add_option("--template", template_name_,
-                   "template file in the working folder (default by card size: pcf4M.bin, pcf8M.bin, pcf16M.bin, "
-                   "pcf32M.bin)");
+                   "the SmartMedia type by its template in the working folder (default by card size)")
+        ->check(CLI::IsMember(TemplateNames()));
   }
 
   int Run(Context& context) override {
     auto medium = context.ChooseMedium();
     if (!medium) return context.Failed(medium.message());
-    if (*medium != link::DetectedCard::SmartMedia) {
-      return context.Failed(std::string(text::kOnlyForSmartMedia) + " (--medium sm picks the SmartMedia card)");
-    }
-    link::TCardAccess& access = **context.CardAccess();
-    if (!ps1::CheckCard(access, {})) return context.Failed("the SmartMedia card could not be opened: " + access.LastOpenProblem());
-
-    ps1::TPCformatDlg choice;
-    choice.PreselectType(access.CardBytes);
-    const std::string chosen = template_name_.empty() ? choice.TemplateName() : template_name_;
-    if (chosen.empty()) {
-      const long long megabytes = static_cast<long long>(access.PageCount()) * 512 / (1024 * 1024);
-      return context.Failed("no template is made for a " + std::to_string(megabytes) +
-                            " MB SmartMedia card; name one with --template");
-    }
-    const std::string template_path = access.WorkFolder + chosen;
-    if (!std::filesystem::is_regular_file(template_path)) return context.Failed(text::MissingFile(template_path));
-
-    if (!context.terminal().Confirm(std::string(text::kFormatEraseWarning)) ||
-        !context.terminal().Confirm(std::string(text::kFormatUnformattedWarning))) {
-      return context.Failed("the card was not formatted");
-    }
-    ps1::TRawCardService service(access);
-    service.events().Onbarprocess = ProgressOnTerminal(context.terminal(), "FORMATTING...");
-    const auto result = service.FormatToPC(chosen);
+    if (!template_name_.empty()) context.dialogs().AnswerTypeDialogWith(template_name_);
+    context.dialogs().SetGaugeCaption("FORMATTING...");
+    ps1::TPCformatDlg type_dialog;
+    const saves::FlowReport report = saves::FormatCardButtonClick(**context.Session(), type_dialog);
     context.terminal().EndProgress();
-    if (!result) return context.Failed(std::string(text::kFormatNotComplete) + " " + result.message());
-    context.terminal().Print(std::string(text::kFormatDone));
-    return kExitOk;
+    if (!report.done() && *medium != link::DetectedCard::SmartMedia) {
+      context.terminal().Note("(--medium sm picks the SmartMedia card)");
+    }
+    return context.dialogs().ExitFor(report);
   }
 
  private:

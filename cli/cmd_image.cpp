@@ -1,17 +1,14 @@
-// tq image read|write FILE: the whole PS1 card to or from a ".mem" or ".pss" image file.
+// tq image read|write FILE: the whole PS1 card to or from a ".mem" or ".pss" image file, through the
+// "Read Ps1 " and "write PS1 card" buttons' flows. FILE's extension picks the file dialog's filter
+// and with it the image kind.
 
 #include <filesystem>
 
 #include "cli/commands.h"
-#include "core/ps1/card_check.h"
-#include "core/ps1/card_service_texts.h"
-#include "core/ps1/ps1_image.h"
-#include "core/ps1/ps1_image_names.h"
+#include "core/saves/image_flows.h"
 
 namespace tq::cli {
 namespace {
-
-namespace text = ps1::text;
 
 bool HasImageExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
@@ -33,56 +30,30 @@ class ImageCommand final : public Command {
   }
 
   int Run(Context& context) override {
+    // The dialogs would force another extension onto the name; tq says so instead.
     if (!HasImageExtension(file_)) {
       context.terminal().Error("'" + file_ + "' must end in .mem or .pss: the extension chooses the image kind");
       return kExitUsage;
     }
     const bool reading = direction_ == "read";
-    // Refuse before the card is queried, as the card would be left alone anyway.
-    if (!reading && !std::filesystem::exists(file_)) return context.Failed(std::string(text::kFileNotExists) + " (" + file_ + ")");
+    // A command that writes a card asks first; the button itself does not.
+    if (!reading && !context.terminal().Confirm("Write \"" + file_ + "\" over everything on the PS1 card?")) {
+      return context.Failed("the card was not written");
+    }
 
     auto medium = context.ChooseMedium();
     if (!medium) return context.Failed(medium.message());
-    link::TCardAccess& access = **context.CardAccess();
-    const ps1::Ps1CardCheck check = ps1::CheckPs1Card(access, {});
-    if (!check.ready()) {
-      if (check.identifyAfter()) (void)access.Com->IdentifyAdapter();
-      return context.Failed(std::string(text::kInsertPs1Card) + " (" + check.detail + ")");
+    saves::SaverSession& session = **context.Session();
+    // With the PS1 card opened, the card written from an image is listed afresh like on the desktop.
+    if (*medium == link::DetectedCard::PS1 && !session.OpenMedium(*medium)) {
+      return context.Failed("the PS1 card could not be catalogued");
     }
-    const int code = reading ? Read(context, access) : Write(context, access);
-    (void)access.Com->IdentifyAdapter();
-    return code;
+    context.dialogs().AnswerFileDialogsWith(file_);
+    const saves::FlowReport report = reading ? saves::ReadPs1CardToImage(session) : saves::WritePs1CardFromImage(session);
+    return context.dialogs().ExitFor(report);
   }
 
  private:
-  int Read(Context& context, link::TCardAccess& access) {
-    if (std::filesystem::exists(file_) && !context.terminal().Confirm(text::ImageOverwriteQuestion(file_))) {
-      return context.Failed("not overwritten: " + file_);
-    }
-    const auto result = ps1::ImageKindOf(file_) == ps1::Ps1ImageKind::Mem
-                            ? ps1::SaveMemImage(access, file_, ProgressOnTerminal(context.terminal(), text::kCardReading))
-                            : ps1::CopyCardToImage(access, file_, ps1::Ps1ImageKind::Pss,
-                                                   ProgressOnTerminal(context.terminal(), text::kCardReading));
-    context.terminal().EndProgress();
-    if (!result) return context.Failed(result.message());
-    context.terminal().Print(std::string(text::kCardReadComplete));
-    return kExitOk;
-  }
-
-  int Write(Context& context, link::TCardAccess& access) {
-    if (!context.terminal().Confirm("Write \"" + file_ + "\" over everything on the PS1 card?")) {
-      return context.Failed("the card was not written");
-    }
-    const auto result = ps1::ImageKindOf(file_) == ps1::Ps1ImageKind::Mem
-                            ? ps1::LoadMemImage(access, file_, ProgressOnTerminal(context.terminal(), text::kCardWriting))
-                            : ps1::CopyImageToCard(access, file_, ps1::Ps1ImageKind::Pss,
-                                                   ProgressOnTerminal(context.terminal(), text::kCardWriting));
-    context.terminal().EndProgress();
-    if (!result) return context.Failed(result.message());
-    context.terminal().Print(std::string(text::kCardWriteComplete));
-    return kExitOk;
-  }
-
   std::string direction_;
   std::string file_;
 };

@@ -1,27 +1,165 @@
-// tq ls: savers on the medium: number, name, size, title.
-// The medium chooses the side: a PS1 card runs the PS1 saves, a PS2 card or a SmartMedia card the
-// PS2 file system.
+// tq ls: the saver list of the medium, as the main window builds it when a medium is opened: number,
+// name, size and title (Shift-JIS on the card, UTF-8 here). --json adds each PS2 saver's files, or
+// each PS1 save's first slot and block count.
+// The numbers and names shown here are what backup and delete take as SAVER.
+
+#include <cstdio>
 
 #include "cli/commands.h"
+#include "core/ps1/ps1_chain.h"
+#include "core/saves/sjis.h"
 
 namespace tq::cli {
 namespace {
+
+struct FileRow {
+  std::string name;
+  std::uint32_t size = 0;
+};
+
+struct SaverRow {
+  int number = 0;
+  std::string name;
+  std::string title;
+  std::uint32_t size = 0;
+  std::vector<FileRow> files;  // PS2
+  int slot = -1;               // PS1
+  int blocks = 0;              // PS1
+};
+
+const scene::CatalogNode* Ps2DirectoryOf(saves::SaverSession& session, const scene::SaverEntry& entry) {
+  const auto& catalog = session.catalog().CatalogList();
+  if (entry.DirIndex < 0 || static_cast<std::size_t>(entry.DirIndex) >= catalog.size()) return nullptr;
+  return &catalog[static_cast<std::size_t>(entry.DirIndex)];
+}
+
+std::optional<int> Ps1SlotOf(saves::SaverSession& session, const scene::SaverEntry& entry) {
+  const scene::PS1SaverIndex& index = session.catalog().Ps1SaverIndex();
+  if (entry.DirIndex < 0 || entry.DirIndex >= index.Count) return std::nullopt;
+  const int slot = index.Slots[static_cast<std::size_t>(entry.DirIndex)];
+  if (!ps1::IsValidSlot(slot)) return std::nullopt;
+  return slot;
+}
+
+std::string TrimmedTitle(const std::string& raw) {
+  std::string title = saves::SjisToUtf8(raw);
+  while (!title.empty() && title.back() == ' ') title.pop_back();
+  return title;
+}
+
+std::vector<SaverRow> SaverRows(saves::SaverSession& session) {
+  std::vector<SaverRow> rows;
+  const scene::SaverList& list = session.saverList();
+  const auto& catalog = session.catalog().CatalogList();
+  for (std::int32_t i = 0; i < list.Count; ++i) {
+    const scene::SaverEntry& entry = list.entries[static_cast<std::size_t>(i)];
+    SaverRow row;
+    row.number = i + 1;
+    row.name = SaverNameOf(session, entry);
+    row.title = TrimmedTitle(entry.Title);
+    row.size = entry.Size;
+    if (session.Ps1CardChosen()) {
+      if (const auto slot = Ps1SlotOf(session, entry)) {
+        row.slot = *slot;
+        const auto chain = ps1::FollowChain(session.component().PS1Card().slots(), *slot);
+        row.blocks = chain ? static_cast<int>(chain->size()) : ps1::BlocksForSize(entry.Size);
+      }
+    } else {
+      // A saver's files follow its directory in the catalog, up to the next entry of the root.
+      for (std::size_t n = static_cast<std::size_t>(entry.DirIndex) + 1; n < catalog.size() && !catalog[n].inRoot; ++n) {
+        if (catalog[n].fileip.IsLiveFile()) row.files.push_back({catalog[n].fileip.name, catalog[n].fileip.Length()});
+      }
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+// Bytes outside printable ASCII are kept when they form UTF-8 and escaped one by one when they do
+// not (a name on the card may hold any byte), so the output is always valid JSON.
+std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
+  }
+  return length;
+}
+
+std::string JsonText(const std::string& text) {
+  std::string quoted = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '"' || c == '\\') {
+      quoted += '\\';
+      quoted += text[i++];
+    } else if (c >= 0x20 && c < 0x7F) {
+      quoted += text[i++];
+    } else if (const std::size_t length = c >= 0x80 ? Utf8SequenceLength(text, i) : 0; length > 0) {
+      quoted.append(text, i, length);
+      i += length;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      quoted += escape;
+      ++i;
+    }
+  }
+  return quoted + "\"";
+}
+
+std::string JsonRow(const SaverRow& row, bool ps1) {
+  std::string json = "  {\"number\": " + std::to_string(row.number) + ", \"name\": " + JsonText(row.name) +
+                     ", \"title\": " + JsonText(row.title) + ", \"size\": " + std::to_string(row.size);
+  if (ps1) {
+    json += ", \"slot\": " + std::to_string(row.slot) + ", \"blocks\": " + std::to_string(row.blocks);
+  } else {
+    json += ", \"files\": [";
+    for (std::size_t i = 0; i < row.files.size(); ++i) {
+      json += (i ? ", " : "") + std::string("{\"name\": ") + JsonText(row.files[i].name) +
+              ", \"size\": " + std::to_string(row.files[i].size) + "}";
+    }
+    json += "]";
+  }
+  return json + "}";
+}
 
 class LsCommand final : public Command {
  public:
   const char* name() const override { return "ls"; }
   const char* help() const override { return "savers on the medium: number, name, size, title"; }
   CardUse cardUse() const override { return CardUse::Reads; }
-  void Define(CLI::App& sub) override {
-    sub.add_flag("--json", json_, "print JSON");
-  }
+  void Define(CLI::App& sub) override { sub.add_flag("--json", json_, "print JSON"); }
 
   int Run(Context& context) override {
-    auto medium = context.ChooseMedium();
+    auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
-    if (*medium == link::DetectedCard::PS1) return ListPs1Savers(context, json_);
-    context.terminal().Error("'ls' on a PS2 card or SmartMedia card is not available in this build yet");
-    return kExitUsage;
+    saves::SaverSession& session = **context.Session();
+    const bool ps1 = session.Ps1CardChosen();
+    const std::vector<SaverRow> rows = SaverRows(session);
+    Terminal& terminal = context.terminal();
+    if (json_) {
+      terminal.Print("[");
+      for (std::size_t i = 0; i < rows.size(); ++i) terminal.Print(JsonRow(rows[i], ps1) + (i + 1 < rows.size() ? "," : ""));
+      terminal.Print("]");
+      return kExitOk;
+    }
+    for (const SaverRow& row : rows) {
+      char columns[160];
+      std::snprintf(columns, sizeof columns, "%2d  %-21s %7u  ", row.number, row.name.c_str(), row.size);
+      std::string line = columns + row.title;
+      while (!line.empty() && line.back() == ' ') line.pop_back();
+      terminal.Print(line);
+    }
+    if (ps1) {
+      terminal.Print(std::to_string(rows.size()) + " savers, " +
+                     std::to_string(session.component().PS1Card().FreePS1Slots()) + " of 15 blocks free.");
+    } else {
+      terminal.Print(std::to_string(rows.size()) + " savers, " + std::to_string(session.catalog().CardUsedBytes()) +
+                     " of " + std::to_string(session.CardCapacityBytes()) + " bytes in use.");
+    }
+    return kExitOk;
   }
 
  private:
@@ -29,6 +167,44 @@ class LsCommand final : public Command {
 };
 
 }  // namespace
+
+std::string SaverNameOf(saves::SaverSession& session, const scene::SaverEntry& entry) {
+  if (session.Ps1CardChosen()) {
+    const auto slot = Ps1SlotOf(session, entry);
+    return slot ? session.component().PS1Card().slot(*slot).FileName : std::string();
+  }
+  const scene::CatalogNode* directory = Ps2DirectoryOf(session, entry);
+  return directory ? directory->fileip.name : std::string();
+}
+
+Status<CliError> ChooseSaver(saves::SaverSession& session, const std::string& saver) {
+  const scene::SaverList& list = session.saverList();
+  const bool digits = !saver.empty() && saver.size() <= 9 && saver.find_first_not_of("0123456789") == std::string::npos;
+  if (digits) {
+    const int number = std::stoi(saver);
+    if (number >= 1 && number <= list.Count) {
+      session.SetChosenIndex(number - 1);
+      return {};
+    }
+  }
+  for (std::int32_t i = 0; i < list.Count; ++i) {
+    if (SaverNameOf(session, list.entries[static_cast<std::size_t>(i)]) == saver) {
+      session.SetChosenIndex(i);
+      return {};
+    }
+  }
+  return CliFail(std::string(saves::kNoSaverSelectedText) + " (no saver '" + saver + "' on the card; see 'tq ls')");
+}
+
+int SaverButtonExit(Context& context, link::DetectedCard medium, std::string_view ps2_done_text,
+                    std::string_view quiet_done_line) {
+  TerminalDialogs& dialogs = context.dialogs();
+  if (medium == link::DetectedCard::PS1) return dialogs.ExitFor(context.ps1Flows().LastReport());
+  if (!ps2_done_text.empty()) return dialogs.ExitWhenShown(ps2_done_text);
+  const int code = dialogs.ExitWhenSilent();
+  if (code == kExitOk && !quiet_done_line.empty()) context.terminal().Print(std::string(quiet_done_line));
+  return code;
+}
 
 std::unique_ptr<Command> MakeLsCommand() { return std::make_unique<LsCommand>(); }
 

@@ -1,6 +1,8 @@
-// tq restore: load FILE (.psu/.psd or .ps1) onto the card.
-// The medium chooses the side: a PS1 card runs the PS1 saves, a PS2 card or a SmartMedia card the
-// PS2 file system.
+// tq restore: load FILE (.psu/.psd or .ps1) onto the card through the LOAD_SAVER button's flow of the
+// medium's kind. A saver of the same name is replaced only after a yes, and only once the new one is
+// known to fit.
+
+#include <filesystem>
 
 #include "cli/commands.h"
 
@@ -17,11 +19,15 @@ class RestoreCommand final : public Command {
   }
 
   int Run(Context& context) override {
-    auto medium = context.ChooseMedium();
+    // Nothing on the card is looked at for a file that is not there.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file_, error)) return context.Failed("there is no file '" + file_ + "'");
+    auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
-    if (*medium == link::DetectedCard::PS1) return RestorePs1Saver(context, file_);
-    context.terminal().Error("'restore' on a PS2 card or SmartMedia card is not available in this build yet");
-    return kExitUsage;
+    context.dialogs().AnswerFileDialogsWith(file_);
+    (*context.Session())->LoadSaver();
+    // The PS2 flow shows the new saver in the list rather than a text.
+    return SaverButtonExit(context, *medium, {}, "Create saver complete.");
   }
 
  private:

@@ -12,6 +12,7 @@
 
 #include "cli/context.h"
 #include "core/common/events.h"
+#include "core/saves/saver_session.h"
 
 namespace tq::cli {
 
@@ -51,14 +52,18 @@ int MakePs1CardImage(Context& context, const std::string& file);
 int MakeSmartMediaImage(Context& context, const std::string& file, int megabytes);
 int MakePs2CardImage(Context& context, const std::string& file, int megabytes, bool unformatted);
 
-// The PS1 side of the saver commands (cmd_ps1_saves.cpp), run once the medium is a PS1 card. SAVER is
-// the number ls shows or the save's file name.
-int ListPs1Savers(Context& context, bool json);
-int BackupPs1Saver(Context& context, const std::string& saver, const std::string& file);
-int RestorePs1Saver(Context& context, const std::string& file);
-int DeletePs1Saver(Context& context, const std::string& saver);
+// SAVER as ls shows the savers (cmd_ls.cpp): the number in the first column (1 for the first saver)
+// or the saver's name (the directory name of a PS2 saver, the file name of a PS1 save). Makes it the
+// session's chosen saver; fails when the opened card has no such saver.
+Status<CliError> ChooseSaver(saves::SaverSession& session, const std::string& saver);
+// The saver's name as ls shows it.
+std::string SaverNameOf(saves::SaverSession& session, const scene::SaverEntry& entry);
 
-// Card progress (Max, Min, process) drawn as a bar on the terminal under `caption`.
-TprocessBarEvent ProgressOnTerminal(Terminal& terminal, std::string_view caption);
+// The exit code of a saver button of the session (LOAD_SAVER, BACKUP, DELETE) just run on `medium`:
+// the PS1 flows report how they ended; the PS2 ones show `ps2_done_text` when they got through, or
+// nothing at all when `ps2_done_text` is empty. A PS2 flow that ends silently gets `quiet_done_line`
+// printed, so the terminal says what happened.
+int SaverButtonExit(Context& context, link::DetectedCard medium, std::string_view ps2_done_text,
+                    std::string_view quiet_done_line = {});
 
 }  // namespace tq::cli

@@ -21,9 +21,7 @@ Context::Context(GlobalOptions options) : options_(std::move(options)), terminal
   }
 }
 
-Context::~Context() {
-  if (access_) access_->Done();
-}
+Context::~Context() = default;
 
 Result<std::string, CliError> Context::WorkFolder() {
   if (work_folder_) return *work_folder_;
@@ -65,32 +63,51 @@ Result<vadapter::AdapterLink*, CliError> Context::Link() {
   return link_.get();
 }
 
-Result<link::TCardAccess*, CliError> Context::CardAccess() {
-  if (access_) return access_.get();
+Result<saves::SaverSession*, CliError> Context::Session() {
+  if (session_) return session_.get();
   auto folder = WorkFolder();
   if (!folder) return folder.failure();
   auto adapter = Link();
   if (!adapter) return adapter.failure();
-  auto access = std::make_unique<link::TCardAccess>();
-  auto init = access->Init(*folder, (*adapter)->transport(), (*adapter)->clock());
-  if (!init) return CliFail(init.message());
-  access_ = std::move(access);
-  return access_.get();
+  auto session = std::make_unique<saves::SaverSession>(dialogs_);
+  session->SetPs1Flows(&ps1_flows_);
+  const auto cache = session->Initialise((*adapter)->transport(), (*adapter)->clock(), *folder);
+  if (const auto& config = session->component().ConfigLoad(); !config) return CliFail(config.message());
+  if (!cache) {
+    // Reading still works; every change to a PS2 card will fail with this reason.
+    terminal_.Note("tq: " + cache.message());
+  }
+  session_ = std::move(session);
+  return session_.get();
+}
+
+Result<link::TCardAccess*, CliError> Context::CardAccess() {
+  auto session = Session();
+  if (!session) return session.failure();
+  return &(*session)->component().CardAccess();
 }
 
 Result<link::DetectedCard, CliError> Context::ChooseMedium() {
-  auto access = CardAccess();
-  if (!access) return access.failure();
-  auto found = (*access)->DetectCards();
+  auto session = Session();
+  if (!session) return session.failure();
+  auto found = (*session)->Scan();
   if (!found) return CliFail(found.message());
   if (found->empty()) return CliFail("no card in the adapter");
   for (link::DetectedCard card : *found) {
     if (!options_.medium || *options_.medium == MediumName(card)) {
-      (*access)->SelectCard(card);
+      (*session)->component().CardAccess().SelectCard(card);
       return card;
     }
   }
   return CliFail("no " + *options_.medium + " medium in the adapter");
+}
+
+Result<link::DetectedCard, CliError> Context::OpenMedium() {
+  auto medium = ChooseMedium();
+  if (!medium) return medium;
+  // A card that cannot be catalogued has been described by the session's own texts.
+  if (!session_->OpenMedium(*medium)) return CliFail("the card could not be catalogued");
+  return medium;
 }
 
 int Context::Failed(const std::string& message) {

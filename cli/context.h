@@ -1,14 +1,18 @@
 #pragma once
-// Everything a tq command may need: the global options, the terminal, the working folder and, opened
-// on first use, the adapter link and the card-access object.
+// Everything a tq command may need: the global options, the terminal with the user dialogs of the
+// saver flows, the working folder and, opened on first use, the adapter link and the saver session
+// (the file-manager component with its card-access object, the catalog and the saver list).
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "cli/terminal.h"
+#include "cli/terminal_dialogs.h"
 #include "core/common/result.h"
 #include "core/link/card_access.h"
+#include "core/saves/ps1_flows.h"
+#include "core/saves/saver_session.h"
 #include "vadapter/adapter_selection.h"
 
 namespace tq::cli {
@@ -37,15 +41,22 @@ class Context {
 
   const GlobalOptions& options() const { return options_; }
   Terminal& terminal() { return terminal_; }
+  TerminalDialogs& dialogs() { return dialogs_; }
+  // The PS1 saver buttons of the session, with the report of the last one run.
+  const saves::Ps1Flows& ps1Flows() const { return ps1_flows_; }
 
   // The working folder ("RO2D.cfg", the cache file, "tmp"), created on first use; ends in '/'.
   Result<std::string, CliError> WorkFolder();
   // The chosen adapter, connected. Fails when it is not attached.
   Result<vadapter::AdapterLink*, CliError> Link();
-  // The card-access object on the link, with "RO2D.cfg" loaded.
+  // The saver session on the link, with "RO2D.cfg" loaded and the block cache open.
+  Result<saves::SaverSession*, CliError> Session();
+  // The session's card-access object.
   Result<link::TCardAccess*, CliError> CardAccess();
   // Detects the media and selects the one --medium names (default: the first detected).
   Result<link::DetectedCard, CliError> ChooseMedium();
+  // Chooses the medium and catalogues it with its saver list, as Enter on a medium does.
+  Result<link::DetectedCard, CliError> OpenMedium();
 
   // Prints the error and gives the exit code for a failure.
   int Failed(const std::string& message);
@@ -55,9 +66,12 @@ class Context {
  private:
   GlobalOptions options_;
   Terminal terminal_;
+  TerminalDialogs dialogs_{terminal_};
+  saves::Ps1Flows ps1_flows_;
   std::optional<std::string> work_folder_;
+  // The session talks through the link and the dialogs: declared after them, it is destroyed first.
   std::unique_ptr<vadapter::AdapterLink> link_;
-  std::unique_ptr<link::TCardAccess> access_;
+  std::unique_ptr<saves::SaverSession> session_;
 };
 
 const char* MediumName(link::DetectedCard card);

@@ -44,10 +44,27 @@ int FilterIndexFor(const std::string& path, const saves::FileDialogRequest& requ
 
 void TerminalDialogs::RecordFailure(const std::string& detail) {
   failed_ = true;
-  if (!detail.empty()) terminal_.Error(TerminalText(detail));
+  if (!detail.empty() && !Showed(detail)) terminal_.Error(TerminalText(detail));
 }
 
-int TerminalDialogs::ExitCode() const { return failed_ ? kExitFailed : kExitOk; }
+bool TerminalDialogs::Showed(std::string_view text) const {
+  return std::find(shown_.begin(), shown_.end(), text) != shown_.end();
+}
+
+int TerminalDialogs::ExitFor(const saves::FlowReport& report) {
+  if (!report.done()) RecordFailure(report.detail);
+  return failed_ ? kExitFailed : kExitOk;
+}
+
+int TerminalDialogs::ExitWhenShown(std::string_view done_text) {
+  if (!Showed(done_text)) failed_ = true;
+  return failed_ ? kExitFailed : kExitOk;
+}
+
+int TerminalDialogs::ExitWhenSilent() {
+  if (refused_ || !shown_.empty()) failed_ = true;
+  return failed_ ? kExitFailed : kExitOk;
+}
 
 void TerminalDialogs::ShowProgress(const std::string& text) {
   if (text == progress_caption_) return;
@@ -62,19 +79,23 @@ void TerminalDialogs::HideProgress() {
 }
 
 void TerminalDialogs::SetGauge(int min, int max, int position) {
-  terminal_.Progress(progress_caption_, static_cast<long long>(position) - min, static_cast<long long>(max) - min);
+  terminal_.Progress(progress_caption_.empty() ? gauge_caption_ : progress_caption_,
+                     static_cast<long long>(position) - min, static_cast<long long>(max) - min);
 }
 
 void TerminalDialogs::Inform(const std::string& text) {
+  shown_.push_back(text);
   terminal_.EndProgress();
   terminal_.Print(TerminalText(text));
 }
 
-bool TerminalDialogs::Confirm(const std::string& text) { return terminal_.Confirm(TerminalText(text)); }
-
-bool TerminalDialogs::AskYesNo(saves::MessageKind, const std::string& text) {
-  return terminal_.Confirm(TerminalText(text));
+bool TerminalDialogs::Confirm(const std::string& text) {
+  const bool yes = terminal_.Confirm(TerminalText(text));
+  if (!yes) refused_ = true;
+  return yes;
 }
+
+bool TerminalDialogs::AskYesNo(saves::MessageKind, const std::string& text) { return Confirm(text); }
 
 void TerminalDialogs::ShowMessage(saves::MessageKind, const std::string& text) { Inform(text); }
 
@@ -87,8 +108,16 @@ void TerminalDialogs::Beep() {
 }
 
 std::optional<saves::FileChoice> TerminalDialogs::AnswerFileDialog(const saves::FileDialogRequest& request) {
-  if (!file_) return std::nullopt;
-  return saves::FileChoice{*file_, FilterIndexFor(*file_, request)};
+  if (!file_) {
+    refused_ = true;
+    return std::nullopt;
+  }
+  // The platform's dialogs add the default extension to a name typed without one.
+  std::string path = *file_;
+  if (!request.default_extension.empty() && std::filesystem::path(path).extension().empty()) {
+    path += request.default_extension;
+  }
+  return saves::FileChoice{path, FilterIndexFor(path, request)};
 }
 
 std::optional<saves::FileChoice> TerminalDialogs::OpenFile(const saves::FileDialogRequest& request) {
@@ -107,6 +136,7 @@ void TerminalDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
     if (chosen == types.end()) {
       // The command line only lets the four names through; anything else cancels like the CANCEL button.
       dialog.PressCancel();
+      refused_ = true;
       RecordFailure("no SmartMedia type uses the template '" + *template_name_ + "'");
       return;
     }
@@ -114,6 +144,7 @@ void TerminalDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
   } else if (dialog.TemplateName().empty()) {
     // The card's size has no template; OK would only end in "Missing file " and the folder's name.
     dialog.PressCancel();
+    refused_ = true;
     RecordFailure("no template is made for this SmartMedia card's size; choose one with --template");
     return;
   }

@@ -6,8 +6,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cli/terminal.h"
+#include "core/saves/ps1_flows_report.h"
 #include "core/saves/user_dialogs.h"
 
 namespace tq::cli {
@@ -23,10 +26,25 @@ class TerminalDialogs final : public saves::UserDialogs {
   // preselection made from the card's size.
   void AnswerTypeDialogWith(std::string template_name) { template_name_ = std::move(template_name); }
 
-  // The flow's end as the command's exit code: 0 when it got through, 1 when it failed or stopped.
+  // The caption of the progress bar while the flow shows no progress box (the erase and the PC format
+  // only move the gauge).
+  void SetGaugeCaption(std::string caption) { gauge_caption_ = std::move(caption); }
+
+  // ---- How the flow ended, for the exit code ------------------------------------------------------
+  // A failure the command saw itself; `detail` goes to stderr unless the flow already showed it.
   void RecordFailure(const std::string& detail);
   bool failed() const { return failed_; }
-  int ExitCode() const;
+  // The user (or the lack of a terminal) said no to a question or left a dialog without an answer.
+  bool refused() const { return refused_; }
+  // Every text the information dialog and the message dialog showed, in order.
+  const std::vector<std::string>& shown() const { return shown_; }
+  bool Showed(std::string_view text) const;
+
+  // Exit codes of the three kinds of flow: one that reports its end, one that shows `done_text` when
+  // it got through, and one that ends silently when it got through (and shows something otherwise).
+  int ExitFor(const saves::FlowReport& report);
+  int ExitWhenShown(std::string_view done_text);
+  int ExitWhenSilent();
 
   void ShowProgress(const std::string& text) override;
   void HideProgress() override;
@@ -48,7 +66,10 @@ class TerminalDialogs final : public saves::UserDialogs {
   std::optional<std::string> file_;
   std::optional<std::string> template_name_;
   std::string progress_caption_;
+  std::string gauge_caption_;
+  std::vector<std::string> shown_;
   bool failed_ = false;
+  bool refused_ = false;
 };
 
 // The dialogs' texts break lines with "\r\n"; a terminal wants "\n".
