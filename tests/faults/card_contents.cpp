@@ -44,20 +44,31 @@ std::vector<std::string> Ps2BlockRoles(const std::string& image, int pages_per_b
   };
   auto page_of = [&](std::size_t relative) { return (relative + alloc_offset) * 2; };
 
-  // Lowest priority first: a block is named after the most important thing it holds.
-  for (std::size_t c = 0; c < entries; ++c) {
-    if (fat(c) & ps2fs::layout::kInUseBit) mark(page_of(c), "save clusters");
-  }
+  // A block is named after the tables it holds; only a block without any is named after its clusters.
+  std::vector<std::vector<std::string>> tables(block_count);
+  auto add = [&](std::size_t page, const char* table) {
+    if (page >= pages) return;
+    auto& names = tables[page / static_cast<std::size_t>(pages_per_block)];
+    if (std::find(names.begin(), names.end(), table) == names.end()) names.push_back(table);
+  };
+  add(0, "superblock");
+  add(ifc_page, "indirect FAT");
+  for (std::size_t page : fat_pages) add(page, "FAT");
   std::size_t root = 0;
   for (int steps = 0; steps < 64 && root < entries; ++steps) {
-    mark(page_of(root), "root directory");
+    add(page_of(root), "root directory");
     const std::uint32_t next = fat(root);
     if (next == ps2fs::layout::kEndOfChain || !(next & ps2fs::layout::kInUseBit)) break;
     root = next & 0xFFFF;
   }
-  for (std::size_t page : fat_pages) mark(page, "FAT");
-  mark(ifc_page, "indirect FAT");
-  mark(0, "superblock");
+  for (std::size_t c = 0; c < entries; ++c) {
+    if (fat(c) & ps2fs::layout::kInUseBit) mark(page_of(c), "save clusters");
+  }
+  for (std::size_t b = 0; b < block_count; ++b) {
+    if (tables[b].empty()) continue;
+    roles[b] = tables[b].front();
+    for (std::size_t i = 1; i < tables[b].size(); ++i) roles[b] += "+" + tables[b][i];
+  }
   return roles;
 }
 

@@ -10,8 +10,9 @@
 
 namespace tq::faults {
 
-// Roles of the blocks of a PS2 card image: "superblock", "indirect FAT", "FAT", "root directory",
-// "save clusters" (clusters the FAT marks in use) or "unused"; all "unused" without a superblock.
+// Roles of the blocks of a PS2 card image: the tables a block holds joined by "+" ("superblock",
+// "indirect FAT", "FAT", "root directory"), else "save clusters" (clusters the FAT marks in use) or
+// "unused"; all "unused" without a superblock.
 std::vector<std::string> Ps2BlockRoles(const std::string& image, int pages_per_block);
 
 // Roles of the 16 blocks of a PS1 card: block 0 holds the directory, block s + 1 the data of slot s.

@@ -129,6 +129,9 @@ SaveVerdict JudgeSaves(const CardSaves& old_saves, const CardSaves& new_saves, c
 
   int untouched = 0;
   int untouched_damaged = 0;
+  // Damaged saves whose export succeeds, with other bytes: a backup would carry them unnoticed.
+  int untouched_silent = 0;
+  int changed_silent = 0;
   int changed = 0;
   int as_before = 0;
   int as_after = 0;
@@ -142,7 +145,10 @@ SaveVerdict JudgeSaves(const CardSaves& old_saves, const CardSaves& new_saves, c
     const bool is_there = now != current->end();
     if (was_there && will_be_there && was->second && was->second == will->second) {
       ++untouched;
-      if (!is_there || now->second != was->second) ++untouched_damaged;
+      if (!is_there || now->second != was->second) {
+        ++untouched_damaged;
+        if (is_there && now->second) ++untouched_silent;
+      }
       continue;
     }
     ++changed;
@@ -154,6 +160,7 @@ SaveVerdict JudgeSaves(const CardSaves& old_saves, const CardSaves& new_saves, c
       ++as_after;
     } else {
       ++damaged;
+      if (is_there && now->second) ++changed_silent;
     }
   }
   int unknown = 0;
@@ -161,16 +168,21 @@ SaveVerdict JudgeSaves(const CardSaves& old_saves, const CardSaves& new_saves, c
     if (!names.contains(name)) ++unknown;
   }
 
+  auto silent = [](int count) {
+    return count == 0 ? std::string() : " (" + std::to_string(count) + " export without error, with other bytes)";
+  };
   verdict.others_intact = untouched_damaged == 0;
   verdict.text = "mounts";
   if (untouched > 0) {
     verdict.text += untouched_damaged == 0 ? ", other saves intact"
                                            : ", " + std::to_string(untouched_damaged) + " of " +
-                                                 std::to_string(untouched) + " other saves damaged";
+                                                 std::to_string(untouched) + " other saves damaged" +
+                                                 silent(untouched_silent);
   }
   if (changed > 0) {
     if (damaged > 0) {
-      verdict.text += ", " + std::to_string(damaged) + " of " + std::to_string(changed) + " changed saves damaged";
+      verdict.text += ", " + std::to_string(damaged) + " of " + std::to_string(changed) + " changed saves damaged" +
+                      silent(changed_silent);
     } else if (as_after == 0) {
       verdict.text += ", changed saves as before";
     } else if (as_before == 0) {
@@ -296,7 +308,10 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       all_old = all_old && is_old;
       all_new = all_new && is_new;
       if (!is_old && !is_new) {
-        mixed.push_back(roles[b] + " block " + DescribeMixedBlock(current, old_image, new_image, offset, spec));
+        // A block rewritten with the content it had is exposed to the cut for nothing.
+        const bool unchanged = SameRange(old_image, new_image, offset, spec.block_bytes);
+        mixed.push_back(roles[b] + " block " + DescribeMixedBlock(current, old_image, new_image, offset, spec) +
+                        (unchanged ? " (rewritten with its old content)" : ""));
       }
     }
     const int mixed_count = static_cast<int>(mixed.size());
@@ -313,6 +328,9 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       report.violations.push_back(at + "failed without a message");
     } else {
       ++report.clean_failures;
+      if (report.sample_message.empty() && k >= report.transfers / 2) {
+        report.sample_message = "k=" + std::to_string(k) + ": \"" + outcome.message + "\"";
+      }
       if (k >= report.transfers) report.violations.push_back(at + "failed after every transfer went through: " + outcome.message);
     }
     if (exceeded) report.violations.push_back(at + outcome.message + " (kept talking to a pulled adapter)");
@@ -352,7 +370,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       label += "; " + saves.text;
     }
     if (saves.mounts && saves.others_intact) ++report.mount_others_intact;
-    ++report.outcomes[label];
+    report.outcomes[label].push_back(k);
   }
 
   for (const auto& [why, ks] : tolerated) {

@@ -68,7 +68,9 @@ struct SweepReport {
   int mount_others_intact = 0;  // the card mounts and every save the operation does not touch reads back
   int max_mixed_blocks = 0;
   std::int64_t max_transfers_after_unplug = 0;
-  std::map<std::string, int> outcomes;  // label -> cuts
+  // What the user is told: the failure message of a cut halfway through the operation.
+  std::string sample_message;
+  std::map<std::string, std::vector<std::int64_t>> outcomes;  // label -> the cuts that left it
   std::vector<std::string> tolerated;   // known findings within the allowance, one line per kind
   std::vector<std::string> violations;  // "k=...: what went wrong"
 };

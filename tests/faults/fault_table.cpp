@@ -51,6 +51,14 @@ std::string Cell(const std::string& text) {
   return escaped;
 }
 
+// "5", "3..40" or "3..40, 7 cuts": where in the operation an outcome was seen.
+std::string KRange(const std::vector<std::int64_t>& ks) {
+  if (ks.empty()) return "";
+  const auto [low, high] = std::minmax_element(ks.begin(), ks.end());
+  if (*low == *high) return std::to_string(*low);
+  return std::to_string(*low) + ".." + std::to_string(*high);
+}
+
 }  // namespace
 
 void RecordSweep(const SweepReport& report) { Environment().Add(report); }
@@ -74,10 +82,15 @@ std::string RenderFaultTable(const std::vector<SweepReport>& reports) {
   }
   out << "\n## What the cards looked like\n";
   for (const SweepReport& r : reports) {
-    out << "\n### " << r.operation << "\n\n" << "Cut points: " << r.cut_choice << ".\n\n";
-    std::vector<std::pair<std::string, int>> outcomes(r.outcomes.begin(), r.outcomes.end());
-    std::stable_sort(outcomes.begin(), outcomes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
-    for (const auto& [label, count] : outcomes) out << "- " << count << " × " << label << "\n";
+    out << "\n### " << r.operation << "\n\n" << "Cut points: " << r.cut_choice << ".\n";
+    if (!r.sample_message.empty()) out << "Message at " << r.sample_message << "\n";
+    out << "\n";
+    std::vector<std::pair<std::string, std::vector<std::int64_t>>> outcomes(r.outcomes.begin(), r.outcomes.end());
+    std::stable_sort(outcomes.begin(), outcomes.end(),
+                     [](const auto& a, const auto& b) { return a.second.size() > b.second.size(); });
+    for (const auto& [label, ks] : outcomes) {
+      out << "- " << ks.size() << " × " << label << " (k=" << KRange(ks) << ")\n";
+    }
     for (const std::string& t : r.tolerated) out << "- tolerated (known): " << t << "\n";
     const std::size_t shown = std::min<std::size_t>(r.violations.size(), 10);
     for (std::size_t i = 0; i < shown; ++i) out << "- VIOLATION " << r.violations[i] << "\n";
