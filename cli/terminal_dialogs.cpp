@@ -47,6 +47,12 @@ void TerminalDialogs::RecordFailure(const std::string& detail) {
   if (!detail.empty() && !Showed(detail)) terminal_.Error(TerminalText(detail));
 }
 
+void TerminalDialogs::BeginFlow() {
+  shown_.clear();
+  refused_ = false;
+  failed_ = false;
+}
+
 bool TerminalDialogs::Showed(std::string_view text) const {
   return std::find(shown_.begin(), shown_.end(), text) != shown_.end();
 }

@@ -31,6 +31,8 @@ class TerminalDialogs final : public saves::UserDialogs {
   void SetGaugeCaption(std::string caption) { gauge_caption_ = std::move(caption); }
 
   // ---- How the flow ended, for the exit code ------------------------------------------------------
+  // Forgets what earlier steps of the command (opening the medium) showed: only the flow counts.
+  void BeginFlow();
   // A failure the command saw itself; `detail` goes to stderr unless the flow already showed it.
   void RecordFailure(const std::string& detail);
   bool failed() const { return failed_; }
