@@ -68,6 +68,9 @@ class FuzzBench {
   }
 
   ps2fs::TPS2MFMSYS& component() { return component_; }
+  vadapter::VirtualAdapter& adapter() { return *adapter_; }
+  link::Clock& clock() { return clock_; }
+  const std::string& workFolder() const { return work_folder_; }
 
  private:
   std::string folder_;

@@ -1,12 +1,15 @@
-// A PS2 card whose first 128 pages hold any bytes: mounted, catalogued and every saver exported, or
-// refused, without hanging, crashing or writing past a buffer.
+// A PS2 card whose first 128 pages hold any bytes: mounted, catalogued, its saver list built (icon.sys
+// and icon copies included) and every saver exported, or refused, without hanging, crashing or
+// writing past a buffer.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 
+#include "core/saves/saver_session.h"
 #include "fuzz/fuzz_bench.h"
+#include "fuzz/silent_dialogs.h"
 
 namespace {
 
@@ -17,6 +20,14 @@ constexpr std::size_t kFuzzedPages = 128;
 struct State {
   tq::fuzzing::FuzzBench bench;
   std::vector<std::uint8_t> formatted = bench.FormattedPs2Card();
+  tq::fuzzing::SilentDialogs dialogs;
+  tq::saves::SaverSession session{dialogs};
+  State() {
+    // Only one command component may hold the link: finishing the formatter's closes the pipes.
+    bench.component().Finalise();
+    bench.adapter().Connect();
+    (void)session.Initialise(bench.adapter(), bench.clock(), bench.workFolder());
+  }
 };
 
 }  // namespace
@@ -32,16 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fstream image(state.bench.cardPortImage(), std::ios::binary | std::ios::in | std::ios::out);
     image.write(reinterpret_cast<const char*>(head.data()), static_cast<std::streamsize>(head.size()));
   }
-  tq::ps2fs::TPS2MFMSYS& component = state.bench.Start();
-  std::vector<tq::ps2fs::TfileIP> savers;
-  component.OnAddrootNode = [&](tq::ps2fs::TfileIP& entry) {
-    if (entry.isDir && !entry.absent && entry.name != "." && entry.name != "..") savers.push_back(entry);
-  };
-  component.CardAccess().SelectCard(tq::link::DetectedCard::PS2);
-  if (!component.ScanPS2Card().ok()) return 0;
+  tq::saves::SaverSession& session = state.session;
+  if (!session.Scan().ok()) __builtin_trap();
+  if (!session.OpenMedium(tq::link::DetectedCard::PS2)) return 0;
   const std::string out = state.bench.file("export.psu");
-  for (const auto& saver : savers) {
-    (void)component.ExportSaver(out, saver);
+  for (const auto& node : session.catalog().CatalogList()) {
+    if (!node.fileip.isDir) continue;
+    (void)session.component().ExportSaver(out, node.fileip);
     ::unlink(out.c_str());
   }
   return 0;

@@ -30,10 +30,16 @@ for target in "${targets[@]}"; do
       fuzz_icon_sys) cp -n "$fixtures"/*/*.sys "$corpus"/ 2>/dev/null || true ;;
     esac
   fi
-  [ -x "fuzz/seed-$target.sh" ] && "fuzz/seed-$target.sh" "$corpus" build
+  if [ -x "fuzz/seed-$target.sh" ]; then "fuzz/seed-$target.sh" "$corpus" build; fi
+  # Card targets take whole pages or frames; the rest stay small.
+  case $target in
+    fuzz_ps2_card|fuzz_psu_import) max_len=65536 ;;
+    fuzz_ps1_card|fuzz_ps1_image) max_len=131200 ;;
+    *) max_len=8192 ;;
+  esac
   echo "== $target: ${seconds}s"
   log=build-fuzz/findings/$target.log
-  if ! ./build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if ! ./build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
       -artifact_prefix=build-fuzz/findings/"$target"- -print_final_stats=1 "$corpus" >"$log" 2>&1; then
     tail -n 60 "$log"
     echo "== $target found a problem; reproducer in build-fuzz/findings/" >&2
