@@ -5,14 +5,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup-packages.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_BUILD_TESTS=OFF
-cmake --build build -j "$(nproc)" --target tq
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_BUILD_TESTS=OFF
+cmake --build build-run -j "$(nproc)" --target tq sm_templates
 
-tq=build/cli/tq
+tq=build-run/cli/tq
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/tessa-quillon"
 mkdir -p "$cache"
 # The SmartMedia templates belong in the working folder.
-if [ -d build/workdir ]; then cp -f build/workdir/pcf*.bin "$cache"/ 2>/dev/null || true; fi
+cp -f build-run/workdir/pcf*.bin "$cache"/
 
 if [ -z "${TQ_ADAPTER:-}" ] && ! "$tq" --adapter usb identify >/dev/null 2>&1; then
   demo="$cache/demo-adapter"
