@@ -16,6 +16,9 @@ namespace {
 
 using PcSnapshot = std::map<std::string, Bytes>;
 
+// Far more than a scan and an export of every save of an 8 MB card take.
+constexpr std::int64_t kReadBackBudget = 2'000'000;
+
 PcSnapshot SnapshotPcFiles(const FaultSweepSpec& spec) {
   PcSnapshot snapshot;
   for (const std::string& folder : spec.pc_folders) {
@@ -210,6 +213,21 @@ OperationOutcome RunWithBudget(const FaultSweepSpec& spec, GuardedTransport& gua
   }
 }
 
+// Reading a damaged card back must end too; a reader that loops counts as a card that does not mount.
+CardSaves ReadSavesWithBudget(const FaultSweepSpec& spec, GuardedTransport& guard, bool& exceeded) {
+  exceeded = false;
+  guard.SetBudget(kReadBackBudget);
+  try {
+    CardSaves saves = spec.read_saves();
+    guard.SetBudget(0);
+    return saves;
+  } catch (const TransferBudgetExceeded&) {
+    guard.SetBudget(0);
+    exceeded = true;
+    return std::nullopt;
+  }
+}
+
 std::vector<std::string> MergeRoles(const std::vector<std::string>& old_roles, const std::vector<std::string>& new_roles) {
   std::vector<std::string> roles = old_roles;
   roles.resize(std::max(old_roles.size(), new_roles.size()), "unused");
@@ -342,6 +360,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       for (const std::string& m : mixed) blocks_text += " [" + m + "]";
       report.violations.push_back(at + std::to_string(mixed_count) + " blocks neither old nor new:" + blocks_text);
     } else if (mixed_count > 1) {
+      ++report.tolerated_cuts;
       tolerated[spec.allowance].push_back(k);
     }
     if (const std::string changes = PcFileChanges(pc_before, SnapshotPcFiles(spec)); !changes.empty()) {
@@ -358,7 +377,9 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       saves = JudgeSaves(old_saves, new_saves, new_saves);
       label = "card complete";
     } else {
-      saves = JudgeSaves(old_saves, new_saves, spec.read_saves());
+      bool endless = false;
+      saves = JudgeSaves(old_saves, new_saves, ReadSavesWithBudget(spec, guard, endless));
+      if (endless) report.violations.push_back(at + "reading the card back did not end");
       if (mixed.empty()) {
         label = "each block old or new";
       } else {

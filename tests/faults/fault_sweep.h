@@ -71,6 +71,7 @@ struct SweepReport {
   // What the user is told: the failure message of a cut halfway through the operation.
   std::string sample_message;
   std::map<std::string, std::vector<std::int64_t>> outcomes;  // label -> the cuts that left it
+  int tolerated_cuts = 0;               // cuts with more than one mixed block, within the allowance
   std::vector<std::string> tolerated;   // known findings within the allowance, one line per kind
   std::vector<std::string> violations;  // "k=...: what went wrong"
 };

@@ -23,6 +23,8 @@ struct FlawCase {
   const char* expected;  // part of a violation the sweep must report; "" for none
 };
 
+void PrintTo(const FlawCase& c, std::ostream* out) { *out << c.name; }
+
 class SweepSelfCheck : public FaultBench, public ::testing::WithParamInterface<FlawCase> {
  protected:
   void SetUp() override {

@@ -73,12 +73,13 @@ std::string RenderFaultTable(const std::vector<SweepReport>& reports) {
       << "saves\" are those the operation does not touch; \"changed saves\" the ones it creates, changes or\n"
       << "removes.\n\n";
   out << "| Operation | Transfers | Cuts tried | Failed with a message | Succeeded, card complete | "
-         "Mounts, other saves intact | Most mixed blocks | Most transfers after the pull | Violations |\n"
-      << "|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+         "Mounts, other saves intact | Most mixed blocks | Cuts with more than one mixed block (known) | "
+         "Most transfers after the pull | Violations |\n"
+      << "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   for (const SweepReport& r : reports) {
     out << "| " << Cell(r.operation) << " | " << r.transfers << " | " << r.cuts_tried << " | " << r.clean_failures
         << " | " << r.completed_anyway << " | " << r.mount_others_intact << " | " << r.max_mixed_blocks << " | "
-        << r.max_transfers_after_unplug << " | " << r.violations.size() << " |\n";
+        << r.tolerated_cuts << " | " << r.max_transfers_after_unplug << " | " << r.violations.size() << " |\n";
   }
   out << "\n## What the cards looked like\n";
   for (const SweepReport& r : reports) {
