@@ -110,6 +110,41 @@ std::string DescribeMixedBlock(const Bytes& current, const Bytes& old_image, con
   return "garbled";
 }
 
+struct MixedBlock {
+  std::string role;
+  std::string state;
+  bool unchanged = false;  // its old and new content are the same: rewritten for nothing
+
+  std::string Text() const { return role + " block " + state + (unchanged ? " (rewritten with its old content)" : ""); }
+};
+
+// One or two kinds of mixed block are named one by one; more (a card erased before it is written)
+// by the states and roles they share, so the label does not change with every block reached.
+std::string DescribeMixedBlocks(const std::vector<MixedBlock>& mixed) {
+  if (mixed.empty()) return "each block old or new";
+  std::set<std::string> kinds;
+  std::set<std::string> states;
+  std::set<std::string> roles;
+  for (const MixedBlock& m : mixed) {
+    kinds.insert(m.Text());
+    states.insert(m.state);
+    roles.insert(m.role);
+  }
+  std::string label;
+  if (kinds.size() <= 2) {
+    for (const std::string& kind : kinds) label += (label.empty() ? "" : " + ") + kind;
+    return label;
+  }
+  for (const std::string& state : states) label += (label.empty() ? "" : "/") + state;
+  label += " blocks of ";
+  bool first = true;
+  for (const std::string& role : roles) {
+    label += (first ? "" : ", ") + role;
+    first = false;
+  }
+  return label;
+}
+
 struct SaveVerdict {
   bool mounts = false;
   bool others_intact = false;
@@ -316,7 +351,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
     // The blocks: old, new, or (at most the allowed number) in between.
     bool all_old = true;
     bool all_new = true;
-    std::vector<std::string> mixed;
+    std::vector<MixedBlock> mixed;
     const bool same_size = current.size() == old_image.size();
     if (!same_size) report.violations.push_back(at + "the card image changed size");
     for (std::size_t b = 0; same_size && b < blocks; ++b) {
@@ -328,8 +363,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       if (!is_old && !is_new) {
         // A block rewritten with the content it had is exposed to the cut for nothing.
         const bool unchanged = SameRange(old_image, new_image, offset, spec.block_bytes);
-        mixed.push_back(roles[b] + " block " + DescribeMixedBlock(current, old_image, new_image, offset, spec) +
-                        (unchanged ? " (rewritten with its old content)" : ""));
+        mixed.push_back({roles[b], DescribeMixedBlock(current, old_image, new_image, offset, spec), unchanged});
       }
     }
     const int mixed_count = static_cast<int>(mixed.size());
@@ -357,7 +391,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
     }
     if (mixed_count > spec.allowed_mixed_blocks) {
       std::string blocks_text;
-      for (const std::string& m : mixed) blocks_text += " [" + m + "]";
+      for (const MixedBlock& m : mixed) blocks_text += " [" + m.Text() + "]";
       report.violations.push_back(at + std::to_string(mixed_count) + " blocks neither old nor new:" + blocks_text);
     } else if (mixed_count > 1) {
       ++report.tolerated_cuts;
@@ -380,14 +414,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       bool endless = false;
       saves = JudgeSaves(old_saves, new_saves, ReadSavesWithBudget(spec, guard, endless));
       if (endless) report.violations.push_back(at + "reading the card back did not end");
-      if (mixed.empty()) {
-        label = "each block old or new";
-      } else {
-        std::sort(mixed.begin(), mixed.end());
-        mixed.erase(std::unique(mixed.begin(), mixed.end()), mixed.end());
-        for (std::size_t i = 0; i < mixed.size() && i < 2; ++i) label += (i == 0 ? "" : " + ") + mixed[i];
-        if (mixed.size() > 2) label += " + " + std::to_string(mixed.size() - 2) + " more kinds";
-      }
+      label = DescribeMixedBlocks(mixed);
       label += "; " + saves.text;
     }
     if (saves.mounts && saves.others_intact) ++report.mount_others_intact;
