@@ -44,9 +44,9 @@ void FaultBench::FormatCard(std::int64_t seconds) {
   access.CloseCard();
 }
 
-void FaultBench::ImportSetupSaver(const ps2fs::fstest::SaverSpec& spec) {
-  const std::string path = SetupFile(spec.name + ".psu");
-  ps2fs::fstest::WriteFileBytes(path, ps2fs::fstest::BuildSaverFile(spec));
+void FaultBench::ImportSetupSaver(const ps2fs::fstest::SaverSpec& saver) {
+  const std::string path = SetupFile(saver.name + ".psu");
+  ps2fs::fstest::WriteFileBytes(path, ps2fs::fstest::BuildSaverFile(saver));
   ASSERT_TRUE(fm_.ScanPS2Card().ok());
   ps2fs::TfileIP root = ps2fs::TfileIP::Root();
   auto imported = fm_.ImportSaver(path, root);
@@ -96,17 +96,17 @@ std::map<std::string, ps2fs::TfileIP> FaultBench::ScanEntries() {
   return entries;
 }
 
-FaultSweepSpec FaultBench::BaseSpec(const std::string& operation, const std::string& image, std::size_t block_bytes,
+SweepSetup FaultBench::BaseSetup(const std::string& operation, const std::string& image, std::size_t block_bytes,
                                     std::size_t page_bytes) const {
-  FaultSweepSpec spec;
-  spec.operation = operation;
-  spec.image = image;
-  spec.block_bytes = block_bytes;
-  spec.page_bytes = page_bytes;
-  spec.pc_folders = {pc_dir_.string(), bench_.workFolder().string()};
-  spec.ignored_files = {ps2fs::TBlockCache::kFileName};
-  spec.prepare = [] {};
-  return spec;
+  SweepSetup sweep;
+  sweep.operation = operation;
+  sweep.image = image;
+  sweep.block_bytes = block_bytes;
+  sweep.page_bytes = page_bytes;
+  sweep.pc_folders = {pc_dir_.string(), bench_.workFolder().string()};
+  sweep.ignored_files = {ps2fs::TBlockCache::kFileName};
+  sweep.prepare = [] {};
+  return sweep;
 }
 
 CardSaves FaultBench::ReadPs2Saves() {
@@ -117,15 +117,15 @@ CardSaves FaultBench::ReadPs1Saves() {
   return faults::ReadPs1Saves(fm_, (scratch_dir_ / "saver.ps1").string());
 }
 
-void FaultBench::Sweep(const FaultSweepSpec& spec) {
-  const SweepReport report = RunFaultSweep(spec, bench_.adapter(), link_);
+void FaultBench::Sweep(const SweepSetup& sweep) {
+  const SweepReport report = RunFaultSweep(sweep, bench_.adapter(), link_);
   if (report.cuts_tried == 0) return;  // the sweep could not start; it said why
   RecordSweep(report);
   std::string violations;
   for (const std::string& v : report.violations) violations += "\n  " + v;
-  EXPECT_TRUE(report.violations.empty()) << spec.operation << ":" << violations;
+  EXPECT_TRUE(report.violations.empty()) << sweep.operation << ":" << violations;
   EXPECT_EQ(report.clean_failures + report.completed_anyway, report.cuts_tried)
-      << spec.operation << ": every cut either fails with a message or leaves the complete card";
+      << sweep.operation << ": every cut either fails with a message or leaves the complete card";
 }
 
 }  // namespace tq::faults

@@ -41,8 +41,8 @@ class FaultBench : public ::testing::Test {
 
   // Formats the card of the component's card kind with a time stamp chosen by `seconds`.
   void FormatCard(std::int64_t seconds);
-  // Imports a save made from `spec` onto the card of the component's card kind.
-  void ImportSetupSaver(const ps2fs::fstest::SaverSpec& spec);
+  // Imports a save made from `sweep` onto the card of the component's card kind.
+  void ImportSetupSaver(const ps2fs::fstest::SaverSpec& saver);
   // Programs every erased block of a flash image with a pattern, as on a card whose saves were
   // deleted long ago: erasing or formatting it then changes every block, not just the used ones.
   // `with_ecc` gives the pages the spare bytes a PS2 card computes (SmartMedia keeps FFh there).
@@ -51,12 +51,12 @@ class FaultBench : public ::testing::Test {
   std::map<std::string, ps2fs::TfileIP> ScanEntries();
 
   // A sweep over the card image `image`, watching the PC and working folders.
-  FaultSweepSpec BaseSpec(const std::string& operation, const std::string& image, std::size_t block_bytes,
+  SweepSetup BaseSetup(const std::string& operation, const std::string& image, std::size_t block_bytes,
                           std::size_t page_bytes) const;
   CardSaves ReadPs2Saves();
   CardSaves ReadPs1Saves();
   // Runs the sweep, records it for the table and fails the test on every violation it found.
-  void Sweep(const FaultSweepSpec& spec);
+  void Sweep(const SweepSetup& sweep);
 
   testing::CardBench bench_;
   GuardedTransport link_{bench_.adapter()};

@@ -19,14 +19,14 @@ using PcSnapshot = std::map<std::string, Bytes>;
 // Far more than a scan and an export of every save of an 8 MB card take.
 constexpr std::int64_t kReadBackBudget = 2'000'000;
 
-PcSnapshot SnapshotPcFiles(const FaultSweepSpec& spec) {
+PcSnapshot SnapshotPcFiles(const SweepSetup& sweep) {
   PcSnapshot snapshot;
-  for (const std::string& folder : spec.pc_folders) {
+  for (const std::string& folder : sweep.pc_folders) {
     std::error_code error;
     for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
       if (!entry.is_regular_file()) continue;
       const std::string name = entry.path().filename().string();
-      if (std::find(spec.ignored_files.begin(), spec.ignored_files.end(), name) != spec.ignored_files.end()) continue;
+      if (std::find(sweep.ignored_files.begin(), sweep.ignored_files.end(), name) != sweep.ignored_files.end()) continue;
       snapshot[entry.path().string()] = testing::ReadFileBytes(entry.path().string());
     }
   }
@@ -90,20 +90,20 @@ void RestoreOldCard(const std::string& path, const Bytes& old_image, const Bytes
 
 // How a block that is neither old nor new looks, page by page.
 std::string DescribeMixedBlock(const Bytes& current, const Bytes& old_image, const Bytes& new_image, std::size_t at,
-                               const FaultSweepSpec& spec) {
-  const std::size_t pages = spec.block_bytes / spec.page_bytes;
-  if (AllErased(current, at, spec.block_bytes)) return "erased";
+                               const SweepSetup& sweep) {
+  const std::size_t pages = sweep.block_bytes / sweep.page_bytes;
+  if (AllErased(current, at, sweep.block_bytes)) return "erased";
   // Flash: erased, then programmed page by page from the first. A PS1 card: frames replaced one by
   // one, in any order. Anything else is a page that is neither.
   std::size_t written = 0;
-  while (written < pages && SameRange(current, new_image, at + written * spec.page_bytes, spec.page_bytes)) ++written;
+  while (written < pages && SameRange(current, new_image, at + written * sweep.page_bytes, sweep.page_bytes)) ++written;
   bool rest_erased = true;
   bool every_page_old_or_new = true;
   for (std::size_t p = 0; p < pages; ++p) {
-    const std::size_t page_at = at + p * spec.page_bytes;
-    if (p >= written) rest_erased = rest_erased && AllErased(current, page_at, spec.page_bytes);
-    every_page_old_or_new = every_page_old_or_new && (SameRange(current, old_image, page_at, spec.page_bytes) ||
-                                                      SameRange(current, new_image, page_at, spec.page_bytes));
+    const std::size_t page_at = at + p * sweep.page_bytes;
+    if (p >= written) rest_erased = rest_erased && AllErased(current, page_at, sweep.page_bytes);
+    every_page_old_or_new = every_page_old_or_new && (SameRange(current, old_image, page_at, sweep.page_bytes) ||
+                                                      SameRange(current, new_image, page_at, sweep.page_bytes));
   }
   if (rest_erased) return "half written";
   if (every_page_old_or_new) return "partly rewritten";
@@ -233,12 +233,12 @@ SaveVerdict JudgeSaves(const CardSaves& old_saves, const CardSaves& new_saves, c
   return verdict;
 }
 
-OperationOutcome RunWithBudget(const FaultSweepSpec& spec, GuardedTransport& guard, std::int64_t budget,
+OperationOutcome RunWithBudget(const SweepSetup& sweep, GuardedTransport& guard, std::int64_t budget,
                                bool& exceeded) {
   exceeded = false;
   guard.SetBudget(budget);
   try {
-    OperationOutcome outcome = spec.run();
+    OperationOutcome outcome = sweep.run();
     guard.SetBudget(0);
     return outcome;
   } catch (const TransferBudgetExceeded& stopped) {
@@ -249,11 +249,11 @@ OperationOutcome RunWithBudget(const FaultSweepSpec& spec, GuardedTransport& gua
 }
 
 // Reading a damaged card back must end too; a reader that loops counts as a card that does not mount.
-CardSaves ReadSavesWithBudget(const FaultSweepSpec& spec, GuardedTransport& guard, bool& exceeded) {
+CardSaves ReadSavesWithBudget(const SweepSetup& sweep, GuardedTransport& guard, bool& exceeded) {
   exceeded = false;
   guard.SetBudget(kReadBackBudget);
   try {
-    CardSaves saves = spec.read_saves();
+    CardSaves saves = sweep.read_saves();
     guard.SetBudget(0);
     return saves;
   } catch (const TransferBudgetExceeded&) {
@@ -288,64 +288,64 @@ std::vector<std::int64_t> CutPoints(std::int64_t transfers, std::int64_t every_c
   return {cuts.begin(), cuts.end()};
 }
 
-SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& adapter, GuardedTransport& guard) {
+SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& adapter, GuardedTransport& guard) {
   SweepReport report;
-  report.operation = spec.operation;
-  const Bytes old_image = testing::ReadFileBytes(spec.image);
-  if (old_image.empty() || spec.block_bytes == 0 || old_image.size() % spec.block_bytes != 0) {
-    ADD_FAILURE() << spec.operation << ": the card image " << spec.image << " is not a whole number of blocks";
+  report.operation = sweep.operation;
+  const Bytes old_image = testing::ReadFileBytes(sweep.image);
+  if (old_image.empty() || sweep.block_bytes == 0 || old_image.size() % sweep.block_bytes != 0) {
+    ADD_FAILURE() << sweep.operation << ": the card image " << sweep.image << " is not a whole number of blocks";
     return report;
   }
-  const std::vector<std::string> old_roles = spec.block_roles();
-  const PcSnapshot pc_before = SnapshotPcFiles(spec);
+  const std::vector<std::string> old_roles = sweep.block_roles();
+  const PcSnapshot pc_before = SnapshotPcFiles(sweep);
   adapter.Replug();
-  const CardSaves old_saves = spec.read_saves();
+  const CardSaves old_saves = sweep.read_saves();
 
   // The clean run tells how many transfers the operation makes and what the new card looks like.
   adapter.Replug();
-  spec.prepare();
+  sweep.prepare();
   if (::testing::Test::HasFatalFailure()) return report;
   bool exceeded = false;
   std::int64_t start = adapter.transfers();
-  const OperationOutcome clean = RunWithBudget(spec, guard, 0, exceeded);
+  const OperationOutcome clean = RunWithBudget(sweep, guard, 0, exceeded);
   report.transfers = adapter.transfers() - start;
   if (!clean.ok) {
-    ADD_FAILURE() << spec.operation << ": the run without faults failed: " << clean.message;
+    ADD_FAILURE() << sweep.operation << ": the run without faults failed: " << clean.message;
     return report;
   }
-  const Bytes new_image = testing::ReadFileBytes(spec.image);
-  EXPECT_NE(new_image, old_image) << spec.operation << " did not change the card";
-  const std::vector<std::string> roles = MergeRoles(old_roles, spec.block_roles());
-  if (const std::string changes = PcFileChanges(pc_before, SnapshotPcFiles(spec)); !changes.empty()) {
+  const Bytes new_image = testing::ReadFileBytes(sweep.image);
+  EXPECT_NE(new_image, old_image) << sweep.operation << " did not change the card";
+  const std::vector<std::string> roles = MergeRoles(old_roles, sweep.block_roles());
+  if (const std::string changes = PcFileChanges(pc_before, SnapshotPcFiles(sweep)); !changes.empty()) {
     report.violations.push_back("run without faults:" + changes);
   }
   adapter.Replug();
-  const CardSaves new_saves = spec.read_saves();
+  const CardSaves new_saves = sweep.read_saves();
 
-  const std::vector<std::int64_t> cuts = CutPoints(report.transfers, spec.every_cut_up_to, spec.spread);
+  const std::vector<std::int64_t> cuts = CutPoints(report.transfers, sweep.every_cut_up_to, sweep.spread);
   report.cuts_tried = static_cast<std::int64_t>(cuts.size());
-  report.cut_choice = report.transfers <= spec.every_cut_up_to
+  report.cut_choice = report.transfers <= sweep.every_cut_up_to
                           ? "every cut 1.." + std::to_string(report.transfers)
-                          : std::to_string(cuts.size()) + " cuts: 1..5, " + std::to_string(spec.spread) +
+                          : std::to_string(cuts.size()) + " cuts: 1..5, " + std::to_string(sweep.spread) +
                                 " spread evenly, last 5";
   std::map<std::string, std::vector<std::int64_t>> tolerated;
-  const std::size_t blocks = old_image.size() / spec.block_bytes;
+  const std::size_t blocks = old_image.size() / sweep.block_bytes;
 
   Bytes current = new_image;
   for (const std::int64_t k : cuts) {
-    RestoreOldCard(spec.image, old_image, current, spec.block_bytes);
+    RestoreOldCard(sweep.image, old_image, current, sweep.block_bytes);
     if (::testing::Test::HasFatalFailure()) return report;
     adapter.Replug();
-    spec.prepare();
+    sweep.prepare();
     if (::testing::Test::HasFatalFailure()) return report;
 
     adapter.SetFaultPlan({.unplug_after = k});
     start = adapter.transfers();
     // An operation that keeps retrying after the adapter is gone is stopped here rather than hanging.
-    const OperationOutcome outcome = RunWithBudget(spec, guard, report.transfers + 64, exceeded);
+    const OperationOutcome outcome = RunWithBudget(sweep, guard, report.transfers + 64, exceeded);
     const std::int64_t after_unplug = std::max<std::int64_t>(0, adapter.transfers() - start - k);
     adapter.Replug();
-    ReadFileInto(spec.image, current);
+    ReadFileInto(sweep.image, current);
     const std::string at = "k=" + std::to_string(k) + ": ";
 
     // The blocks: old, new, or (at most the allowed number) in between.
@@ -355,15 +355,15 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
     const bool same_size = current.size() == old_image.size();
     if (!same_size) report.violations.push_back(at + "the card image changed size");
     for (std::size_t b = 0; same_size && b < blocks; ++b) {
-      const std::size_t offset = b * spec.block_bytes;
-      const bool is_old = SameRange(current, old_image, offset, spec.block_bytes);
-      const bool is_new = SameRange(current, new_image, offset, spec.block_bytes);
+      const std::size_t offset = b * sweep.block_bytes;
+      const bool is_old = SameRange(current, old_image, offset, sweep.block_bytes);
+      const bool is_new = SameRange(current, new_image, offset, sweep.block_bytes);
       all_old = all_old && is_old;
       all_new = all_new && is_new;
       if (!is_old && !is_new) {
         // A block rewritten with the content it had is exposed to the cut for nothing.
-        const bool unchanged = SameRange(old_image, new_image, offset, spec.block_bytes);
-        mixed.push_back({roles[b], DescribeMixedBlock(current, old_image, new_image, offset, spec), unchanged});
+        const bool unchanged = SameRange(old_image, new_image, offset, sweep.block_bytes);
+        mixed.push_back({roles[b], DescribeMixedBlock(current, old_image, new_image, offset, sweep), unchanged});
       }
     }
     const int mixed_count = static_cast<int>(mixed.size());
@@ -386,18 +386,18 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       if (k >= report.transfers) report.violations.push_back(at + "failed after every transfer went through: " + outcome.message);
     }
     if (exceeded) report.violations.push_back(at + outcome.message + " (kept talking to a pulled adapter)");
-    if (after_unplug > spec.allowed_transfers_after_unplug) {
+    if (after_unplug > sweep.allowed_transfers_after_unplug) {
       report.violations.push_back(at + std::to_string(after_unplug) + " transfers after the adapter was pulled");
     }
-    if (mixed_count > spec.allowed_mixed_blocks) {
+    if (mixed_count > sweep.allowed_mixed_blocks) {
       std::string blocks_text;
       for (const MixedBlock& m : mixed) blocks_text += " [" + m.Text() + "]";
       report.violations.push_back(at + std::to_string(mixed_count) + " blocks neither old nor new:" + blocks_text);
     } else if (mixed_count > 1) {
       ++report.tolerated_cuts;
-      tolerated[spec.allowance].push_back(k);
+      tolerated[sweep.allowance].push_back(k);
     }
-    if (const std::string changes = PcFileChanges(pc_before, SnapshotPcFiles(spec)); !changes.empty()) {
+    if (const std::string changes = PcFileChanges(pc_before, SnapshotPcFiles(sweep)); !changes.empty()) {
       report.violations.push_back(at + "PC files:" + changes);
     }
 
@@ -412,7 +412,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
       label = "card complete";
     } else {
       bool endless = false;
-      saves = JudgeSaves(old_saves, new_saves, ReadSavesWithBudget(spec, guard, endless));
+      saves = JudgeSaves(old_saves, new_saves, ReadSavesWithBudget(sweep, guard, endless));
       if (endless) report.violations.push_back(at + "reading the card back did not end");
       label = DescribeMixedBlocks(mixed);
       label += "; " + saves.text;
@@ -425,7 +425,7 @@ SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& 
     report.tolerated.push_back(why + " (" + std::to_string(ks.size()) + " cuts, k=" + std::to_string(ks.front()) +
                                ".." + std::to_string(ks.back()) + ")");
   }
-  RestoreOldCard(spec.image, old_image, current, spec.block_bytes);
+  RestoreOldCard(sweep.image, old_image, current, sweep.block_bytes);
   adapter.Replug();
   return report;
 }

@@ -29,7 +29,7 @@ using SaveExports = std::map<std::string, std::optional<Bytes>>;
 // nullopt: the card does not mount.
 using CardSaves = std::optional<SaveExports>;
 
-struct FaultSweepSpec {
+struct SweepSetup {
   std::string operation;
   std::string image;            // the card image file the operation writes
   std::size_t block_bytes = 0;  // an erase block as the image stores it (PS1: 64 frames)
@@ -81,6 +81,6 @@ struct SweepReport {
 std::vector<std::int64_t> CutPoints(std::int64_t transfers, std::int64_t every_cut_up_to, int spread);
 
 // Runs the sweep. The card image on disk is the old card when called and again when it returns.
-SweepReport RunFaultSweep(const FaultSweepSpec& spec, vadapter::VirtualAdapter& adapter, GuardedTransport& guard);
+SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& adapter, GuardedTransport& guard);
 
 }  // namespace tq::faults

@@ -86,12 +86,12 @@ class SweepSelfCheck : public FaultBench, public ::testing::WithParamInterface<F
 TEST_P(SweepSelfCheck, ReportsTheFlaw) {
   const FlawCase& c = GetParam();
   ps2fs::fstest::WriteFileBytes(PcFile("input.bin"), Bytes(100, 7));
-  FaultSweepSpec spec = BaseSpec(c.name, bench_.cardPortImage(), kPs2BlockBytes, kPageRecord);
-  spec.block_roles = [] { return std::vector<std::string>(64, "unused"); };
-  spec.read_saves = [] { return CardSaves(); };
-  spec.prepare = [this] { ASSERT_TRUE(fm_.CardAccess().OpenCard()); };
-  spec.run = [this, &c] { return WriteTwoBlocks(c.flaw); };
-  const SweepReport report = RunFaultSweep(spec, bench_.adapter(), link_);
+  SweepSetup sweep = BaseSetup(c.name, bench_.cardPortImage(), kPs2BlockBytes, kPageRecord);
+  sweep.block_roles = [] { return std::vector<std::string>(64, "unused"); };
+  sweep.read_saves = [] { return CardSaves(); };
+  sweep.prepare = [this] { ASSERT_TRUE(fm_.CardAccess().OpenCard()); };
+  sweep.run = [this, &c] { return WriteTwoBlocks(c.flaw); };
+  const SweepReport report = RunFaultSweep(sweep, bench_.adapter(), link_);
 
   ASSERT_EQ(report.cuts_tried, report.transfers) << "two blocks take few transfers: every cut is tried";
   const bool found = std::any_of(report.violations.begin(), report.violations.end(), [&](const std::string& v) {

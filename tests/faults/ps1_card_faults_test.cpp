@@ -46,11 +46,11 @@ class Ps1CardFaults : public FaultBench {
     StartComponent();
   }
 
-  FaultSweepSpec Spec(const std::string& operation) {
-    FaultSweepSpec spec = BaseSpec(operation, bench_.cardPortImage(), kPs1Block, kFrame);
-    spec.block_roles = [] { return Ps1BlockRoles(); };
-    spec.read_saves = [this] { return ReadPs1Saves(); };
-    return spec;
+  SweepSetup SweepOf(const std::string& operation) {
+    SweepSetup sweep = BaseSetup(operation, bench_.cardPortImage(), kPs1Block, kFrame);
+    sweep.block_roles = [] { return Ps1BlockRoles(); };
+    sweep.read_saves = [this] { return ReadPs1Saves(); };
+    return sweep;
   }
 
   void Scan() {
@@ -62,25 +62,25 @@ class Ps1CardFaults : public FaultBench {
 TEST_F(Ps1CardFaults, SaveImport) {
   const std::string path = PcFile("import.ps1");
   WriteWholeFile(path, MakeSaverFile("BESLES-NEWSAVE", 2 * 8192, 2, 77));
-  FaultSweepSpec spec = Spec("PS1 save import (ImportPS1Saver)");
-  spec.prepare = [this] { Scan(); };
-  spec.run = [this, path] { return OutcomeOf(fm_.ImportPS1Saver(path)); };
-  Sweep(spec);
+  SweepSetup sweep = SweepOf("PS1 save import (ImportPS1Saver)");
+  sweep.prepare = [this] { Scan(); };
+  sweep.run = [this, path] { return OutcomeOf(fm_.ImportPS1Saver(path)); };
+  Sweep(sweep);
 }
 
 TEST_F(Ps1CardFaults, SaveDelete) {
-  FaultSweepSpec spec = Spec("PS1 save delete (DeletePS1Saver)");
-  spec.prepare = [this] { Scan(); };
-  spec.run = [this] { return OutcomeOf(fm_.DeletePS1Saver(1 + 1)); };  // TWOBLOCK, slot 1
-  Sweep(spec);
+  SweepSetup sweep = SweepOf("PS1 save delete (DeletePS1Saver)");
+  sweep.prepare = [this] { Scan(); };
+  sweep.run = [this] { return OutcomeOf(fm_.DeletePS1Saver(1 + 1)); };  // TWOBLOCK, slot 1
+  Sweep(sweep);
 }
 
 TEST_F(Ps1CardFaults, WholeCardFromPss) {
   const std::string path = PcFile("card.pss");
   WriteWholeFile(path, NewCard().bytes());
-  FaultSweepSpec spec = Spec("PS1 whole-card write from .pss (FileToPS1Card)");
-  spec.run = [this, path] { return OutcomeOf(fm_.FileToPS1Card(path)); };
-  Sweep(spec);
+  SweepSetup sweep = SweepOf("PS1 whole-card write from .pss (FileToPS1Card)");
+  sweep.run = [this, path] { return OutcomeOf(fm_.FileToPS1Card(path)); };
+  Sweep(sweep);
 }
 
 TEST_F(Ps1CardFaults, WholeCardFromMem) {
@@ -91,9 +91,9 @@ TEST_F(Ps1CardFaults, WholeCardFromMem) {
   mem.insert(mem.end(), card.bytes().begin(), card.bytes().end());
   const std::string path = PcFile("card.mem");
   WriteWholeFile(path, mem);
-  FaultSweepSpec spec = Spec("PS1 whole-card write from .mem (LoadMemImage)");
-  spec.run = [this, path] { return OutcomeOf(ps1::LoadMemImage(fm_.CardAccess(), path)); };
-  Sweep(spec);
+  SweepSetup sweep = SweepOf("PS1 whole-card write from .mem (LoadMemImage)");
+  sweep.run = [this, path] { return OutcomeOf(ps1::LoadMemImage(fm_.CardAccess(), path)); };
+  Sweep(sweep);
 }
 
 }  // namespace

@@ -36,14 +36,14 @@ class Ps2CardFaults : public FaultBench {
     bench_.InsertErasedPs2Card();
     StartComponent();
     ASSERT_NO_FATAL_FAILURE(FormatCard(kOldFormatSeconds));
-    for (const SaverSpec& spec : {SaveA(), SaveB(), SaveC()}) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(spec));
+    for (const SaverSpec& saver : {SaveA(), SaveB(), SaveC()}) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(saver));
   }
 
-  FaultSweepSpec Spec(const std::string& operation) {
-    FaultSweepSpec spec = BaseSpec(operation, bench_.cardPortImage(), kPs2BlockBytes, kPageRecord);
-    spec.block_roles = [this] { return Ps2BlockRoles(bench_.cardPortImage(), 16); };
-    spec.read_saves = [this] { return ReadPs2Saves(); };
-    return spec;
+  SweepSetup SweepOf(const std::string& operation) {
+    SweepSetup sweep = BaseSetup(operation, bench_.cardPortImage(), kPs2BlockBytes, kPageRecord);
+    sweep.block_roles = [this] { return Ps2BlockRoles(bench_.cardPortImage(), 16); };
+    sweep.read_saves = [this] { return ReadPs2Saves(); };
+    return sweep;
   }
 
   void Mount() {
@@ -55,25 +55,25 @@ class Ps2CardFaults : public FaultBench {
 TEST_F(Ps2CardFaults, SaveImport) {
   const std::string psu = PcFile("import.psu");
   WriteFileBytes(psu, BuildSaverFile(SaveD()));
-  FaultSweepSpec spec = Spec("PS2 save import (ImportSaver)");
-  spec.prepare = [this] { Mount(); };
-  spec.run = [this, psu] {
+  SweepSetup sweep = SweepOf("PS2 save import (ImportSaver)");
+  sweep.prepare = [this] { Mount(); };
+  sweep.run = [this, psu] {
     TfileIP root = TfileIP::Root();
     return OutcomeOf(fm_.ImportSaver(psu, root));
   };
-  Sweep(spec);
+  Sweep(sweep);
 }
 
 TEST_F(Ps2CardFaults, SaveDelete) {
   TfileIP saver;
-  FaultSweepSpec spec = Spec("PS2 save delete (DeleteSaver)");
-  spec.prepare = [this, &saver] {
+  SweepSetup sweep = SweepOf("PS2 save delete (DeleteSaver)");
+  sweep.prepare = [this, &saver] {
     auto entries = ScanEntries();
     ASSERT_TRUE(entries.contains(SaveB().name));
     saver = entries.at(SaveB().name);
   };
-  spec.run = [this, &saver] { return OutcomeOf(fm_.DeleteSaver(saver)); };
-  Sweep(spec);
+  sweep.run = [this, &saver] { return OutcomeOf(fm_.DeleteSaver(saver)); };
+  Sweep(sweep);
 }
 
 // A change staged in the block cache and then committed alone: one file of save A deleted and a new
@@ -86,8 +86,8 @@ TEST_F(Ps2CardFaults, CommitOfAStagedChange) {
   const std::string entry_path = PcFile("extra.bin");
   WriteFileBytes(entry_path, entry_file);
 
-  FaultSweepSpec spec = Spec("PS2 commit of a staged change (CommitChanges)");
-  spec.prepare = [this, entry_path] {
+  SweepSetup sweep = SweepOf("PS2 commit of a staged change (CommitChanges)");
+  sweep.prepare = [this, entry_path] {
     auto entries = ScanEntries();
     const std::string removed = SaveA().name + "/DATA";
     const std::string into = SaveC().name + "/..";
@@ -103,28 +103,28 @@ TEST_F(Ps2CardFaults, CommitOfAStagedChange) {
     ASSERT_TRUE(created.ok()) << created.message();
     ASSERT_GT(fm_.Cache().SlotCount(), 0u);
   };
-  spec.run = [this] { return OutcomeOf(fm_.CommitChanges()); };
-  Sweep(spec);
+  sweep.run = [this] { return OutcomeOf(fm_.CommitChanges()); };
+  Sweep(sweep);
 }
 
 TEST_F(Ps2CardFaults, CardErase) {
   ASSERT_NO_FATAL_FAILURE(FillErasedBlocksWithStaleData(bench_.cardPortImage(), 16, true));
-  FaultSweepSpec spec = Spec("PS2 card erase (EraseCard)");
-  spec.run = [this] { return OutcomeOf(fm_.EraseCard()); };
-  Sweep(spec);
+  SweepSetup sweep = SweepOf("PS2 card erase (EraseCard)");
+  sweep.run = [this] { return OutcomeOf(fm_.EraseCard()); };
+  Sweep(sweep);
 }
 
 // The format as the command line runs it: open, format, close, identify the adapter again.
 TEST_F(Ps2CardFaults, CardFormat) {
   ASSERT_NO_FATAL_FAILURE(FillErasedBlocksWithStaleData(bench_.cardPortImage(), 16, true));
-  FaultSweepSpec spec = Spec("PS2 card format (FormatPs2Card)");
+  SweepSetup sweep = SweepOf("PS2 card format (FormatPs2Card)");
   // Known: the format erases block 0 first and programs it last, on purpose, so a broken format reads
   // as unformatted rather than as a superblock over half-written tables. While it writes blocks 1..5
   // the erased block 0 and the block in progress are both neither old nor new.
-  spec.allowed_mixed_blocks = 2;
-  spec.allowance = "superblock block erased while another system block is rewritten (block 0 is erased first "
+  sweep.allowed_mixed_blocks = 2;
+  sweep.allowance = "superblock block erased while another system block is rewritten (block 0 is erased first "
                    "and programmed last by design)";
-  spec.run = [this]() -> OperationOutcome {
+  sweep.run = [this]() -> OperationOutcome {
     link::TCardAccess& access = fm_.CardAccess();
     if (!access.OpenCard()) return {false, "the card could not be opened: " + access.LastOpenProblem()};
     auto formatted =
@@ -133,7 +133,7 @@ TEST_F(Ps2CardFaults, CardFormat) {
     (void)access.Com->IdentifyAdapter();
     return OutcomeOf(formatted);
   };
-  Sweep(spec);
+  Sweep(sweep);
 }
 
 }  // namespace

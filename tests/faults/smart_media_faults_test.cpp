@@ -41,9 +41,9 @@ class SmartMediaFaults : public FaultBench {
     ASSERT_NO_FATAL_FAILURE(FillErasedBlocksWithStaleData(bench_.smartMediaImage(), 16, false));
   }
 
-  FaultSweepSpec Spec(const std::string& operation) {
-    FaultSweepSpec spec = BaseSpec(operation, bench_.smartMediaImage(), kPs2BlockBytes, kPageRecord);
-    spec.block_roles = [this] {
+  SweepSetup SweepOf(const std::string& operation) {
+    SweepSetup sweep = BaseSetup(operation, bench_.smartMediaImage(), kPs2BlockBytes, kPageRecord);
+    sweep.block_roles = [this] {
       std::vector<std::string> roles = Ps2BlockRoles(bench_.smartMediaImage(), 16);
       // A card without a PS2 file system: after the PC format its first blocks hold the template.
       if (std::all_of(roles.begin(), roles.end(), [](const std::string& r) { return r == "unused"; })) {
@@ -51,27 +51,27 @@ class SmartMediaFaults : public FaultBench {
       }
       return roles;
     };
-    spec.read_saves = [this] { return ReadPs2Saves(); };
-    return spec;
+    sweep.read_saves = [this] { return ReadPs2Saves(); };
+    return sweep;
   }
 };
 
 TEST_F(SmartMediaFaults, CardErase) {
-  FaultSweepSpec spec = Spec("SmartMedia erase (EraseCard)");
-  spec.run = [this] { return OutcomeOf(fm_.EraseCard()); };
-  Sweep(spec);
+  SweepSetup sweep = SweepOf("SmartMedia erase (EraseCard)");
+  sweep.run = [this] { return OutcomeOf(fm_.EraseCard()); };
+  Sweep(sweep);
 }
 
 TEST_F(SmartMediaFaults, PcFormat) {
   ASSERT_NO_FATAL_FAILURE(ps1::testing::WriteWholeFile(fm_.WorkFolder() + "pcf8M.bin", MakeTemplate()));
-  FaultSweepSpec spec = Spec("SmartMedia PC format (FormatToPC)");
+  SweepSetup sweep = SweepOf("SmartMedia PC format (FormatToPC)");
   // Known finding: the format erases every block of the card first and only then erases and programs
   // the template's 72 blocks, so each template block erased in the first pass holds neither the old
   // card nor the template until the second pass reaches it.
-  spec.allowed_mixed_blocks = kTemplateBlocks;
-  spec.allowance = "template blocks erased by the first pass and not yet programmed";
-  spec.run = [this] { return OutcomeOf(fm_.FormatToPC("pcf8M.bin")); };
-  Sweep(spec);
+  sweep.allowed_mixed_blocks = kTemplateBlocks;
+  sweep.allowance = "template blocks erased by the first pass and not yet programmed";
+  sweep.run = [this] { return OutcomeOf(fm_.FormatToPC("pcf8M.bin")); };
+  Sweep(sweep);
 }
 
 }  // namespace
