@@ -81,7 +81,14 @@ FsStatus TCardVolume::MountCard() {
   }
 
   fat_cluster_count_ = superblock_[kFatClusterCountOffset];
-  ifc_page_ = superblock_[kIfcListOffset] * kPagesPerCluster;
+  // The indirect FAT's cluster is a whole 32-bit word: its low byte alone could point into the card
+  // when the word points far outside it.
+  const std::uint32_t ifc_cluster = LoadLe32(superblock_.data() + kIfcListOffset);
+  if (ifc_cluster >= card_clusters) {
+    return FailMount(FsError::Corrupt, "The card's superblock places the indirect FAT at cluster " +
+                                           std::to_string(ifc_cluster) + ", outside the card; the card is damaged.");
+  }
+  ifc_page_ = static_cast<int>(ifc_cluster) * kPagesPerCluster;
   if (fat_cluster_count_ == 0 || ifc_page_ == 0) {
     return FailMount(FsError::Corrupt, "The card's superblock names no FAT; the card cannot be used until it is "
                                        "formatted again.");

@@ -96,6 +96,10 @@ FsResult<bool> TCardVolume::ReadFirstEntry(TfileIP& record) {
     return false;
   }
   if (auto in_card = CheckCluster(cursor_cluster_, "a directory cluster"); !in_card) return in_card.failure();
+  // A listing stops once it has seen the directory's length in entries, and a looping chain repeats
+  // its entries: the repeats would make up the length and hide the entries the loop cut off. So the
+  // whole chain is checked before the walk starts.
+  if (auto chain = fat_.FollowChain(cursor_cluster_); !chain) return chain.failure();
   const std::uint32_t value = fat_.Get(cursor_cluster_);
   more_ = !(value == kEndOfChain && cursor_offset_ != 0);
   if ((value & kInUseBit) == 0) return false;

@@ -1,6 +1,7 @@
 #include "core/ps2fs/card_volume.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <istream>
@@ -34,8 +35,51 @@ std::string HeaderName(const Header& header) {
   return std::string(name, strnlen(name, kMaxNameChars));
 }
 
+// A name as a message may quote it: bytes a terminal would act on are shown as \xNN.
+std::string ShownName(const std::string& name) {
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+  }
+  return shown;
+}
+
+// A save file comes from anywhere; a name the card's own driver would never write ("", "a/b", a
+// name running past its 32-byte field) could not be opened on the console and would name a path,
+// not a file, when the entry is copied to the PC.
+FsStatus CheckName(const Header& header) {
+  const auto* field = header.data() + kNameOffset;
+  const std::size_t field_bytes = sizeof(Ps2DirEntry::name);
+  const std::size_t length = static_cast<std::size_t>(std::find(field, field + field_bytes, 0) - field);
+  if (length == 0) {
+    return Fail(FsError::BadSaveFile, "The save file holds an entry without a name; the save file is damaged.");
+  }
+  const std::string name(reinterpret_cast<const char*>(field), length);
+  if (length == field_bytes) {
+    return Fail(FsError::BadSaveFile, "The save file holds an entry whose name \"" + ShownName(name) +
+                                          "\" is longer than the 31 characters a card name may have; the save "
+                                          "file is damaged.");
+  }
+  const bool unusable = std::any_of(field, field + length, [](std::uint8_t c) {
+    return c < 0x20 || c == 0x7F || c == '/' || c == '?' || c == '*';
+  });
+  if (unusable) {
+    return Fail(FsError::BadSaveFile, "The save file holds an entry named \"" + ShownName(name) +
+                                          "\"; a name on the card cannot hold '/', '?', '*' or control "
+                                          "characters. The save file is damaged.");
+  }
+  return {};
+}
+
 // The checks a header must pass before anything is allocated for it.
 FsStatus CheckHeader(const Header& header, bool want_directory) {
+  if (auto named = CheckName(header); !named) return named;
   const std::string name = HeaderName(header);
   if (LoadLe16(header.data() + 2) != 0) {
     return Fail(FsError::BadSaveFile, "The header of \"" + name + "\" is marked unused; the save file is damaged.");
@@ -118,11 +162,17 @@ FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, Tf
     return read.failure();
   }
   if (auto checked = CheckHeader(header, true); !checked) return checked.failure();
-  const auto entries = static_cast<std::int32_t>(LoadLe32(header.data() + kLengthOffset));
-  if (entries < 2) {
-    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(entries) +
+  const std::uint32_t announced = LoadLe32(header.data() + kLengthOffset);
+  if (announced < 2) {
+    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(announced) +
                                           " entries, fewer than its \".\" and \"..\"; the save file is damaged.");
   }
+  // Each entry takes a 512-byte header in the file, so a count this large is never held.
+  if (announced > static_cast<std::uint32_t>(INT32_MAX)) {
+    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(announced) +
+                                          " entries, more than any save file holds; the save file is damaged.");
+  }
+  const auto entries = static_cast<std::int32_t>(announced);
 
   auto new_cluster = fat_.AllocChain();
   if (!new_cluster) return new_cluster.failure();
