@@ -68,6 +68,14 @@ CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& 
                                                     " bytes; a whole card image needs " + std::to_string(needed) +
                                                     ". The card was not changed.");
   }
+  // A whole-card image has one size; a longer file is some other kind (a DexDrive image with its
+  // header, a PS2 card image) whose frames would land shifted on the card.
+  if (*size > needed) {
+    return Fail(CardServiceError::NotAnImage, "\"" + path + "\" holds " + std::to_string(*size) +
+                                                  " bytes; a whole card image of this kind is exactly " +
+                                                  std::to_string(needed) +
+                                                  ", so it is another kind of file. The card was not changed.");
+  }
   auto image = ReadPcFile(path, needed);
   if (!image) return image.failure();
 

@@ -42,8 +42,8 @@ std::uint64_t ImageBytes(Ps1ImageKind kind);
 // Progress: 0 to 1024, one step per frame; setting isbreak stops it and leaves no file.
 CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
                                   const TprocessBarEvent& progress);
-// File to card. The whole image is read and checked before the first frame is written: a file shorter
-// than a whole image, or a ".mem" without its signature, leaves the card untouched.
+// File to card. The whole image is read and checked before the first frame is written: a file of
+// another size than a whole image, or a ".mem" without its signature, leaves the card untouched.
 CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
                                   const TprocessBarEvent& progress);
 

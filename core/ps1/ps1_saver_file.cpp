@@ -10,6 +10,36 @@ namespace tq::ps1 {
 
 bool IsPs1SaverFrame(const Ps1Frame& frame) { return frame[0] == kStateFirstBlock && frame[1] == 0; }
 
+namespace {
+
+// The card's directory frame names a save; a name a console never writes ("", ".", "..", one
+// with '/', '\' or control characters) only comes from a damaged or forged file, and becomes a
+// path where a front end offers it as a file name.
+CardServiceStatus CheckSaveName(const std::string& path, const std::string& name) {
+  const bool unusable = name.empty() || name == "." || name == ".." ||
+                        std::any_of(name.begin(), name.end(), [](char c) {
+                          const auto byte = static_cast<unsigned char>(c);
+                          return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\';
+                        });
+  if (!unusable) return {};
+  std::string shown;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      shown += c;
+    } else {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+    }
+  }
+  return Fail(CardServiceError::NotPs1SaveFile,
+              "\"" + path + "\" names its save \"" + shown +
+                  "\", which is no save name: it is empty, \".\" or \"..\", or holds '/', '\\' or control "
+                  "characters. The file is damaged.");
+}
+
+}  // namespace
+
 CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path) {
   auto size = PcFileSize(path);
   if (!size) return size.failure();
@@ -31,11 +61,17 @@ CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path) {
   std::memcpy(&dir, info.DirFrame.data(), sizeof dir);
   info.Name = FieldText(dir.name);
   info.Size = dir.size;
+  if (auto named = CheckSaveName(path, info.Name); !named) return named.failure();
   info.Blocks = BlocksInSaverFile(*size);
   if (info.Blocks == 0) {
     return Fail(CardServiceError::FileTooShort, "\"" + path + "\" holds " + std::to_string(*size) +
                                                     " bytes, less than the directory frame and one block (" +
                                                     std::to_string(kSaverFileMinBytes) + " bytes).");
+  }
+  // A save of size 0 would be put on the card but could never be backed up again.
+  if (info.Size == 0) {
+    return Fail(CardServiceError::EmptySave,
+                "\"" + path + "\" holds a save whose directory frame gives it a size of 0 bytes; the file is damaged.");
   }
   return info;
 }

@@ -37,7 +37,8 @@ constexpr std::uint64_t SaverFileBytesFor(std::uint32_t size) {
 // A PS1 save file starts with a first block's frame: byte 0 is 51h and byte 1 is 0.
 bool IsPs1SaverFrame(const Ps1Frame& frame);
 
-// Reads the frame of a ".ps1" file and checks that it is a PS1 save holding at least one block.
+// Reads the frame of a ".ps1" file and checks that it is a PS1 save holding at least one block, with
+// a size above 0 and a name a card can hold.
 CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path);
 
 }  // namespace tq::ps1
