@@ -200,8 +200,9 @@ int SaverButtonExit(Context& context, link::DetectedCard medium, std::string_vie
                     std::string_view quiet_done_line) {
   TerminalDialogs& dialogs = context.dialogs();
   if (medium == link::DetectedCard::PS1) return dialogs.ExitFor(context.ps1Flows().LastReport());
-  if (!ps2_done_text.empty()) return dialogs.ExitWhenShown(ps2_done_text);
-  const int code = dialogs.ExitWhenSilent();
+  const int code = ps2_done_text.empty() ? dialogs.ExitWhenSilent() : dialogs.ExitWhenShown(ps2_done_text);
+  // The PS2 flows say only "Saver backup Fail." or "Delete Fail."; the reason goes to stderr.
+  if (code != kExitOk) dialogs.RecordFailure((*context.Session())->LastProblem());
   if (code == kExitOk && !quiet_done_line.empty()) context.terminal().Print(std::string(quiet_done_line));
   return code;
 }

@@ -105,8 +105,13 @@ Result<link::DetectedCard, CliError> Context::ChooseMedium() {
 Result<link::DetectedCard, CliError> Context::OpenMedium() {
   auto medium = ChooseMedium();
   if (!medium) return medium;
-  // A card that cannot be catalogued has been described by the session's own texts.
-  if (!session_->OpenMedium(*medium)) return CliFail("the card could not be catalogued");
+  // A card that cannot be catalogued has been described by the session's own texts, which may be
+  // only "Cannot Connect to PS." for a card whose file system is damaged: the reason is added.
+  if (!session_->OpenMedium(*medium)) {
+    const std::string& problem = session_->LastProblem();
+    if (problem.empty() || dialogs_.Showed(problem)) return CliFail("the card could not be catalogued");
+    return CliFail("the card could not be catalogued: " + TerminalText(problem));
+  }
   return medium;
 }
 

@@ -43,6 +43,7 @@ void BackupPs2Saver(SaverSession& session) {
   const auto exported = session.component().ExportSaver(choice->path, record);
   dialogs.HideProgress();
   session.IdentifyAdapter();
+  if (!exported) session.NoteProblem(exported.message());
   dialogs.Inform(exported ? kBackupCompleteText : kBackupFailText);
 }
 

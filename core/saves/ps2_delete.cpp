@@ -36,6 +36,7 @@ void DeletePs2Saver(SaverSession& session) {
     // Whatever the failed delete changed in memory must not reach the card with a later commit.
     session.RescanCard();
     session.RefreshSavers();
+    session.NoteProblem(deleted.message());
     dialogs.Inform(kDeleteFailText);
   }
   session.IdentifyAdapter();

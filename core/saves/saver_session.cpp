@@ -28,6 +28,7 @@ link::LinkResult<std::vector<link::DetectedCard>> SaverSession::Scan() {
 }
 
 bool SaverSession::OpenMedium(link::DetectedCard medium) {
+  last_problem_.clear();
   chosen_medium_ = medium;
   if (component_.Initialised()) component_.CardAccess().SelectCard(medium);
   if (!RescanCard()) return false;
@@ -51,6 +52,7 @@ bool SaverSession::RescanCard() {
               " entries, more than this program can list; the card cannot be shown.";
   }
   if (problem.empty()) return true;
+  last_problem_ = problem;
   // A failed scan leaves a catalog that no longer matches the card: acting on it could change the
   // wrong saver.
   EmptyCatalogAndList();
@@ -113,6 +115,7 @@ void SaverSession::Reset() {
 }
 
 void SaverSession::LoadSaver() {
+  last_problem_.clear();
   if (!catalog_.HasNodes()) {
     dialogs_.Beep();
     dialogs_.Inform(kNoCardCataloguedText);
@@ -130,6 +133,7 @@ void SaverSession::LoadSaver() {
 }
 
 void SaverSession::Backup() {
+  last_problem_.clear();
   if (Ps1CardChosen()) {
     if (ps1_flows_) {
       ps1_flows_->Backup(*this);
@@ -142,6 +146,7 @@ void SaverSession::Backup() {
 }
 
 void SaverSession::Delete() {
+  last_problem_.clear();
   if (Ps1CardChosen()) {
     if (ps1_flows_) {
       ps1_flows_->Delete(*this);
@@ -154,6 +159,7 @@ void SaverSession::Delete() {
 }
 
 void SaverSession::Edit() {
+  last_problem_.clear();
   if (Ps1CardChosen()) {
     if (ps1_flows_) {
       ps1_flows_->Edit(*this);

@@ -113,6 +113,12 @@ class SaverSession {
   // Returns the adapter to its idle state after card work; the answer is not used.
   void IdentifyAdapter();
 
+  // Why the last scan or saver operation failed, where the dialogs only gave the short text the user
+  // knows ("Cannot Connect to PS.", "Saver backup Fail."); empty when nothing failed since the
+  // operation began. A front end with room for the detail shows it next to that text.
+  const std::string& LastProblem() const { return last_problem_; }
+  void NoteProblem(std::string problem) { last_problem_ = std::move(problem); }
+
  private:
   void EmptyCatalogAndList();
   scene::SaverListContext ListContext();
@@ -127,6 +133,7 @@ class SaverSession {
   std::string work_folder_;
   std::function<void()> on_savers_rebuilt_;
   Ps1SaverFlows* ps1_flows_ = nullptr;
+  std::string last_problem_;
 };
 
 }  // namespace tq::saves
