@@ -429,6 +429,10 @@ TEST_F(TqHostileInputs, EachIsRefusedWithItsReasonAndChangesNothing) {
     EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
     EXPECT_THAT(run.output, HasSubstr(c.message));
     EXPECT_THAT(run.output, Not(HasSubstr("complete.")));
+    // Names out of a hostile file are shown escaped, never as bytes a terminal would act on.
+    EXPECT_TRUE(std::none_of(run.output.begin(), run.output.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F; }))
+        << run.output;
     EXPECT_TRUE(ReadFileBytes(paths.card) == card) << "the card changed";
     if (!paths.input.empty()) {
       EXPECT_TRUE(ReadFileBytes(paths.input) == input) << "the input file changed";
