@@ -99,7 +99,9 @@ Bytes Ps1Save(const std::string& name, std::uint32_t size, int blocks) {
   return file;
 }
 
-Bytes GoodPs1Save(int blocks = 1) { return Ps1Save("BISLPS-00001HOST", 8192u * static_cast<std::uint32_t>(blocks), blocks); }
+Bytes GoodPs1Save(int blocks = 1) {
+  return Ps1Save("BISLPS-00001HOST", 8192u * static_cast<std::uint32_t>(blocks), blocks);
+}
 
 // The ".mem" image header: "VgsM" and the words the format has.
 Bytes MemHeader() {
@@ -199,15 +201,14 @@ std::vector<HostileCase> HostileCases() {
   const Bytes dexdrive = Joined(Joined(Bytes{'1', '2', '3', '-', '4', '5', '6', '-', 'S', 'T', 'D', 0}, Bytes(3892, 0)),
                                 Bytes(kPs1CardBytes, 0));
 
-  auto ps2_link = [](auto pick_cluster_and_value) {
-    return [pick_cluster_and_value](const Paths& paths) {
-      const SaverClusters saver = LocateSaver(paths.card);
-      const auto [cluster, value] = pick_cluster_and_value(saver);
-      SetFatEntry(paths.card, cluster, value);
-    };
+  const auto saver_chain_loops = [](const Paths& paths) {
+    const SaverClusters saver = LocateSaver(paths.card);
+    SetFatEntry(paths.card, saver.directory, saver.directory | kInUse);
   };
-  const auto saver_chain_loops = ps2_link([](const SaverClusters& s) { return std::pair{s.directory, s.directory | kInUse}; });
-  const auto data_chain_loops = ps2_link([](const SaverClusters& s) { return std::pair{s.data_last, s.data_first | kInUse}; });
+  const auto data_chain_loops = [](const Paths& paths) {
+    const SaverClusters saver = LocateSaver(paths.card);
+    SetFatEntry(paths.card, saver.data_last, saver.data_first | kInUse);
+  };
   const auto indirect_fat_outside = [](const Paths& paths) { PatchLe32(paths.card, 0, 0x50, 60000); };
   const auto fat_outside = [](const Paths& paths) { PatchLe32(paths.card, 16, 0, 60000); };  // the indirect FAT's page
   const auto fat_clusters = [](std::uint8_t count) {
@@ -226,14 +227,14 @@ std::vector<HostileCase> HostileCases() {
       {".psd cut inside its \".\" and \"..\"", Port::Ps2, "cut.psd", File(Cut(good_psu, 700)), kRestore, 1,
        "ends inside the saver's \".\" and \"..\" headers"},
       {"garbage .psu", Port::Ps2, "garbage.psu", File(Pattern(4096, 9)), kRestore, 1, "the save file is damaged"},
-      {"header announcing more files than it holds", Port::Ps2, "more-files.psu", File(Psu(kPsuDirectory, "DATA", 6)), kRestore,
-       1, "ends inside a file header"},
-      {"header announcing more bytes than it holds", Port::Ps2, "more-bytes.psu", File(Psu(kPsuDirectory, "DATA", std::nullopt, 50000)), kRestore,
-       1, "ends inside the data of \"DATA\""},
+      {"header announcing more files than it holds", Port::Ps2, "more-files.psu",
+       File(Psu(kPsuDirectory, "DATA", 6)), kRestore, 1, "ends inside a file header"},
+      {"header announcing more bytes than it holds", Port::Ps2, "more-bytes.psu",
+       File(Psu(kPsuDirectory, "DATA", std::nullopt, 50000)), kRestore, 1, "ends inside the data of \"DATA\""},
       {"entry count 0xFFFFFFFF", Port::Ps2, "count.psu", File(Psu(kPsuDirectory, "DATA", 0xFFFFFFFF)), kRestore, 1,
        "announces 4294967295 entries"},
-      {"file size 0xFFFFFFFF", Port::Ps2, "huge.psu", File(Psu(kPsuDirectory, "DATA", std::nullopt, 0xFFFFFFFF)), kRestore, 1,
-       "(4294967295 bytes) is larger than the card"},
+      {"file size 0xFFFFFFFF", Port::Ps2, "huge.psu", File(Psu(kPsuDirectory, "DATA", std::nullopt, 0xFFFFFFFF)),
+       kRestore, 1, "(4294967295 bytes) is larger than the card"},
       {"saver named \"..\"", Port::Ps2, "dotdot.psu", File(Psu("..")), kRestore, 1,
        "entry named \"..\" where a saver or a file was expected"},
       {"file named \".\"", Port::Ps2, "dot.psu", File(Psu(kPsuDirectory, ".")), kRestore, 1,
@@ -242,8 +243,8 @@ std::vector<HostileCase> HostileCases() {
        "named \"a/b\"; a name on the card cannot hold '/'"},
       {"saver without a name", Port::Ps2, "unnamed.psu", File(Psu("")), kRestore, 1,
        "an entry without a name"},
-      {"name running past its field", Port::Ps2, "long.psu", File(Psu(kPsuDirectory, std::string(40, 'N'))), kRestore, 1,
-       "longer than the 31 characters"},
+      {"name running past its field", Port::Ps2, "long.psu", File(Psu(kPsuDirectory, std::string(40, 'N'))),
+       kRestore, 1, "longer than the 31 characters"},
       {"cut file replacing the saver of its name", Port::Ps2, "replace.psu",
        File(Cut(BuildSaverFile(CardSaver()), 512 * 4 + 300)), kRestore, 1,
        "The saver \"BASLUS-20001GOOD\" was put back as it was."},
@@ -264,22 +265,24 @@ std::vector<HostileCase> HostileCases() {
       {"more blocks than the card has", Port::Ps1, "sixteen.ps1", File(GoodPs1Save(16)), kRestore, 1,
        "The save needs 16 blocks"},
       {"save named \".\"", Port::Ps1, "dot.ps1", File(Ps1Save(".", 8192, 1)), kRestore, 1, "which is no save name"},
-      {"save named \"..\"", Port::Ps1, "dotdot.ps1", File(Ps1Save("..", 8192, 1)), kRestore, 1, "which is no save name"},
+      {"save named \"..\"", Port::Ps1, "dotdot.ps1", File(Ps1Save("..", 8192, 1)), kRestore, 1,
+       "which is no save name"},
       {"save named \"BI/../x\"", Port::Ps1, "slash.ps1", File(Ps1Save("BI/../x", 8192, 1)), kRestore, 1,
        "names its save \"BI/../x\", which is no save name"},
       {"save without a name", Port::Ps1, "unnamed.ps1", File(Ps1Save("", 8192, 1)), kRestore, 1,
        "names its save \"\", which is no save name"},
 
       // Whole PS1 card images.
-      {"empty .mem", Port::Ps1, "empty.mem", File({}), kImageWrite, 1, "holds 0 bytes; a whole card image needs 131136"},
-      {".mem one byte short", Port::Ps1, "short.mem", File(Joined(MemHeader(), Bytes(kPs1CardBytes - 1, 0))), kImageWrite,
-       1, "holds 131135 bytes; a whole card image needs 131136"},
+      {"empty .mem", Port::Ps1, "empty.mem", File({}), kImageWrite, 1,
+       "holds 0 bytes; a whole card image needs 131136"},
+      {".mem one byte short", Port::Ps1, "short.mem", File(Joined(MemHeader(), Bytes(kPs1CardBytes - 1, 0))),
+       kImageWrite, 1, "holds 131135 bytes; a whole card image needs 131136"},
       {".pss one byte short", Port::Ps1, "short.pss", File(Bytes(kPs1CardBytes - 1, 0)), kImageWrite, 1,
        "holds 131071 bytes; a whole card image needs 131072"},
       {"garbage .mem without \"VgsM\"", Port::Ps1, "garbage.mem", File(Pattern(64 + kPs1CardBytes, 9)), kImageWrite, 1,
        "does not start with \"VgsM\""},
-      {"oversized .mem", Port::Ps1, "long.mem", File(Joined(MemHeader(), Bytes(kPs1CardBytes + 100, 0))), kImageWrite, 1,
-       "is exactly 131136, so it is another kind of file"},
+      {"oversized .mem", Port::Ps1, "long.mem", File(Joined(MemHeader(), Bytes(kPs1CardBytes + 100, 0))),
+       kImageWrite, 1, "is exactly 131136, so it is another kind of file"},
       {"DexDrive image named .pss", Port::Ps1, "dexdrive.pss", File(dexdrive), kImageWrite, 1,
        "is exactly 131072, so it is another kind of file"},
 
@@ -378,7 +381,8 @@ class TqHostileInputs : public ::testing::Test {
   std::string CardPort() const { return temp.file("adapter/card-port.img"); }
   void Insert(Port port) { WriteFileBytes(CardPort(), port == Port::Ps2 ? ps2_card_ : ps1_card_); }
   TqRun Tq(std::vector<std::string> arguments) const {
-    arguments.insert(arguments.begin(), {"--adapter", "virtual:" + temp.file("adapter"), "--workdir", temp.file("work")});
+    arguments.insert(arguments.begin(),
+                     {"--adapter", "virtual:" + temp.file("adapter"), "--workdir", temp.file("work")});
     return RunTq(arguments, kNoHang);
   }
   std::string Output() const { return temp.file("out/result.out"); }
@@ -430,9 +434,10 @@ TEST_F(TqHostileInputs, EachIsRefusedWithItsReasonAndChangesNothing) {
     EXPECT_THAT(run.output, HasSubstr(c.message));
     EXPECT_THAT(run.output, Not(HasSubstr("complete.")));
     // Names out of a hostile file are shown escaped, never as bytes a terminal would act on.
-    EXPECT_TRUE(std::none_of(run.output.begin(), run.output.end(),
-                             [](char c) { return (static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F; }))
-        << run.output;
+    const auto control = [](char byte) {
+      return (static_cast<unsigned char>(byte) < 0x20 && byte != '\n') || byte == 0x7F;
+    };
+    EXPECT_TRUE(std::none_of(run.output.begin(), run.output.end(), control)) << run.output;
     EXPECT_TRUE(ReadFileBytes(paths.card) == card) << "the card changed";
     if (!paths.input.empty()) {
       EXPECT_TRUE(ReadFileBytes(paths.input) == input) << "the input file changed";
