@@ -34,7 +34,7 @@ using ps2fs::fstest::CardImageView;
 using ps2fs::fstest::PatchLe32;
 using ps2fs::fstest::PatchPage;
 using ps2fs::fstest::Pattern;
-using ps2fs::fstest::SaverSpec;
+using ps2fs::fstest::SaverContents;
 using ps2fs::fstest::SetFatEntry;
 using ps2fs::fstest::WriteFileBytes;
 
@@ -46,7 +46,7 @@ constexpr std::size_t kPs1CardBytes = 131072;
 // ---- Save files ---------------------------------------------------------------------------------
 
 // The saver on the PS2 card of every case: icon.sys in one cluster, DATA in three.
-SaverSpec CardSaver() {
+SaverContents CardSaver() {
   return {"BASLUS-20001GOOD", {{"icon.sys", Pattern(964, 1)}, {"DATA", Pattern(3000, 2)}}};
 }
 

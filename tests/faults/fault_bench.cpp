@@ -44,7 +44,7 @@ void FaultBench::FormatCard(std::int64_t seconds) {
   access.CloseCard();
 }
 
-void FaultBench::ImportSetupSaver(const ps2fs::fstest::SaverSpec& saver) {
+void FaultBench::ImportSetupSaver(const ps2fs::fstest::SaverContents& saver) {
   const std::string path = SetupFile(saver.name + ".psu");
   ps2fs::fstest::WriteFileBytes(path, ps2fs::fstest::BuildSaverFile(saver));
   ASSERT_TRUE(fm_.ScanPS2Card().ok());

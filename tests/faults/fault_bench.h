@@ -42,7 +42,7 @@ class FaultBench : public ::testing::Test {
   // Formats the card of the component's card kind with a time stamp chosen by `seconds`.
   void FormatCard(std::int64_t seconds);
   // Imports a save made from `sweep` onto the card of the component's card kind.
-  void ImportSetupSaver(const ps2fs::fstest::SaverSpec& saver);
+  void ImportSetupSaver(const ps2fs::fstest::SaverContents& saver);
   // Programs every erased block of a flash image with a pattern, as on a card whose saves were
   // deleted long ago: erasing or formatting it then changes every block, not just the used ones.
   // `with_ecc` gives the pages the spare bytes a PS2 card computes (SmartMedia keeps FFh there).

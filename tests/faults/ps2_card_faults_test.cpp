@@ -17,17 +17,17 @@ using ps2fs::fstest::BuildEntryBytes;
 using ps2fs::fstest::ByteVector;
 using ps2fs::fstest::BuildSaverFile;
 using ps2fs::fstest::Pattern;
-using ps2fs::fstest::SaverSpec;
+using ps2fs::fstest::SaverContents;
 using ps2fs::fstest::WriteFileBytes;
 
 constexpr std::int64_t kOldFormatSeconds = 1700000000;
 constexpr std::int64_t kNewFormatSeconds = 1800000000;
 
 // Sizes chosen so the saves share erase blocks and the larger files cross block boundaries.
-SaverSpec SaveA() { return {"BASLUS-20001AAAA", {{"DATA", Pattern(3000, 1)}, {"ICON", Pattern(700, 2)}}}; }
-SaverSpec SaveB() { return {"BASLUS-20002BBBB", {{"BIG", Pattern(9000, 3)}}}; }
-SaverSpec SaveC() { return {"BASLUS-20003CCCC", {{"ONE", Pattern(100, 4)}, {"TWO", Pattern(2100, 5)}}}; }
-SaverSpec SaveD() { return {"BESLES-40004DDDD", {{"MAIN", Pattern(12000, 6)}, {"SYS", Pattern(1500, 7)}}}; }
+SaverContents SaveA() { return {"BASLUS-20001AAAA", {{"DATA", Pattern(3000, 1)}, {"ICON", Pattern(700, 2)}}}; }
+SaverContents SaveB() { return {"BASLUS-20002BBBB", {{"BIG", Pattern(9000, 3)}}}; }
+SaverContents SaveC() { return {"BASLUS-20003CCCC", {{"ONE", Pattern(100, 4)}, {"TWO", Pattern(2100, 5)}}}; }
+SaverContents SaveD() { return {"BESLES-40004DDDD", {{"MAIN", Pattern(12000, 6)}, {"SYS", Pattern(1500, 7)}}}; }
 
 class Ps2CardFaults : public FaultBench {
  protected:
@@ -36,7 +36,7 @@ class Ps2CardFaults : public FaultBench {
     bench_.InsertErasedPs2Card();
     StartComponent();
     ASSERT_NO_FATAL_FAILURE(FormatCard(kOldFormatSeconds));
-    for (const SaverSpec& saver : {SaveA(), SaveB(), SaveC()}) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(saver));
+    for (const SaverContents& saver : {SaveA(), SaveB(), SaveC()}) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(saver));
   }
 
   SweepSetup SweepOf(const std::string& operation) {

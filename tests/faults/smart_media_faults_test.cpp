@@ -13,7 +13,7 @@ namespace tq::faults {
 namespace {
 
 using ps2fs::fstest::Pattern;
-using ps2fs::fstest::SaverSpec;
+using ps2fs::fstest::SaverContents;
 
 constexpr int kSmartMediaPages = 16384;  // 8 MB, 16-page blocks
 constexpr int kTemplateBlocks = ps1::kTemplatePages / 16;

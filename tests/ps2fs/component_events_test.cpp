@@ -54,10 +54,10 @@ TEST_F(ComponentEventsTest, ScanOfAnEmptyCard) {
 }
 
 TEST_F(ComponentEventsTest, ScanOfASaverWithTwoFilesListsOneLevelBelowTheRoot) {
-  SaverSpec spec;
-  spec.name = "SAVE";
-  spec.files = {{"F1", Pattern(10, 1)}, {"F2", Pattern(10, 2)}};
-  ImportSaver(spec);
+  SaverContents contents;
+  contents.name = "SAVE";
+  contents.files = {{"F1", Pattern(10, 1)}, {"F2", Pattern(10, 2)}};
+  ImportSaver(contents);
   Record();
   Scan();
   EXPECT_EQ(Take(), (Lines{"main", "begin 100 0 0", "root .", "root ..", "run 1", "root SAVE", "run 2", "child .",
@@ -65,10 +65,10 @@ TEST_F(ComponentEventsTest, ScanOfASaverWithTwoFilesListsOneLevelBelowTheRoot) {
 }
 
 TEST_F(ComponentEventsTest, DeletedEntriesAreReportedButNotCountedAndTheLengthBoundsTheListing) {
-  SaverSpec spec;
-  spec.name = "SAVE";
-  spec.files = {{"F1", {}}, {"F2", {}}, {"F3", {}}};
-  ImportSaver(spec);
+  SaverContents contents;
+  contents.name = "SAVE";
+  contents.files = {{"F1", {}}, {"F2", {}}, {"F3", {}}};
+  ImportSaver(contents);
   ASSERT_TRUE(fm_.Volume().DeleteEntry(FindChildEntry("SAVE", "F2")).ok());
   Record();
   Scan();
@@ -94,10 +94,10 @@ TEST_F(ComponentEventsTest, DeletedEntriesAreReportedButNotCountedAndTheLengthBo
 }
 
 TEST_F(ComponentEventsTest, RunProgressWrapsFromMaxToMin) {
-  SaverSpec spec;
-  spec.name = "MANY";
-  for (int i = 0; i < 100; ++i) spec.files.push_back({"F" + std::to_string(i), {}});
-  ImportSaver(spec);
+  SaverContents contents;
+  contents.name = "MANY";
+  for (int i = 0; i < 100; ++i) contents.files.push_back({"F" + std::to_string(i), {}});
+  ImportSaver(contents);
   Record();
   Scan();
   std::vector<int> runs;
@@ -177,7 +177,7 @@ TEST_F(ComponentEventsTest, CommitReportsEachBlockWritten) {
 
 TEST_F(ComponentEventsTest, ImportReportsTheFilesThenTheCommit) {
   struct Case {
-    SaverSpec spec;
+    SaverContents contents;
     Lines own;  // the import's own events before the commit's
   };
   const Case cases[] = {
@@ -185,16 +185,16 @@ TEST_F(ComponentEventsTest, ImportReportsTheFilesThenTheCommit) {
       {{"TWO", {{"A", {}}, {"B", Pattern(2000, 1)}}}, {"file 100 0 0", "file 2 0 0", "file 2 0 1", "file 2 0 2"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec.name);
-    const std::string path = TempFile(c.spec.name + ".psu");
-    WriteFileBytes(path, BuildSaverFile(c.spec));
+    SCOPED_TRACE(c.contents.name);
+    const std::string path = TempFile(c.contents.name + ".psu");
+    WriteFileBytes(path, BuildSaverFile(c.contents));
     Scan();
     bench_.TakeTrace();
     Record();
     Take();
     TfileIP root = TfileIP::Root();
     ASSERT_TRUE(fm_.ImportSaver(path, root).ok());
-    EXPECT_EQ(root.name, c.spec.name) << "the context now describes the new directory";
+    EXPECT_EQ(root.name, c.contents.name) << "the context now describes the new directory";
 
     const int blocks = static_cast<int>(BlocksErased(bench_.TakeTrace()).size());
     ASSERT_GT(blocks, 0);
@@ -203,14 +203,14 @@ TEST_F(ComponentEventsTest, ImportReportsTheFilesThenTheCommit) {
     expected.push_back("file " + max + " 0 0");
     for (int s = 0; s < blocks; ++s) expected.push_back("file " + max + " 0 " + std::to_string(s));
     EXPECT_EQ(Take(), expected);
-    EXPECT_EQ(FindRootEntry(c.spec.name).Length(), c.spec.files.size() + 2);
+    EXPECT_EQ(FindRootEntry(c.contents.name).Length(), c.contents.files.size() + 2);
   }
 }
 
 TEST_F(ComponentEventsTest, AnAbortedImportOrDeleteCommitsNothing) {
-  SaverSpec spec{"KEEP", {{"A", {}}, {"B", {}}, {"C", {}}}};
+  SaverContents contents{"KEEP", {{"A", {}}, {"B", {}}, {"C", {}}}};
   const std::string path = TempFile("keep.psu");
-  WriteFileBytes(path, BuildSaverFile(spec));
+  WriteFileBytes(path, BuildSaverFile(contents));
   Scan();
   bench_.TakeTrace();
   Record();
@@ -223,7 +223,7 @@ TEST_F(ComponentEventsTest, AnAbortedImportOrDeleteCommitsNothing) {
   EXPECT_TRUE(BlocksErased(bench_.TakeTrace()).empty());
   fm_.OnFilebarprocess = nullptr;
 
-  ImportSaver(spec);
+  ImportSaver(contents);
   const ByteVector card_before = ReadFileBytes(Image());
   const TfileIP saver = FindRootEntry("KEEP");
   bench_.TakeTrace();

@@ -121,14 +121,14 @@ ByteVector BuildEntryBytes(std::uint16_t mode, std::uint32_t length, const std::
   return entry;
 }
 
-ByteVector BuildSaverFile(const SaverSpec& spec) {
-  ByteVector file = BuildEntryBytes(0x8427, static_cast<std::uint32_t>(spec.files.size() + 2), spec.name);
+ByteVector BuildSaverFile(const SaverContents& contents) {
+  ByteVector file = BuildEntryBytes(0x8427, static_cast<std::uint32_t>(contents.files.size() + 2), contents.name);
   const ByteVector dot = BuildEntryBytes(0x8427, 0, ".");
   const ByteVector dotdot = BuildEntryBytes(0x8427, 0, "..");
   file.insert(file.end(), dot.begin(), dot.end());
   file.insert(file.end(), dotdot.begin(), dotdot.end());
   std::uint8_t seed = 1;
-  for (const auto& [name, data] : spec.files) {
+  for (const auto& [name, data] : contents.files) {
     const ByteVector header = BuildEntryBytes(0x8497, static_cast<std::uint32_t>(data.size()), name);
     file.insert(file.end(), header.begin(), header.end());
     file.insert(file.end(), data.begin(), data.end());
@@ -199,9 +199,9 @@ void FormattedCardTest::Scan() {
   ASSERT_TRUE(scanned.ok()) << scanned.message();
 }
 
-ByteVector FormattedCardTest::ImportSaver(const SaverSpec& spec) {
-  const ByteVector file = BuildSaverFile(spec);
-  const std::string path = TempFile(spec.name + ".psu");
+ByteVector FormattedCardTest::ImportSaver(const SaverContents& contents) {
+  const ByteVector file = BuildSaverFile(contents);
+  const std::string path = TempFile(contents.name + ".psu");
   WriteFileBytes(path, file);
   Scan();
   TfileIP root = TfileIP::Root();

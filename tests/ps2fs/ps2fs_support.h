@@ -53,12 +53,12 @@ int PageOfRelative(const CardImageView& view, std::uint32_t c);
 
 // A save file as the layout gives it: directory header, "." and "..", then each file's header and its
 // data padded to whole clusters (the padding is a pattern, not zeros, so it is checked too).
-struct SaverSpec {
+struct SaverContents {
   std::string name = "BASLUS-20001SAVE";
   std::vector<std::pair<std::string, ByteVector>> files;
 };
 ByteVector BuildEntryBytes(std::uint16_t mode, std::uint32_t length, const std::string& name);
-ByteVector BuildSaverFile(const SaverSpec& spec);
+ByteVector BuildSaverFile(const SaverContents& contents);
 
 struct SaverFileEntry {
   ByteVector header;  // 512 bytes
@@ -86,8 +86,8 @@ class FormattedCardTest : public ::testing::Test {
   CardImageView View() const { return CardImageView(Image()); }
   // Mounts and lists the card, failing the test when the scan fails.
   void Scan();
-  // Imports a saver from a save file made from `spec` and returns the file's bytes.
-  ByteVector ImportSaver(const SaverSpec& spec);
+  // Imports a saver from a save file made from `contents` and returns the file's bytes.
+  ByteVector ImportSaver(const SaverContents& contents);
   // The catalog record of a root entry or of an entry inside a save directory, from a fresh scan.
   TfileIP FindRootEntry(const std::string& name);
   TfileIP FindChildEntry(const std::string& directory, const std::string& name);

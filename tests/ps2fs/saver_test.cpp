@@ -39,11 +39,11 @@ std::vector<bool> InUseBits(const CardImageView& view) {
   return bits;
 }
 
-SaverSpec FourFiles() {
-  SaverSpec spec;
-  spec.name = "BESLES-12345GAME";
-  spec.files = {{"EMPTY", {}}, {"ONE", Pattern(1, 1)}, {"KILO", Pattern(1024, 2)}, {"KILOPLUS", Pattern(1025, 3)}};
-  return spec;
+SaverContents FourFiles() {
+  SaverContents contents;
+  contents.name = "BESLES-12345GAME";
+  contents.files = {{"EMPTY", {}}, {"ONE", Pattern(1, 1)}, {"KILO", Pattern(1024, 2)}, {"KILOPLUS", Pattern(1025, 3)}};
+  return contents;
 }
 
 class SaverTest : public FormattedCardTest {};
@@ -80,11 +80,11 @@ TEST_F(SaverTest, ImportThenExportGivesBackTheSameSaver) {
 }
 
 TEST_F(SaverTest, ExportOfTwoFilesOf1024And1500BytesIs5632Bytes) {
-  SaverSpec spec;
-  spec.files = {{"A", Pattern(1024, 4)}, {"B", Pattern(1500, 5)}};
-  ImportSaver(spec);
+  SaverContents contents;
+  contents.files = {{"A", Pattern(1024, 4)}, {"B", Pattern(1500, 5)}};
+  ImportSaver(contents);
   const std::string path = TempFile("two.psu");
-  ASSERT_TRUE(fm_.ExportSaver(path, FindRootEntry(spec.name)).ok());
+  ASSERT_TRUE(fm_.ExportSaver(path, FindRootEntry(contents.name)).ok());
   const ByteVector file = ReadFileBytes(path);
   EXPECT_EQ(file.size(), 5632u);
   const auto entries = ParseSaverFile(file);
@@ -94,17 +94,17 @@ TEST_F(SaverTest, ExportOfTwoFilesOf1024And1500BytesIs5632Bytes) {
 }
 
 TEST_F(SaverTest, ExportWritesOnlyTheClustersALengthNeedsAndOnlyWhatWasWritten) {
-  SaverSpec spec;
-  spec.files = {{"A", Pattern(3000, 6)}, {"B", Pattern(10, 7)}, {"C", Pattern(20, 8)}};
-  ImportSaver(spec);
+  SaverContents contents;
+  contents.files = {{"A", Pattern(3000, 6)}, {"B", Pattern(10, 7)}, {"C", Pattern(20, 8)}};
+  ImportSaver(contents);
   // A shrinks to 100 bytes on the card but keeps its three clusters; B is deleted.
-  const TfileIP a = FindChildEntry(spec.name, "A");
+  const TfileIP a = FindChildEntry(contents.name, "A");
   PatchLe32(Image(), PageOfRelative(View(), a.entryCluster) + a.entryOffset / 512, 4, 100);
-  const TfileIP b = FindChildEntry(spec.name, "B");
+  const TfileIP b = FindChildEntry(contents.name, "B");
   ASSERT_TRUE(fm_.Volume().DeleteEntry(b).ok());
 
   const std::string path = TempFile("shrunk.psu");
-  ASSERT_TRUE(fm_.ExportSaver(path, FindRootEntry(spec.name)).ok());
+  ASSERT_TRUE(fm_.ExportSaver(path, FindRootEntry(contents.name)).ok());
   const ByteVector file = ReadFileBytes(path);
   const auto entries = ParseSaverFile(file);  // fails the test when the file does not read back
   ASSERT_EQ(entries.size(), 5u) << "directory, \".\", \"..\", A, C";
@@ -124,8 +124,8 @@ TEST_F(SaverTest, ExportWritesOnlyTheClustersALengthNeedsAndOnlyWhatWasWritten) 
 
 TEST_F(SaverTest, DeletingEverySaverReturnsTheRootAndTheFatToAFreshCard) {
   const std::vector<bool> fresh = InUseBits(View());
-  SaverSpec first = FourFiles();
-  SaverSpec second;
+  SaverContents first = FourFiles();
+  SaverContents second;
   second.name = "SECOND";
   second.files = {{"X", Pattern(5000, 9)}, {"Y", Pattern(1, 10)}, {"Z", Pattern(2048, 11)}};
   ImportSaver(first);
@@ -179,9 +179,9 @@ struct BadFileCase {
 class BadSaveFileTest : public FormattedCardTest, public ::testing::WithParamInterface<BadFileCase> {};
 
 TEST_P(BadSaveFileTest, IsRefusedAndTheCardIsNotTouched) {
-  SaverSpec spec;
-  spec.files = {{"A", Pattern(100, 1)}, {"B", Pattern(2000, 2)}};
-  ByteVector file = BuildSaverFile(spec);
+  SaverContents contents;
+  contents.files = {{"A", Pattern(100, 1)}, {"B", Pattern(2000, 2)}};
+  ByteVector file = BuildSaverFile(contents);
   GetParam().spoil(file);
   const std::string path = TempFile("bad.psu");
   WriteFileBytes(path, file);
@@ -233,10 +233,10 @@ TEST_F(SaverTest, AMissingSaveFileOrAFullCardRefusesTheImport) {
   for (int page = view.FatPageOf(0); page <= view.FatPageOf(8150); ++page) PatchPage(Image(), page, 0, ByteVector(512, 0xFF));
   SetFatEntry(Image(), 1, 0x7FFFFFFF);
   SetFatEntry(Image(), 2, 0x7FFFFFFF);
-  SaverSpec spec;
-  spec.files = {{"BIG", Pattern(2048, 3)}};
+  SaverContents contents;
+  contents.files = {{"BIG", Pattern(2048, 3)}};
   const std::string path = TempFile("big.psu");
-  WriteFileBytes(path, BuildSaverFile(spec));
+  WriteFileBytes(path, BuildSaverFile(contents));
   const ByteVector card_before = ReadFileBytes(Image());
   Scan();
   bench_.TakeTrace();
@@ -249,10 +249,10 @@ TEST_F(SaverTest, AMissingSaveFileOrAFullCardRefusesTheImport) {
 }
 
 TEST_F(SaverTest, AFailedTransferFailsTheImport) {
-  SaverSpec spec;
-  spec.files = {{"A", Pattern(100, 1)}};
+  SaverContents contents;
+  contents.files = {{"A", Pattern(100, 1)}};
   const std::string path = TempFile("a.psu");
-  WriteFileBytes(path, BuildSaverFile(spec));
+  WriteFileBytes(path, BuildSaverFile(contents));
   struct Case {
     const char* what;
     vadapter::FaultPlan plan;
@@ -348,9 +348,9 @@ TEST(SmartMediaSaverTest, ACardWith32PageBlocksTakesAndGivesBackASaver) {
   EXPECT_EQ(fm.Volume().FatClusterCount(), 64);
   EXPECT_EQ(fm.Cache().PagesPerBlock(), 32);
 
-  SaverSpec spec;
-  spec.files = {{"DATA", Pattern(40000, 1)}, {"ICON", Pattern(1, 2)}};
-  const ByteVector original = BuildSaverFile(spec);
+  SaverContents contents;
+  contents.files = {{"DATA", Pattern(40000, 1)}, {"ICON", Pattern(1, 2)}};
+  const ByteVector original = BuildSaverFile(contents);
   const std::string path = bench.temp().file("sm.psu");
   WriteFileBytes(path, original);
   TfileIP root = TfileIP::Root();
@@ -359,10 +359,10 @@ TEST(SmartMediaSaverTest, ACardWith32PageBlocksTakesAndGivesBackASaver) {
 
   TfileIP saver;
   fm.OnAddrootNode = [&](TfileIP& fileip) {
-    if (fileip.name == spec.name) saver = fileip;
+    if (fileip.name == contents.name) saver = fileip;
   };
   ASSERT_TRUE(fm.ScanPS2Card().ok());
-  ASSERT_EQ(saver.name, spec.name);
+  ASSERT_EQ(saver.name, contents.name);
   const std::string back = bench.temp().file("sm-back.psu");
   ASSERT_TRUE(fm.ExportSaver(back, saver).ok());
   const auto entries = ParseSaverFile(ReadFileBytes(back));

@@ -54,7 +54,7 @@ void FormatSmartMediaInSlot(::tq::testing::CardBench& bench, int pages) {
   access.CloseCard();
 }
 
-SaverSpec OneSaver() { return SaverSpec{"BASLUS-20001ERASE", {{"DATA", ByteVector(3000, 0x42)}}}; }
+SaverContents OneSaver() { return SaverContents{"BASLUS-20001ERASE", {{"DATA", ByteVector(3000, 0x42)}}}; }
 
 // ---- The erase button --------------------------------------------------------------------------
 

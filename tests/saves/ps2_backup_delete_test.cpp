@@ -16,11 +16,11 @@ using ps2fs::fstest::BuildSaverFile;
 using ps2fs::fstest::Pattern;
 using ps2fs::fstest::ReadFileBytes;
 
-SaverSpec TwoFiles(const std::string& name) {
-  SaverSpec spec;
-  spec.name = name;
-  spec.files = {{"A", Pattern(1024, 1)}, {"B", Pattern(1500, 2)}};
-  return spec;
+SaverContents TwoFiles(const std::string& name) {
+  SaverContents contents;
+  contents.name = name;
+  contents.files = {{"A", Pattern(1024, 1)}, {"B", Pattern(1500, 2)}};
+  return contents;
 }
 
 class BackupTest : public SaverSessionTest {};

@@ -20,11 +20,11 @@ using ps2fs::fstest::Pattern;
 using ps2fs::fstest::ReadFileBytes;
 using ps2fs::fstest::WriteFileBytes;
 
-SaverSpec TwoFiles(const std::string& name, std::uint8_t seed = 1) {
-  SaverSpec spec;
-  spec.name = name;
-  spec.files = {{"ICON.SYS", IconSysBytes("T" + name, "_SCE8")}, {"A", Pattern(1024, seed)}, {"B", Pattern(1500, seed + 1)}};
-  return spec;
+SaverContents TwoFiles(const std::string& name, std::uint8_t seed = 1) {
+  SaverContents contents;
+  contents.name = name;
+  contents.files = {{"ICON.SYS", IconSysBytes("T" + name, "_SCE8")}, {"A", Pattern(1024, seed)}, {"B", Pattern(1500, seed + 1)}};
+  return contents;
 }
 
 
@@ -170,7 +170,7 @@ TEST_F(EditTest, CardWithoutClustersForALargerCopyKeepsTheSaver) {
   FillCard(6);
   // The user's copy holds a file of 20 clusters: more than the card has, even without the old saver.
   Edit([](const std::string& path, const std::string&) {
-    SaverSpec bigger = TwoFiles("BESLES-00001");
+    SaverContents bigger = TwoFiles("BESLES-00001");
     bigger.files.emplace_back("C", Pattern(20 * 1024, 9));
     WriteFileBytes(path, BuildSaverFile(bigger));
     return true;
@@ -183,7 +183,7 @@ TEST_F(EditTest, NearlyFullCardRewritesTheSaverInPlace) {
   // A 4 MB SmartMedia card whose one saver takes more than half of it: the free space without the
   // saver is smaller than the saver's copy, the free space with its space counted free is not.
   UseFormattedCard(8192, true);
-  SaverSpec big;
+  SaverContents big;
   big.name = "BESLES-BIG";
   big.files = {{"ICON.SYS", IconSysBytes("BIG", "_SCE8")}, {"A", Pattern(1100 * 1024, 1)}, {"B", Pattern(1000 * 1024, 2)}};
   PutSaver(big);

@@ -16,27 +16,27 @@ using ps2fs::fstest::Pattern;
 
 constexpr std::int64_t kCapacity = 16384 * 512;
 
-SaverSpec Spec(const std::string& name, std::uint8_t seed) {
-  SaverSpec spec;
-  spec.name = name;
-  spec.files = {{"ICON.SYS", IconSysBytes("T" + name, "_SCE8")}, {"DATA", Pattern(1500u + seed, seed)}};
-  return spec;
+SaverContents MakeSaver(const std::string& name, std::uint8_t seed) {
+  SaverContents contents;
+  contents.name = name;
+  contents.files = {{"ICON.SYS", IconSysBytes("T" + name, "_SCE8")}, {"DATA", Pattern(1500u + seed, seed)}};
+  return contents;
 }
 
 // A save file whose second file header claims to be a directory: the import creates the saver and
 // its first file, then fails.
 ByteVector BrokenSaveFile(const std::string& name) {
-  SaverSpec spec;
-  spec.name = name;
-  spec.files = {{"FIRST", Pattern(2000, 5)}, {"SECOND", Pattern(100, 6)}};
-  ByteVector file = BuildSaverFile(spec);
+  SaverContents contents;
+  contents.name = name;
+  contents.files = {{"FIRST", Pattern(2000, 5)}, {"SECOND", Pattern(100, 6)}};
+  ByteVector file = BuildSaverFile(contents);
   StoreLe16(file.data() + 1536 + 512 + 2048, 0x8427);
   return file;
 }
 
 // A save file padded with bytes past what its headers announce, to `size` bytes in all.
-ByteVector PaddedSaveFile(const SaverSpec& spec, std::int64_t size) {
-  ByteVector file = BuildSaverFile(spec);
+ByteVector PaddedSaveFile(const SaverContents& contents, std::int64_t size) {
+  ByteVector file = BuildSaverFile(contents);
   file.resize(static_cast<std::size_t>(size), 0xEE);
   return file;
 }
@@ -70,11 +70,11 @@ TEST_F(LoadSaverTest, CancelledDialogChangesNothing) {
 }
 
 TEST_F(LoadSaverTest, NewSaverIsCreatedAndListed) {
-  PutSaver(Spec("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00001", 1));
   OpenCard();
   const int rebuilt = lists_rebuilt_;
-  const SaverSpec spec = Spec("BESLES-00002", 2);
-  Load(WriteSaveFile(spec));
+  const SaverContents contents = MakeSaver("BESLES-00002", 2);
+  Load(WriteSaveFile(contents));
 
   EXPECT_EQ(dialogs_.Progress(), (std::vector<std::string>{"CREATE SAVER NOW...", "SCAN CARD"}));
   EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
@@ -83,12 +83,12 @@ TEST_F(LoadSaverTest, NewSaverIsCreatedAndListed) {
   EXPECT_EQ(session_.saverList().Count, 2);
   EXPECT_EQ(lists_rebuilt_, rebuilt + 1);
   EXPECT_EQ(session_.ChosenKey(), 0u);
-  EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00002")), SummariseSaveFile(BuildSaverFile(spec)));
+  EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00002")), SummariseSaveFile(BuildSaverFile(contents)));
 }
 
 TEST_F(LoadSaverTest, EmptySaverIsCreated) {
   OpenCard();
-  SaverSpec empty;
+  SaverContents empty;
   empty.name = "BESLES-EMPTY";
   Load(WriteSaveFile(empty));
   EXPECT_EQ(SaverNames(), std::vector<std::string>{"BESLES-EMPTY"});
@@ -97,9 +97,9 @@ TEST_F(LoadSaverTest, EmptySaverIsCreated) {
 }
 
 TEST_F(LoadSaverTest, OverwriteAnsweredYesReplacesTheSaver) {
-  PutSaver(Spec("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00001", 1));
   OpenCard();
-  const SaverSpec newer = Spec("BESLES-00001", 9);
+  const SaverContents newer = MakeSaver("BESLES-00001", 9);
   dialogs_.AnswerConfirm(true);
   Load(WriteSaveFile("newer.psu", BuildSaverFile(newer)));
 
@@ -118,11 +118,11 @@ TEST_F(LoadSaverTest, OverwriteAnsweredYesReplacesTheSaver) {
 }
 
 TEST_F(LoadSaverTest, OverwriteAnsweredNoLeavesTheCardAlone) {
-  PutSaver(Spec("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00001", 1));
   OpenCard();
   const ByteVector before = CardBytes();
   dialogs_.AnswerConfirm(false);
-  Load(WriteSaveFile("newer.psu", BuildSaverFile(Spec("BESLES-00001", 9))));
+  Load(WriteSaveFile("newer.psu", BuildSaverFile(MakeSaver("BESLES-00001", 9))));
   EXPECT_EQ(dialogs_.Count(DialogKind::Confirm), 1);
   EXPECT_TRUE(dialogs_.Progress().empty());
   EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
@@ -130,12 +130,12 @@ TEST_F(LoadSaverTest, OverwriteAnsweredNoLeavesTheCardAlone) {
 }
 
 TEST_F(LoadSaverTest, NameOfAFileInsideASaverAsksNothing) {
-  SaverSpec holder;
+  SaverContents holder;
   holder.name = "HOLDER";
   holder.files = {{"ICON.SYS", IconSysBytes("H", "_SCE8")}, {"BESLES-00001", Pattern(10, 1)}};
   PutSaver(holder);
   OpenCard();
-  Load(WriteSaveFile(Spec("BESLES-00001", 2)));
+  Load(WriteSaveFile(MakeSaver("BESLES-00001", 2)));
   EXPECT_EQ(dialogs_.Count(DialogKind::Confirm), 0);
   EXPECT_EQ(SaverNames(), (std::vector<std::string>{"HOLDER", "BESLES-00001"}));
   EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("HOLDER")), SummariseSaveFile(BuildSaverFile(holder)));
@@ -151,11 +151,11 @@ class LoadSaverSpace : public LoadSaverTest, public ::testing::WithParamInterfac
 
 TEST_P(LoadSaverSpace, FileMustBeSmallerThanTheFreeSpace) {
   const SpaceCase& c = GetParam();
-  PutSaver(Spec("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00001", 1));
   OpenCard();
   const std::int64_t free = kCapacity - session_.catalog().CardUsedBytes();
   const ByteVector before = CardBytes();
-  Load(WriteSaveFile("big.psu", PaddedSaveFile(Spec("BESLES-BIG", 3), free - c.below_free)));
+  Load(WriteSaveFile("big.psu", PaddedSaveFile(MakeSaver("BESLES-BIG", 3), free - c.below_free)));
   if (c.created) {
     EXPECT_EQ(SaverNames(), (std::vector<std::string>{"BESLES-00001", "BESLES-BIG"}));
     EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
@@ -174,22 +174,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LoadSaverSpace,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadSaverTest, OverwriteWithoutRoomKeepsTheOldSaver) {
-  PutSaver(Spec("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00001", 1));
   OpenCard();
   const ByteVector old_saver = SaverFileOnCard("BESLES-00001");
   // Free space counting the old saver's space as free: its files and its directory cluster.
   const std::int64_t old_space = 964 + 1501 + 1024;
   const std::int64_t free = kCapacity - session_.catalog().CardUsedBytes() + old_space;
   dialogs_.AnswerConfirm(true);
-  Load(WriteSaveFile("big.psu", PaddedSaveFile(Spec("BESLES-00001", 3), free)));
+  Load(WriteSaveFile("big.psu", PaddedSaveFile(MakeSaver("BESLES-00001", 3), free)));
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Not enough free space to create saver."});
   EXPECT_TRUE(dialogs_.Progress().empty()) << "nothing may be deleted before the space test";
   EXPECT_EQ(SaverFileOnCard("BESLES-00001"), old_saver);
 }
 
 TEST_F(LoadSaverTest, FailedImportPutsTheOldSaverBack) {
-  PutSaver(Spec("BESLES-00001", 1));
-  PutSaver(Spec("BESLES-00002", 2));
+  PutSaver(MakeSaver("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00002", 2));
   OpenCard();
   const auto old_saver = SummariseSaveFile(SaverFileOnCard("BESLES-00001"));
   dialogs_.AnswerConfirm(true);
@@ -205,7 +205,7 @@ TEST_F(LoadSaverTest, FailedImportPutsTheOldSaverBack) {
 }
 
 TEST_F(LoadSaverTest, FailedImportLeavesNothingForTheNextCommit) {
-  PutSaver(Spec("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00001", 1));
   OpenCard();
   Load(WriteSaveFile("broken.psu", BrokenSaveFile("BESLES-BROKEN")));
   EXPECT_EQ(dialogs_.Informs().front(), "Create saver Fail.");

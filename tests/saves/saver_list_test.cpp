@@ -81,11 +81,11 @@ class SaverListTest : public SaverSessionTest {
 
 TEST_F(SaverListTest, IconSysNamesTheIconTheListShows) {
   const ByteVector icon = Pattern(3000, 9);
-  SaverSpec spec;
-  spec.name = "BASLUS-20001";
+  SaverContents contents;
+  contents.name = "BASLUS-20001";
   // The names are compared without regard to case.
-  spec.files = {{"icon.sys", IconSysBytes("GAME\0\0TITLE"s, "List.Ico")}, {"LIST.ICO", icon}, {"DATA", Pattern(10, 1)}};
-  PutSaver(spec);
+  contents.files = {{"icon.sys", IconSysBytes("GAME\0\0TITLE"s, "List.Ico")}, {"LIST.ICO", icon}, {"DATA", Pattern(10, 1)}};
+  PutSaver(contents);
   OpenCard();
   ASSERT_EQ(List().Count, 1);
   EXPECT_EQ(Entry(1).Title, "GAMETITLE");
@@ -95,10 +95,10 @@ TEST_F(SaverListTest, IconSysNamesTheIconTheListShows) {
 }
 
 TEST_F(SaverListTest, IconSysNamingSce8GivesTheBuiltInIcon) {
-  SaverSpec spec;
-  spec.name = "BASLUS-SYSTEM";
-  spec.files = {{"ICON.SYS", IconSysBytes("SYSTEM", "_sce8")}};
-  PutSaver(spec);
+  SaverContents contents;
+  contents.name = "BASLUS-SYSTEM";
+  contents.files = {{"ICON.SYS", IconSysBytes("SYSTEM", "_sce8")}};
+  PutSaver(contents);
   OpenCard();
   ASSERT_EQ(List().Count, 1);
   EXPECT_EQ(Entry(1).IconFile, WorkFile("_SCE8"));
@@ -112,10 +112,10 @@ TEST_F(SaverListTest, SaverWithoutIconSysIsShownFromItsLastFileAsAPs1Save) {
   header_frame[1] = 'C';
   const std::string title = "PS1\0GAME"s;
   std::copy(title.begin(), title.end(), header_frame.begin() + 4);
-  SaverSpec spec;
-  spec.name = "BESLES-00001PS1";
-  spec.files = {{"FIRST", Pattern(300, 2)}, {"LAST", header_frame}};
-  PutSaver(spec);
+  SaverContents contents;
+  contents.name = "BESLES-00001PS1";
+  contents.files = {{"FIRST", Pattern(300, 2)}, {"LAST", header_frame}};
+  PutSaver(contents);
   OpenCard();
   ASSERT_EQ(List().Count, 1);
   EXPECT_EQ(Entry(1).IconFile, WorkFile("tmp/~lics0._"));
@@ -126,10 +126,10 @@ TEST_F(SaverListTest, SaverWithoutIconSysIsShownFromItsLastFileAsAPs1Save) {
 
 TEST_F(SaverListTest, IconSysNamingAMissingIconShowsNoIconOfAnotherSave) {
   const ByteVector icon = Pattern(1500, 4);
-  SaverSpec missing;
+  SaverContents missing;
   missing.name = "A-MISSING";
   missing.files = {{"ICON.SYS", IconSysBytes("NO ICON", "GONE.ICO")}};
-  SaverSpec next;
+  SaverContents next;
   next.name = "B-NEXT";
   next.files = {{"ICON.SYS", IconSysBytes("HAS ICON", "B.ICO")}, {"B.ICO", icon}};
   PutSaver(missing);
@@ -151,12 +151,12 @@ TEST_F(SaverListTest, IconSysNamingAMissingIconShowsNoIconOfAnotherSave) {
 }
 
 TEST_F(SaverListTest, SizesCountTheDirectoryItsFilesAndOneEntry) {
-  SaverSpec a;
+  SaverContents a;
   a.name = "A";
   a.files = {{"ICON.SYS", IconSysBytes("A", "_SCE8")}, {"D1", Pattern(1000, 1)}, {"D2", Pattern(5, 2)}};
-  SaverSpec empty;
+  SaverContents empty;
   empty.name = "EMPTY";
-  SaverSpec b;
+  SaverContents b;
   b.name = "B";
   b.files = {{"ICON.SYS", IconSysBytes("B", "_SCE8")}};
   PutSaver(a);
@@ -193,7 +193,7 @@ TEST_F(SaverListTest, CardWithoutSaversGivesAnEmptyList) {
 }
 
 TEST_F(SaverListTest, EveryRebuildStartsOnTheFirstPage) {
-  for (int i = 0; i < 8; ++i) PutSaver(SaverSpec{"S" + std::to_string(i), {{"ICON.SYS", IconSysBytes("T", "_SCE8")}}});
+  for (int i = 0; i < 8; ++i) PutSaver(SaverContents{"S" + std::to_string(i), {{"ICON.SYS", IconSysBytes("T", "_SCE8")}}});
   OpenCard();
   ASSERT_TRUE(session_.NextPage());
   session_.SetChosenIndex(7);
@@ -222,10 +222,10 @@ TEST_P(RealIconSys, TitleAndIconComeFromTheFile) {
   }
   const ByteVector icon_sys = ReadFileBytes((folder / c.icon_sys).string());
   const ByteVector icon = ReadFileBytes((folder / c.icon_file).string());
-  SaverSpec spec;
-  spec.name = "BASLUS-FIXTURE";
-  spec.files = {{"icon.sys", icon_sys}, {c.icon_file, icon}};
-  PutSaver(spec);
+  SaverContents contents;
+  contents.name = "BASLUS-FIXTURE";
+  contents.files = {{"icon.sys", icon_sys}, {c.icon_file, icon}};
+  PutSaver(contents);
   OpenCard();
   ASSERT_EQ(List().Count, 1);
   EXPECT_EQ(Entry(1).Title.size(), c.title_length);

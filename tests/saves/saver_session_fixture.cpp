@@ -66,8 +66,8 @@ std::string SaverSessionTest::WriteSaveFile(const std::string& file_name, const 
   return path;
 }
 
-void SaverSessionTest::PutSaver(const SaverSpec& spec) {
-  const std::string path = WriteSaveFile(spec);
+void SaverSessionTest::PutSaver(const SaverContents& contents) {
+  const std::string path = WriteSaveFile(contents);
   auto& component = session_.component();
   component.CardAccess().SelectCard(Medium());
   auto scanned = component.ScanPS2Card();

@@ -18,7 +18,7 @@
 namespace tq::saves::testing {
 
 using ByteVector = std::vector<std::uint8_t>;
-using ps2fs::fstest::SaverSpec;
+using ps2fs::fstest::SaverContents;
 
 // An icon.sys of 964 bytes: magic, `title` at 0xC0 and `icon_name` in all three icon name fields.
 ByteVector IconSysBytes(const std::string& title, const std::string& icon_name);
@@ -45,9 +45,9 @@ class SaverSessionTest : public ::testing::Test {
 
   // Writes a save file into the temporary folder and returns its path.
   std::string WriteSaveFile(const std::string& file_name, const ByteVector& bytes);
-  std::string WriteSaveFile(const SaverSpec& spec) { return WriteSaveFile(spec.name + ".psu", BuildSaverFile(spec)); }
+  std::string WriteSaveFile(const SaverContents& contents) { return WriteSaveFile(contents.name + ".psu", BuildSaverFile(contents)); }
   // Puts a saver on the card through the component, without the session's dialogs.
-  void PutSaver(const SaverSpec& spec);
+  void PutSaver(const SaverContents& contents);
   // Opens the card as the user does with Enter; fails the test when it cannot be catalogued.
   void OpenCard();
   // The saver directories of the card's root in the current catalog.

@@ -13,12 +13,12 @@ namespace {
 using ::tq::testing::DialogEvent;
 using ::tq::testing::DialogKind;
 
-SaverSpec SaverWithIcon(const std::string& name, std::uint8_t seed) {
-  SaverSpec spec;
-  spec.name = name;
-  spec.files = {{"icon.sys", IconSysBytes("TITLE-" + name, "_SCE8")},
+SaverContents SaverWithIcon(const std::string& name, std::uint8_t seed) {
+  SaverContents contents;
+  contents.name = name;
+  contents.files = {{"icon.sys", IconSysBytes("TITLE-" + name, "_SCE8")},
                 {"DATA", ps2fs::fstest::Pattern(100u + seed, seed)}};
-  return spec;
+  return contents;
 }
 
 TEST_F(SaverSessionTest, ScanFindsTheCardAndOpeningItListsItsSavers) {
