@@ -25,14 +25,9 @@ FileDialogRequest SaveSaverFileRequest(const SaverSession& session) {
 
 void BackupPs2Saver(SaverSession& session) {
   auto& dialogs = session.dialogs();
-  const auto chosen = ChooseListEntry(session);
+  const auto chosen = ChosenSaverDirectory(session);
   if (!chosen) return;
-  const CatalogNode* node = session.ChosenKey() != 0 ? session.catalog().FindByKey(session.ChosenKey()) : nullptr;
-  if (node == nullptr || !node->fileip.IsSaverDirectory()) {
-    dialogs.Inform(kNoSaverSelectedText);
-    return;
-  }
-  const ps2fs::TfileIP record = node->fileip;
+  const ps2fs::TfileIP record = *chosen;
 
   const auto choice = dialogs.SaveFile(SaveSaverFileRequest(session));
   if (!choice) return;

@@ -13,14 +13,9 @@ constexpr const char* kDeleteFailText = "Delete Fail.";
 
 void DeletePs2Saver(SaverSession& session) {
   auto& dialogs = session.dialogs();
-  const auto chosen = ChooseListEntry(session);
+  const auto chosen = ChosenSaverDirectory(session);
   if (!chosen) return;
-  const CatalogNode* node = session.ChosenKey() != 0 ? session.catalog().FindByKey(session.ChosenKey()) : nullptr;
-  if (node == nullptr || !node->fileip.IsSaverDirectory()) {
-    dialogs.Inform(kNoSaverSelectedText);
-    return;
-  }
-  const ps2fs::TfileIP record = node->fileip;
+  const ps2fs::TfileIP record = *chosen;
 
   dialogs.Beep();
   if (!dialogs.Confirm("Delete Saver \"" + record.name + "\" ?")) return;

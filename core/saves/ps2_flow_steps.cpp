@@ -81,6 +81,16 @@ std::optional<ChosenEntry> ChooseListEntry(SaverSession& session) {
   return chosen;
 }
 
+std::optional<ps2fs::TfileIP> ChosenSaverDirectory(SaverSession& session) {
+  if (!ChooseListEntry(session)) return std::nullopt;
+  const CatalogNode* node = session.ChosenKey() != 0 ? session.catalog().FindByKey(session.ChosenKey()) : nullptr;
+  if (node == nullptr || !node->fileip.IsSaverDirectory()) {
+    session.dialogs().Inform(kNoSaverSelectedText);
+    return std::nullopt;
+  }
+  return node->fileip;
+}
+
 std::optional<std::string> ReadSaveFileName(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return std::nullopt;

@@ -24,6 +24,9 @@ struct ChosenEntry {
   const CatalogNode* node = nullptr;  // null: the entry names no catalog node
 };
 std::optional<ChosenEntry> ChooseListEntry(SaverSession& session);
+// The saver directory BACKUP and DELETE act on: the chosen list entry's directory record. Nothing
+// (after informing "No saver selected.") when no list entry is chosen or it names no saver directory.
+std::optional<ps2fs::TfileIP> ChosenSaverDirectory(SaverSession& session);
 
 // The saver name a save file carries at offset 64: at most 255 bytes, up to the first zero byte.
 // Nothing when the file cannot be read.
