@@ -14,11 +14,12 @@ struct State {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static State state;
-  tq::fuzzing::WriteAll(state.bench.cardPortImage(), state.fresh.data(), state.fresh.size());
   tq::ps2fs::TPS2MFMSYS& component = state.bench.Start();
   component.CardAccess().SelectCard(tq::link::DetectedCard::PS1);
-  (void)component.CardAccess().OpenCard();
   for (const char* name : {"input.mem", "input.pss"}) {
+    // Each kind starts from the fresh card, so a refusal is judged against what it was given.
+    tq::fuzzing::WriteAll(state.bench.cardPortImage(), state.fresh.data(), state.fresh.size());
+    (void)component.CardAccess().OpenCard();
     const std::string path = state.bench.file(name);
     tq::fuzzing::WriteAll(path, data, size);
     const auto kind = std::string(name).ends_with(".mem") ? tq::ps1::Ps1ImageKind::Mem : tq::ps1::Ps1ImageKind::Pss;
