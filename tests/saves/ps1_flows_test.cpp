@@ -27,10 +27,7 @@ namespace fs = std::filesystem;
 constexpr std::size_t kFrame = 128;
 constexpr std::size_t kBlock = 8192;
 
-void WriteBytes(const std::string& path, const ByteVector& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+void WriteBytes(const std::string& path, const ByteVector& bytes) { ::tq::testing::WriteFileBytes(path, bytes); }
 
 void SetCheckByte(std::uint8_t* frame) {
   frame[127] = 0;

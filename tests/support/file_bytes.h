@@ -19,4 +19,9 @@ inline std::vector<std::uint8_t> ReadFileBytes(const std::string& path) {
   return bytes;
 }
 
+inline void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
 }  // namespace tq::testing
