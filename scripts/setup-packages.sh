@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev
   libcli11-dev libusb-1.0-0-dev libpng-dev
   clang libclang-rt-14-dev
