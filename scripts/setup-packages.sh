@@ -7,6 +7,11 @@ packages=(
   libgtest-dev libgmock-dev
   libcli11-dev libusb-1.0-0-dev libpng-dev
   clang libclang-rt-14-dev
+  # The desktop program: Qt 6 Widgets with OpenGL and printing, Mesa for software OpenGL, a virtual
+  # display for its tests, and a font with Japanese glyphs for save titles.
+  qt6-base-dev qt6-base-dev-tools libgl-dev libgl1-mesa-dri xvfb xauth fonts-ipafont-gothic
+  # USB emulation for the tests of the libusb transport.
+  umockdev libumockdev-dev
 )
 
 missing=()

@@ -9,15 +9,24 @@ cd "$(dirname "$0")/.."
 
 jobs=$(nproc)
 
+# The desktop program's tests need a display: without one (as in CI) every ctest run gets a virtual one.
+run_tests() {
+  if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" ctest "$@"
+  else
+    ctest "$@"
+  fi
+}
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+run_tests --test-dir build --output-on-failure -j "$jobs" --timeout 600
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
-ctest --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
+run_tests --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
 
 # A short fuzzing smoke run of every target (longer runs: scripts/fuzz.sh SECONDS).
 ./scripts/fuzz.sh 5
