@@ -156,8 +156,7 @@ CardServiceStatus TPs1Card::ImportPS1Saver(const std::string& path) {
     std::memcpy(&dir, frame.data(), sizeof dir);
     const bool last = k == blocks - 1;
     dir.next_slot = last ? kNoNextBlock : static_cast<std::uint16_t>(slots[static_cast<std::size_t>(k + 1)]);
-    // 51h for the first block, 52h for the second, and so on.
-    dir.state = static_cast<std::uint8_t>(kStateInUse | ((k + 1) & kStateBlockMask));
+    dir.state = k == 0 ? kStateFirstBlock : last ? kStateLastBlock : kStateMiddleBlock;
     std::memcpy(frame.data(), &dir, sizeof dir);
     FrameChecksum(frame);
     if (auto written = WriteDirectoryFrame(slots[static_cast<std::size_t>(k)], frame); !written) return written;

@@ -27,9 +27,10 @@ class TPs1Card {
   // node events fire.
   CardServiceStatus ScanPS1Card();
 
-  // Writes the save of a ".ps1" file into the first free slots. Every block is checked to fit before
-  // anything is written; the data blocks go first and the directory frames last, the first block's
-  // last, so an interrupted import leaves no half save in the directory.
+  // Writes the save of a ".ps1" file into the first free slots, in the states 51h, 52h ... 52h, 53h
+  // (a single block is 51h). Every block is checked to fit before anything is written; the data
+  // blocks go first and the directory frames last, the first block's last, so an interrupted import
+  // leaves no half save in the directory.
   CardServiceStatus ImportPS1Saver(const std::string& path);
 
   // Writes the save that starts at `slot` to a ".ps1" file: the directory frame as the card holds it,
@@ -37,7 +38,7 @@ class TPs1Card {
   CardServiceStatus ExportPS1Saver(const std::string& path, int slot);
 
   // Marks every block of the save whose first directory frame is `frame` (slot + 1) deleted (A1h,
-  // A2h, ...), with fresh check bytes. The data blocks are not touched.
+  // A2h, A3h for 51h, 52h, 53h), with fresh check bytes. The data blocks are not touched.
   CardServiceStatus DeletePS1Saver(int frame);
 
   // The first slot from `slot` upward that is not in use; false when none is left.

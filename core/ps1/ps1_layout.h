@@ -21,9 +21,13 @@ inline constexpr int kLastSlot = kSlotCount - 1;
 inline constexpr std::uint16_t kNoNextBlock = 0xFFFF;
 
 // State byte: high nibble 5 = in use; low nibble 0 or 1 = a save's first block, 2 or more = a later one.
+// Writers use the card format's own states: 51h for the first (or only) block, 52h for every middle
+// block, 53h for the last; the console and other tools expect exactly these.
 inline constexpr std::uint8_t kStateInUse = 0x50;
 inline constexpr std::uint8_t kStateDeleted = 0xA0;
 inline constexpr std::uint8_t kStateFirstBlock = 0x51;
+inline constexpr std::uint8_t kStateMiddleBlock = 0x52;
+inline constexpr std::uint8_t kStateLastBlock = 0x53;
 inline constexpr std::uint8_t kStateUseMask = 0xF0;
 inline constexpr std::uint8_t kStateBlockMask = 0x0F;
 

@@ -100,6 +100,45 @@ TEST_F(TqCardCommands, Ps1SaversGoOnAndOffTheCardAndAskBeforeDeleting) {
   EXPECT_THAT(RunTq(With({"delete", "7"})).output, HasSubstr("No saver selected."));
 }
 
+// Saves of several blocks carry the card format's own states, which the console and other tools
+// check: 51h first, 52h for each middle block, 53h last; a delete turns them into A1h, A2h, A3h.
+TEST_F(TqCardCommands, Ps1SaversOfSeveralBlocksGetTheStandardDirectoryStates) {
+  struct Case {
+    int blocks;
+    std::vector<std::uint8_t> written;
+    std::vector<std::uint8_t> deleted;
+  };
+  for (const Case& c : {Case{2, {0x51, 0x53}, {0xA1, 0xA3}},
+                        Case{4, {0x51, 0x52, 0x52, 0x53}, {0xA1, 0xA2, 0xA2, 0xA3}}}) {
+    SCOPED_TRACE(c.blocks);
+    fs::remove(CardPort());
+    ASSERT_EQ(RunTq({"mkcard", "ps1", CardPort()}).exit_code, 0);
+    WriteBytes(temp.file("save.ps1"), SaverFile("BASLUS-00003MANY", c.blocks, 0x33));
+    const TqRun restored = RunTq(With({"restore", temp.file("save.ps1")}));
+    ASSERT_EQ(restored.exit_code, 0) << restored.output;
+
+    const auto states = [&] {
+      const auto card = ReadBytes(CardPort());
+      std::vector<std::uint8_t> found;
+      for (int slot = 0; slot < c.blocks; ++slot) {
+        const auto* frame = card.data() + (slot + 1) * 128;
+        std::uint8_t check = 0;
+        for (int i = 0; i < 127; ++i) check ^= frame[i];
+        EXPECT_EQ(check, frame[127]) << "check byte of slot " << slot;
+        found.push_back(frame[0]);
+      }
+      EXPECT_EQ(card[(c.blocks + 1) * 128], 0xA0) << "the slot after the save stays free";
+      return found;
+    };
+    EXPECT_EQ(states(), c.written);
+    EXPECT_THAT(RunTq(With({"ls"})).output, HasSubstr("1 savers, " + std::to_string(15 - c.blocks) + " of 15"));
+
+    const TqRun deleted = RunTq(With({"--yes", "delete", "BASLUS-00003MANY"}));
+    ASSERT_EQ(deleted.exit_code, 0) << deleted.output;
+    EXPECT_EQ(states(), c.deleted);
+  }
+}
+
 TEST_F(TqCardCommands, ImageReadsTheWholeCardAndRefusesShortFiles) {
   ASSERT_EQ(RunTq({"mkcard", "ps1", CardPort()}).exit_code, 0);
   const TqRun read = RunTq(With({"image", "read", temp.file("card.mem")}));

@@ -142,11 +142,11 @@ TEST_F(Ps1SaverFlows, LoadSaverWritesTheSaveIntoFreeSlotsAndListsIt) {
   EXPECT_EQ(dialogs_.OpenRequests()[0].filters[0].pattern, "*.PS1");
   EXPECT_EQ(dialogs_.OpenRequests()[0].default_extension, ".ps1");
 
-  // Slots 1 and 2: first block 51h linked to slot 2, second block 52h ending the chain.
+  // Slots 1 and 2: first block 51h linked to slot 2, last block 53h ending the chain.
   const ByteVector card = Card();
   EXPECT_EQ(card[2 * kFrame], 0x51);
   EXPECT_EQ(card[2 * kFrame + 8], 2);
-  EXPECT_EQ(card[3 * kFrame], 0x52);
+  EXPECT_EQ(card[3 * kFrame], 0x53);
   EXPECT_EQ(card[3 * kFrame + 8], 0xFF);
   EXPECT_EQ(DataBlock(card, 1), ByteVector(file.begin() + kFrame, file.begin() + kFrame + kBlock));
   EXPECT_EQ(DataBlock(card, 2), ByteVector(file.begin() + kFrame + kBlock, file.end()));
@@ -377,7 +377,7 @@ TEST_F(Ps1SaverFlows, DeleteMarksEveryBlockDeletedAfterYes) {
       << dialogs_.Transcript();
   const ByteVector card = Card();
   EXPECT_EQ(card[2 * kFrame], 0xA1);
-  EXPECT_EQ(card[3 * kFrame], 0xA2);
+  EXPECT_EQ(card[3 * kFrame], 0xA3);
   for (int frame : {2, 3}) {
     std::uint8_t check = 0;
     for (std::size_t i = 0; i < 127; ++i) check ^= card[static_cast<std::size_t>(frame) * kFrame + i];
@@ -436,7 +436,7 @@ TEST_F(Ps1SaverFlows, EditWritesTheSavedCopyBackInPlaceOfTheSaver) {
   // The saver was deleted and created again in the first free slots: the same two.
   const ByteVector card = Card();
   EXPECT_EQ(card[1 * kFrame], 0x51);
-  EXPECT_EQ(card[2 * kFrame], 0x52);
+  EXPECT_EQ(card[2 * kFrame], 0x53);
   EXPECT_EQ(card[2 * kBlock + 5], 0xEE);
 }
 
