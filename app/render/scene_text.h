@@ -1,0 +1,31 @@
+#pragma once
+// The text written over the finished scene: the captions and the information lines, each at its
+// place and colour. Titles and codes come from the card in Shift-JIS and are drawn with a font that
+// has Japanese glyphs.
+
+#include <QFont>
+#include <QPainter>
+#include <QString>
+
+#include <span>
+
+#include "core/scene/text_line.h"
+
+namespace tq::render {
+
+// The scene's font is the Windows "System" font: 16 pixels high with 8-pixel characters, which the
+// text layout counts on. IPAGothic (Debian's fonts-ipafont-gothic) keeps those measures, its
+// half-width characters being exactly half of its 16-pixel em, and carries the Japanese glyphs.
+inline constexpr const char* kSceneFontFamily = "IPAGothic";
+inline constexpr int kSceneFontPixels = 16;
+
+QFont SceneTextFont();
+
+// The line's bytes as text: Shift-JIS for titles and codes, Windows-1252 for the rest.
+QString DecodeTextLine(const scene::TextLine& line);
+
+// Writes the lines in order, each with the top of its characters at (x, y), on a transparent
+// background.
+void DrawTextLines(QPainter& painter, std::span<const scene::TextLine> lines);
+
+}  // namespace tq::render
