@@ -65,6 +65,7 @@ unsigned SceneTextures::SlotTexture(int slot_index, std::span<const std::uint8_t
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, scene::kIconTextureSide, scene::kIconTextureSide, 0,
                GL_RGB, GL_UNSIGNED_BYTE, texels.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);  // the default, which the text painter's glyph uploads expect
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   slot.version = version;
