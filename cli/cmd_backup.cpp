@@ -22,9 +22,7 @@ class BackupCommand final : public Command {
     saves::SaverSession& session = **context.Session();
     if (auto chosen = ChooseSaver(session, saver_); !chosen) return context.Failed(chosen.message());
     context.dialogs().AnswerFileDialogsWith(file_);
-    context.dialogs().BeginFlow();
-    session.Backup();
-    return SaverButtonExit(context, *medium, "Saver backup complete.");
+    return ExitFor(session.Backup(), context.terminal());
   }
 
  private:

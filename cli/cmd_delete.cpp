@@ -20,10 +20,8 @@ class DeleteCommand final : public Command {
     if (!medium) return context.Failed(medium.message());
     saves::SaverSession& session = **context.Session();
     if (auto chosen = ChooseSaver(session, saver_); !chosen) return context.Failed(chosen.message());
-    context.dialogs().BeginFlow();
-    session.Delete();
     // The PS2 flow shows the list without the saver rather than a text.
-    return SaverButtonExit(context, *medium, {}, "Delete complete.");
+    return ExitFor(session.Delete(), context.terminal(), "Delete complete.");
   }
 
  private:

@@ -2,7 +2,6 @@
 // button's flow.
 
 #include "cli/commands.h"
-#include "core/saves/erase_flows.h"
 
 namespace tq::cli {
 namespace {
@@ -18,9 +17,9 @@ class EraseCommand final : public Command {
     auto medium = context.ChooseMedium();
     if (!medium) return context.Failed(medium.message());
     context.dialogs().SetGaugeCaption("ERASING...");
-    const saves::FlowReport report = saves::EraseButtonClick(**context.Session());
+    const saves::FlowOutcome outcome = (*context.Session())->Erase();
     context.terminal().EndProgress();
-    return context.dialogs().ExitFor(report);
+    return ExitFor(outcome, context.terminal());
   }
 };
 

@@ -5,7 +5,6 @@
 
 #include "cli/commands.h"
 #include "core/ps1/pc_format_dialog.h"
-#include "core/saves/erase_flows.h"
 
 namespace tq::cli {
 namespace {
@@ -34,12 +33,12 @@ class FormatPcCommand final : public Command {
     if (!template_name_.empty()) context.dialogs().AnswerTypeDialogWith(template_name_);
     context.dialogs().SetGaugeCaption("FORMATTING...");
     ps1::TPCformatDlg type_dialog;
-    const saves::FlowReport report = saves::FormatCardButtonClick(**context.Session(), type_dialog);
+    const saves::FlowOutcome outcome = (*context.Session())->FormatToPc(type_dialog);
     context.terminal().EndProgress();
-    if (!report.done() && *medium != link::DetectedCard::SmartMedia) {
+    if (!outcome.done() && *medium != link::DetectedCard::SmartMedia) {
       context.terminal().Note("(--medium sm picks the SmartMedia card)");
     }
-    return context.dialogs().ExitFor(report);
+    return ExitFor(outcome, context.terminal());
   }
 
  private:

@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "cli/commands.h"
-#include "core/saves/image_flows.h"
 
 namespace tq::cli {
 namespace {
@@ -49,8 +48,7 @@ class ImageCommand final : public Command {
       return context.Failed("the PS1 card could not be catalogued");
     }
     context.dialogs().AnswerFileDialogsWith(file_);
-    const saves::FlowReport report = reading ? saves::ReadPs1CardToImage(session) : saves::WritePs1CardFromImage(session);
-    return context.dialogs().ExitFor(report);
+    return ExitFor(reading ? session.ReadPs1Image() : session.WritePs1Image(), context.terminal());
   }
 
  private:

@@ -193,18 +193,7 @@ Status<CliError> ChooseSaver(saves::SaverSession& session, const std::string& sa
       return {};
     }
   }
-  return CliFail(std::string(saves::kNoSaverSelectedText) + " (no saver '" + saver + "' on the card; see 'tq ls')");
-}
-
-int SaverButtonExit(Context& context, link::DetectedCard medium, std::string_view ps2_done_text,
-                    std::string_view quiet_done_line) {
-  TerminalDialogs& dialogs = context.dialogs();
-  if (medium == link::DetectedCard::PS1) return dialogs.ExitFor(context.ps1Flows().LastReport());
-  const int code = ps2_done_text.empty() ? dialogs.ExitWhenSilent() : dialogs.ExitWhenShown(ps2_done_text);
-  // The PS2 flows say only "Saver backup Fail." or "Delete Fail."; the reason goes to stderr.
-  if (code != kExitOk) dialogs.RecordFailure((*context.Session())->LastProblem());
-  if (code == kExitOk && !quiet_done_line.empty()) context.terminal().Print(std::string(quiet_done_line));
-  return code;
+  return CliFail(std::string(saves::text::kNoSaverSelected) + " (no saver '" + saver + "' on the card; see 'tq ls')");
 }
 
 std::unique_ptr<Command> MakeLsCommand() { return std::make_unique<LsCommand>(); }

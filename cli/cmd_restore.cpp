@@ -25,10 +25,8 @@ class RestoreCommand final : public Command {
     auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
     context.dialogs().AnswerFileDialogsWith(file_);
-    context.dialogs().BeginFlow();
-    (*context.Session())->LoadSaver();
     // The PS2 flow shows the new saver in the list rather than a text.
-    return SaverButtonExit(context, *medium, {}, "Create saver complete.");
+    return ExitFor((*context.Session())->LoadSaver(), context.terminal(), "Create saver complete.");
   }
 
  private:

@@ -11,7 +11,9 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/context.h"
+#include "cli/flow_exit.h"
 #include "core/common/events.h"
+#include "core/saves/flow_texts.h"
 #include "core/saves/saver_session.h"
 
 namespace tq::cli {
@@ -58,12 +60,5 @@ int MakePs2CardImage(Context& context, const std::string& file, int megabytes, b
 Status<CliError> ChooseSaver(saves::SaverSession& session, const std::string& saver);
 // The saver's name as ls shows it.
 std::string SaverNameOf(saves::SaverSession& session, const scene::SaverEntry& entry);
-
-// The exit code of a saver button of the session (LOAD_SAVER, BACKUP, DELETE) just run on `medium`:
-// the PS1 flows report how they ended; the PS2 ones show `ps2_done_text` when they got through, or
-// nothing at all when `ps2_done_text` is empty. A PS2 flow that ends silently gets `quiet_done_line`
-// printed, so the terminal says what happened.
-int SaverButtonExit(Context& context, link::DetectedCard medium, std::string_view ps2_done_text,
-                    std::string_view quiet_done_line = {});
 
 }  // namespace tq::cli

@@ -70,7 +70,6 @@ Result<saves::SaverSession*, CliError> Context::Session() {
   auto adapter = Link();
   if (!adapter) return adapter.failure();
   auto session = std::make_unique<saves::SaverSession>(dialogs_);
-  session->SetPs1Flows(&ps1_flows_);
   const auto cache = session->Initialise((*adapter)->transport(), (*adapter)->clock(), *folder);
   if (const auto& config = session->component().ConfigLoad(); !config) return CliFail(config.message());
   if (!cache) {

@@ -11,7 +11,6 @@
 #include "cli/terminal_dialogs.h"
 #include "core/common/result.h"
 #include "core/link/card_access.h"
-#include "core/saves/ps1_flows.h"
 #include "core/saves/saver_session.h"
 #include "vadapter/adapter_selection.h"
 
@@ -42,8 +41,6 @@ class Context {
   const GlobalOptions& options() const { return options_; }
   Terminal& terminal() { return terminal_; }
   TerminalDialogs& dialogs() { return dialogs_; }
-  // The PS1 saver buttons of the session, with the report of the last one run.
-  const saves::Ps1Flows& ps1Flows() const { return ps1_flows_; }
 
   // The working folder ("RO2D.cfg", the cache file, "tmp"), created on first use; ends in '/'.
   Result<std::string, CliError> WorkFolder();
@@ -67,7 +64,6 @@ class Context {
   GlobalOptions options_;
   Terminal terminal_;
   TerminalDialogs dialogs_{terminal_};
-  saves::Ps1Flows ps1_flows_;
   std::optional<std::string> work_folder_;
   // The session talks through the link and the dialogs: declared after them, it is destroyed first.
   std::unique_ptr<vadapter::AdapterLink> link_;

@@ -42,34 +42,8 @@ int FilterIndexFor(const std::string& path, const saves::FileDialogRequest& requ
   return 1;
 }
 
-void TerminalDialogs::RecordFailure(const std::string& detail) {
-  failed_ = true;
-  if (!detail.empty() && !Showed(detail)) terminal_.Error(TerminalText(detail));
-}
-
-void TerminalDialogs::BeginFlow() {
-  shown_.clear();
-  refused_ = false;
-  failed_ = false;
-}
-
 bool TerminalDialogs::Showed(std::string_view text) const {
   return std::find(shown_.begin(), shown_.end(), text) != shown_.end();
-}
-
-int TerminalDialogs::ExitFor(const saves::FlowReport& report) {
-  if (!report.done()) RecordFailure(report.detail);
-  return failed_ ? kExitFailed : kExitOk;
-}
-
-int TerminalDialogs::ExitWhenShown(std::string_view done_text) {
-  if (!Showed(done_text)) failed_ = true;
-  return failed_ ? kExitFailed : kExitOk;
-}
-
-int TerminalDialogs::ExitWhenSilent() {
-  if (refused_ || !shown_.empty()) failed_ = true;
-  return failed_ ? kExitFailed : kExitOk;
 }
 
 void TerminalDialogs::ShowProgress(const std::string& text) {
@@ -96,9 +70,7 @@ void TerminalDialogs::Inform(const std::string& text) {
 }
 
 bool TerminalDialogs::Confirm(const std::string& text) {
-  const bool yes = terminal_.Confirm(TerminalText(text));
-  if (!yes) refused_ = true;
-  return yes;
+  return terminal_.Confirm(TerminalText(text));
 }
 
 bool TerminalDialogs::AskYesNo(saves::MessageKind, const std::string& text) { return Confirm(text); }
@@ -114,10 +86,7 @@ void TerminalDialogs::Beep() {
 }
 
 std::optional<saves::FileChoice> TerminalDialogs::AnswerFileDialog(const saves::FileDialogRequest& request) {
-  if (!file_) {
-    refused_ = true;
-    return std::nullopt;
-  }
+  if (!file_) return std::nullopt;
   // The platform's dialogs add the default extension to a name typed without one.
   std::string path = *file_;
   if (!request.default_extension.empty() && std::filesystem::path(path).extension().empty()) {
@@ -142,16 +111,14 @@ void TerminalDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
     if (chosen == types.end()) {
       // The command line only lets the four names through; anything else cancels like the CANCEL button.
       dialog.PressCancel();
-      refused_ = true;
-      RecordFailure("no SmartMedia type uses the template '" + *template_name_ + "'");
+      terminal_.Error("no SmartMedia type uses the template '" + *template_name_ + "'");
       return;
     }
     dialog.ClickRadio(static_cast<int>(chosen - types.begin()));
   } else if (dialog.TemplateName().empty()) {
     // The card's size has no template; OK would only end in "Missing file " and the folder's name.
     dialog.PressCancel();
-    refused_ = true;
-    RecordFailure("no template is made for this SmartMedia card's size; choose one with --template");
+    terminal_.Error("no template is made for this SmartMedia card's size; choose one with --template");
     return;
   }
   const int index = dialog.CheckedIndex();

@@ -2,7 +2,7 @@
 // The user dialogs of the saver flows on a terminal. tq runs one flow per command: the progress box
 // becomes a line and a bar on stderr, the information dialog a printed line, a question is asked at the
 // prompt or answered by --yes, and the file dialogs are answered with the FILE the command was given.
-// What the flow showed decides the exit code.
+// How the flow ended decides the exit code (flow_exit.h), not what it showed.
 
 #include <optional>
 #include <string>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "cli/terminal.h"
-#include "core/saves/ps1_flows_report.h"
 #include "core/saves/user_dialogs.h"
 
 namespace tq::cli {
@@ -30,23 +29,8 @@ class TerminalDialogs final : public saves::UserDialogs {
   // only move the gauge).
   void SetGaugeCaption(std::string caption) { gauge_caption_ = std::move(caption); }
 
-  // ---- How the flow ended, for the exit code ------------------------------------------------------
-  // Forgets what earlier steps of the command (opening the medium) showed: only the flow counts.
-  void BeginFlow();
-  // A failure the command saw itself; `detail` goes to stderr unless the flow already showed it.
-  void RecordFailure(const std::string& detail);
-  bool failed() const { return failed_; }
-  // The user (or the lack of a terminal) said no to a question or left a dialog without an answer.
-  bool refused() const { return refused_; }
-  // Every text the information dialog and the message dialog showed, in order.
-  const std::vector<std::string>& shown() const { return shown_; }
+  // Whether the information or message dialog has shown `text` (so a detail is not printed twice).
   bool Showed(std::string_view text) const;
-
-  // Exit codes of the three kinds of flow: one that reports its end, one that shows `done_text` when
-  // it got through, and one that ends silently when it got through (and shows something otherwise).
-  int ExitFor(const saves::FlowReport& report);
-  int ExitWhenShown(std::string_view done_text);
-  int ExitWhenSilent();
 
   void ShowProgress(const std::string& text) override;
   void HideProgress() override;
@@ -70,8 +54,6 @@ class TerminalDialogs final : public saves::UserDialogs {
   std::string progress_caption_;
   std::string gauge_caption_;
   std::vector<std::string> shown_;
-  bool failed_ = false;
-  bool refused_ = false;
 };
 
 // The dialogs' texts break lines with "\r\n"; a terminal wants "\n".

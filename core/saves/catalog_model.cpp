@@ -1,6 +1,7 @@
 #include "core/saves/catalog_model.h"
 
 #include "core/common/events.h"
+#include "core/saves/flow_texts.h"
 
 namespace tq::saves {
 
@@ -49,7 +50,7 @@ void CatalogModel::OnAddMainNode(ps2fs::TfileIP&) {
   catalog_.clear();
   overflowed_ = false;
   have_saver_node_ = false;
-  AddTreeNode(kPs2TopNodeText, 0);
+  AddTreeNode(text::kPs2TopNode, 0);
   have_top_node_ = true;
   used_bytes_ = 0;
 }
@@ -80,7 +81,7 @@ void CatalogModel::OnPS1MainNode(int, ps1::TPs1FileitemRec&) {
   tree_.clear();
   have_saver_node_ = false;
   have_top_node_ = false;
-  AddTreeNode(kPs1TopNodeText, 0, kPs1TopNodeImage);
+  AddTreeNode(text::kPs1TopNode, 0, kPs1TopNodeImage);
   used_bytes_ = 0;
 }
 
@@ -101,7 +102,7 @@ void CatalogModel::OnProgress(int& Max, int& Min, int& process, bool&) { dialogs
 
 void CatalogModel::OnCannotConnect() {
   dialogs_.Beep();
-  dialogs_.Inform(kCannotConnectText);
+  dialogs_.Inform(text::kCannotConnect);
   connection_problem_shown_ = true;
 }
 

@@ -19,9 +19,6 @@ using scene::CatalogNode;
 using scene::kMaxCatalogNodes;
 using scene::PS1SaverIndex;
 
-inline constexpr const char* kCannotConnectText = "Cannot Connect to PS.";
-inline constexpr const char* kPs2TopNodeText = "Memory Card";
-inline constexpr const char* kPs1TopNodeText = "PS1 Memory Card";
 inline constexpr int kPs1TopNodeImage = 4;
 inline constexpr int kPs1SaverNodeImage = 1;
 

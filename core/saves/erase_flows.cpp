@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/ps1/card_service_texts.h"
+#include "core/saves/outcome_of_error.h"
 
 namespace tq::saves {
 namespace {
@@ -37,17 +38,17 @@ void ForgetSavers(SaverSession& session) {
 
 }  // namespace
 
-FlowReport EraseButtonClick(SaverSession& session) {
+FlowOutcome EraseButtonClick(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   ps2fs::TPS2MFMSYS& component = session.component();
   if (!component.CheckCard()) {
     dialogs.Inform(Text(text::kCannotConnect));
-    return FlowReport::Failed(OpenProblem(session));
+    return FlowOutcome::Refused(OpenProblem(session));
   }
   const std::string medium = text::MediumName(component.CardAccess().CardKind);
   dialogs.Beep();
   if (!dialogs.AskYesNo(MessageKind::Warning, text::EraseQuestion(medium))) {
-    return FlowReport::Stopped("the card was not erased");
+    return FlowOutcome::Cancelled("the card was not erased");
   }
 
   const ps1::CardServiceStatus erased = component.EraseCard();
@@ -58,39 +59,39 @@ FlowReport EraseButtonClick(SaverSession& session) {
     // A stopped or failed erase may have erased part of the card; saying nothing would leave the
     // user believing the card whole, or blank.
     dialogs.Inform(erased.message());
-    return FlowReport::Failed(erased.message());
+    return OutcomeOf(erased.failure());
   }
   dialogs.Inform(text::EraseComplete(medium));
-  return FlowReport::Done();
+  return FlowOutcome::Done();
 }
 
-FlowReport FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type_dialog) {
+FlowOutcome FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type_dialog) {
   UserDialogs& dialogs = session.dialogs();
   ps2fs::TPS2MFMSYS& component = session.component();
   if (!SmartMediaChosen(session)) {
     dialogs.Beep();
     dialogs.Inform(Text(text::kOnlyForSmartMedia));
-    return FlowReport::Failed("the SmartMedia slot is not the medium in use");
+    return FlowOutcome::Refused("the SmartMedia slot is not the medium in use");
   }
   // A busy link is told by the component's event; a card that does not answer is told here.
   const bool link_ready = LinkReady(session);
   if (!component.CheckCard()) {
     if (link_ready) dialogs.Inform(Text(text::kCannotConnect));
-    return FlowReport::Failed(link_ready ? OpenProblem(session) : "the card adapter is busy");
+    return link_ready ? FlowOutcome::Refused(OpenProblem(session)) : FlowOutcome::Failed("the card adapter is busy");
   }
 
   type_dialog.PreselectType(component.CardAccess().CardBytes);
   type_dialog.BeginModal();
   dialogs.ChooseSmartMediaType(type_dialog);
-  if (type_dialog.Result() != ps1::TPCformatDlg::ModalResult::Ok) return FlowReport::Stopped("no type was chosen");
+  if (type_dialog.Result() != ps1::TPCformatDlg::ModalResult::Ok) return FlowOutcome::Cancelled("no type was chosen");
 
   dialogs.Beep();
   if (!dialogs.AskYesNo(MessageKind::Warning, Text(text::kFormatEraseWarning))) {
-    return FlowReport::Stopped("the card was not formatted");
+    return FlowOutcome::Cancelled("the card was not formatted");
   }
   dialogs.Beep();
   if (!dialogs.AskYesNo(MessageKind::Warning, Text(text::kFormatUnformattedWarning))) {
-    return FlowReport::Stopped("the card was not formatted");
+    return FlowOutcome::Cancelled("the card was not formatted");
   }
 
   const std::string template_name = type_dialog.TemplateName();
@@ -99,7 +100,7 @@ FlowReport FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type_
   if (template_name.empty() || !std::filesystem::is_regular_file(template_path, error)) {
     dialogs.Beep();
     dialogs.Inform(text::MissingFile(template_path));
-    return FlowReport::Failed("the template \"" + template_path + "\" is not there");
+    return FlowOutcome::Refused("the template \"" + template_path + "\" is not there");
   }
 
   const ps1::CardServiceStatus formatted = component.FormatToPC(template_name);
@@ -111,10 +112,10 @@ FlowReport FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type_
   }
   if (!formatted) {
     dialogs.Inform(Text(text::kFormatNotComplete));
-    return FlowReport::Failed(formatted.message());
+    return OutcomeOf(formatted.failure());
   }
   dialogs.ShowMessage(MessageKind::Information, Text(text::kFormatDone));
-  return FlowReport::Done();
+  return FlowOutcome::Done();
 }
 
 }  // namespace tq::saves

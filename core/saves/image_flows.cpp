@@ -8,6 +8,7 @@
 #include "core/ps1/card_check.h"
 #include "core/ps1/card_service_texts.h"
 #include "core/ps1/ps1_image.h"
+#include "core/saves/outcome_of_error.h"
 
 namespace tq::saves {
 namespace {
@@ -32,7 +33,7 @@ FileDialogRequest ImageDialog(const text::FileFilter (&filters)[2]) {
 
 // The start of both buttons: a PS1 card must answer in the card port. Nothing when it did; otherwise
 // the user has been told and the flow ends with the returned report.
-std::optional<FlowReport> RefuseWithoutPs1Card(SaverSession& session) {
+std::optional<FlowOutcome> RefuseWithoutPs1Card(SaverSession& session) {
   ps2fs::TPS2MFMSYS& component = session.component();
   const ps1::Ps1CardCheck check = ps1::CheckPs1Card(component.CardAccess(), component.OnLinkSysbusy);
   if (check.ready()) return std::nullopt;
@@ -40,7 +41,7 @@ std::optional<FlowReport> RefuseWithoutPs1Card(SaverSession& session) {
   if (check.beepFirst()) dialogs.Beep();
   dialogs.Inform(Text(text::kInsertPs1Card));
   if (check.identifyAfter()) session.IdentifyAdapter();
-  return FlowReport::Failed(check.detail);
+  return FlowOutcome::Refused(check.detail);
 }
 
 // The ".mem" transfers move the gauge themselves rather than through the component's events.
@@ -48,17 +49,17 @@ TprocessBarEvent GaugeOf(UserDialogs& dialogs) {
   return [&dialogs](int& Max, int& Min, int& process, bool&) { dialogs.SetGauge(Min, Max, process); };
 }
 
-FlowReport ReadCard(SaverSession& session) {
+FlowOutcome ReadCard(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   const std::optional<FileChoice> choice = dialogs.SaveFile(Ps1ImageSaveDialog());
-  if (!choice) return FlowReport::Stopped("no file was chosen");
+  if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string path = ForcedImagePath(*choice);
 
   std::error_code error;
   if (std::filesystem::exists(path, error)) {
     dialogs.Beep();
     if (!dialogs.Confirm(text::ImageOverwriteQuestion(path))) {
-      return FlowReport::Stopped("\"" + path + "\" was not overwritten");
+      return FlowOutcome::Cancelled("\"" + path + "\" was not overwritten");
     }
   }
 
@@ -71,24 +72,24 @@ FlowReport ReadCard(SaverSession& session) {
   if (!result) {
     // The image was not written; the user must not take the old file (or none) for a copy of the card.
     dialogs.Inform(result.message());
-    return FlowReport::Failed(result.message());
+    return OutcomeOf(result.failure());
   }
   dialogs.Inform(Text(text::kCardReadComplete));
   dialogs.Beep();
-  return FlowReport::Done();
+  return FlowOutcome::Done();
 }
 
-FlowReport WriteCard(SaverSession& session) {
+FlowOutcome WriteCard(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   const std::optional<FileChoice> choice = dialogs.OpenFile(Ps1ImageOpenDialog());
-  if (!choice) return FlowReport::Stopped("no file was chosen");
+  if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string path = ForcedImagePath(*choice);
 
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     dialogs.Inform(Text(text::kFileNotExists));
     dialogs.Beep();
-    return FlowReport::Failed("there is no file \"" + path + "\"");
+    return FlowOutcome::Refused("there is no file \"" + path + "\"");
   }
 
   dialogs.ShowProgress(Text(text::kCardWriting));
@@ -99,7 +100,7 @@ FlowReport WriteCard(SaverSession& session) {
   if (!result) {
     dialogs.HideProgress();
     dialogs.Inform(result.message());
-    return FlowReport::Failed(result.message());
+    return OutcomeOf(result.failure());
   }
   dialogs.Beep();
   dialogs.Inform(Text(text::kCardWriteComplete));
@@ -107,7 +108,7 @@ FlowReport WriteCard(SaverSession& session) {
   // Only a session that has the PS1 card chosen lists its savers; another medium's list stays.
   if (session.Ps1CardChosen() && session.RescanCard()) session.RefreshSavers();
   dialogs.HideProgress();
-  return FlowReport::Done();
+  return FlowOutcome::Done();
 }
 
 }  // namespace
@@ -122,16 +123,16 @@ std::string ForcedImagePath(const FileChoice& choice) {
 FileDialogRequest Ps1ImageSaveDialog() { return ImageDialog(text::kSaveImageFilters); }
 FileDialogRequest Ps1ImageOpenDialog() { return ImageDialog(text::kOpenImageFilters); }
 
-FlowReport ReadPs1CardToImage(SaverSession& session) {
+FlowOutcome ReadPs1CardToImage(SaverSession& session) {
   if (auto refused = RefuseWithoutPs1Card(session)) return *refused;
-  FlowReport report = ReadCard(session);
+  FlowOutcome report = ReadCard(session);
   session.IdentifyAdapter();
   return report;
 }
 
-FlowReport WritePs1CardFromImage(SaverSession& session) {
+FlowOutcome WritePs1CardFromImage(SaverSession& session) {
   if (auto refused = RefuseWithoutPs1Card(session)) return *refused;
-  FlowReport report = WriteCard(session);
+  FlowOutcome report = WriteCard(session);
   session.IdentifyAdapter();
   return report;
 }

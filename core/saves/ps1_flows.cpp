@@ -3,16 +3,14 @@
 #include <filesystem>
 
 #include "core/ps1/ps1_saver_file.h"
-#include "core/saves/ps1_flows_texts.h"
+#include "core/saves/flow_texts.h"
+#include "core/saves/outcome_of_error.h"
 #include "core/saves/saver_session_ps1.h"
 
 namespace tq::saves {
 namespace {
 
 using ps1::CardServiceError;
-namespace text = ps1_text;
-
-std::string Text(std::string_view text) { return std::string(text); }
 
 bool FileExists(const std::string& path) {
   std::error_code error;
@@ -22,40 +20,40 @@ bool FileExists(const std::string& path) {
 // Reads a ".ps1" file as the main window does; a file that is no PS1 save, or that cannot hold its
 // save, is refused with the text the user knows for it.
 std::optional<ps1::Ps1SaverFileInfo> ReadSaverFile(UserDialogs& dialogs, const std::string& path,
-                                                   FlowReport& report) {
+                                                   FlowOutcome& report) {
   auto file = ps1::ReadPs1SaverFile(path);
   if (file) return *file;
-  dialogs.Inform(Text(file.code() == CardServiceError::NotPs1SaveFile ? text::kOnlySupport : text::kCreateFail));
-  report = FlowReport::Failed(file.message());
+  dialogs.Inform(file.code() == CardServiceError::NotPs1SaveFile ? text::kOnlySupport : text::kCreateFail);
+  report = OutcomeOf(file.failure());
   return std::nullopt;
 }
 
 // The room test before anything is deleted: "Not enough free space to create saver." when slots are
 // short, "Create saver Fail." when the file cannot hold the save it announces.
 bool CheckRoom(SaverSession& session, const ps1::Ps1SaverFileInfo& file, std::optional<int> replaced,
-               FlowReport& report) {
+               FlowOutcome& report) {
   auto fits = CheckPs1SaverFits(session, file, replaced);
   if (fits) return true;
-  session.dialogs().Inform(Text(fits.code() == CardServiceError::NotEnoughSpace ? text::kNotEnoughSpace
-                                                                                 : text::kCreateFail));
-  report = FlowReport::Failed(fits.message());
+  session.dialogs().Inform(fits.code() == CardServiceError::NotEnoughSpace ? text::kNotEnoughSpace
+                                                                            : text::kCreateFail);
+  report = OutcomeOf(fits.failure());
   return false;
 }
 
 // Deletes the saver a new one replaces and catalogues the card again; false (told) when either failed.
-bool DeleteReplacedSaver(SaverSession& session, int slot, FlowReport& report) {
+bool DeleteReplacedSaver(SaverSession& session, int slot, FlowOutcome& report) {
   UserDialogs& dialogs = session.dialogs();
   if (auto deleted = session.component().DeletePS1Saver(ps1::DirectoryFrameOf(slot)); !deleted) {
     dialogs.HideProgress();
-    dialogs.Inform(Text(text::kCreateFail));
-    report = FlowReport::Failed(deleted.message());
+    dialogs.Inform(text::kCreateFail);
+    report = FlowOutcome::Failed(deleted.message());
     return false;
   }
-  dialogs.ShowProgress(kScanCardText);
+  dialogs.ShowProgress(text::kScanCard);
   if (!session.RescanCard()) {
     dialogs.HideProgress();
-    dialogs.Inform(Text(text::kCreateFail));
-    report = FlowReport::Failed("the old saver was deleted, but the card could not be catalogued again");
+    dialogs.Inform(text::kCreateFail);
+    report = FlowOutcome::Failed("the old saver was deleted, but the card could not be catalogued again");
     return false;
   }
   session.BuildSaverList();
@@ -63,16 +61,16 @@ bool DeleteReplacedSaver(SaverSession& session, int slot, FlowReport& report) {
 }
 
 // The chosen saver's slot for BACKUP, DELETE and EDIT; nothing when the flow ends here.
-std::optional<int> TakeChosenSlot(SaverSession& session, bool tell_no_saver, FlowReport& report) {
+std::optional<int> TakeChosenSlot(SaverSession& session, bool tell_no_saver, FlowOutcome& report) {
   const std::optional<int> slot = ChosenPs1Slot(session);
   if (!slot) {
-    report = FlowReport::Stopped("no saver is chosen");
+    report = FlowOutcome::Refused("no saver is chosen");
     return std::nullopt;
   }
   session.SetChosenKey(static_cast<std::uint32_t>(*slot));
   if (*slot == kNoPs1Slot) {
-    if (tell_no_saver) session.dialogs().Inform(kNoSaverSelectedText);
-    report = FlowReport::Stopped("the chosen entry names no saver");
+    if (tell_no_saver) session.dialogs().Inform(text::kNoSaverSelected);
+    report = FlowOutcome::Refused("the chosen entry names no saver");
     return std::nullopt;
   }
   return slot;
@@ -80,27 +78,27 @@ std::optional<int> TakeChosenSlot(SaverSession& session, bool tell_no_saver, Flo
 
 }  // namespace
 
-FlowReport Ps1LoadSaver(SaverSession& session) {
+FlowOutcome Ps1LoadSaver(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   ps2fs::TPS2MFMSYS& component = session.component();
   const std::optional<FileChoice> choice = dialogs.OpenFile(text::Ps1SaverFileDialog());
-  if (!choice) return FlowReport::Stopped("no file was chosen");
+  if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
 
   // The slot table must describe the card as it is now before a saver is looked up or written.
-  if (!session.RescanCard()) return FlowReport::Failed("the PS1 card could not be catalogued");
-  FlowReport report;
+  if (!session.RescanCard()) return FlowOutcome::Failed("the PS1 card could not be catalogued: " + session.LastProblem());
+  FlowOutcome report;
   const std::optional<ps1::Ps1SaverFileInfo> file = ReadSaverFile(dialogs, path, report);
   if (!file) return report;
 
   const std::optional<int> existing = ListedPs1SaverNamed(session, file->Name);
   if (existing && !dialogs.Confirm(text::OverwriteSaverQuestion(file->Name))) {
-    dialogs.Inform(Text(text::kCreateCancelled));
-    return FlowReport::Stopped();
+    dialogs.Inform(text::kCreateCancelled);
+    return FlowOutcome::Cancelled("the saver \"" + file->Name + "\" was not replaced");
   }
   if (!CheckRoom(session, *file, existing, report)) return report;
   if (existing) {
-    dialogs.ShowProgress(Text(text::kDeleteOldSaverNow));
+    dialogs.ShowProgress(text::kDeleteOldSaverNow);
     const bool deleted = DeleteReplacedSaver(session, *existing, report);
     if (!deleted) {
       session.IdentifyAdapter();
@@ -109,100 +107,100 @@ FlowReport Ps1LoadSaver(SaverSession& session) {
     dialogs.HideProgress();
   }
 
-  dialogs.ShowProgress(Text(text::kCreateSaverNow));
+  dialogs.ShowProgress(text::kCreateSaverNow);
   auto imported = component.ImportPS1Saver(path);
   if (!imported) {
     dialogs.HideProgress();
     session.IdentifyAdapter();
-    dialogs.Inform(Text(text::kCreateFail));
-    return FlowReport::Failed(imported.message());
+    dialogs.Inform(text::kCreateFail);
+    return OutcomeOf(imported.failure());
   }
-  dialogs.ShowProgress(kScanCardText);
+  dialogs.ShowProgress(text::kScanCard);
   RescanAndRefreshSavers(session);
   dialogs.HideProgress();
   session.IdentifyAdapter();
-  dialogs.Inform(Text(text::kCreateComplete));
-  return FlowReport::Done();
+  dialogs.Inform(text::kCreateComplete);
+  return FlowOutcome::Done();
 }
 
-FlowReport Ps1Backup(SaverSession& session) {
+FlowOutcome Ps1Backup(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  FlowReport report;
+  FlowOutcome report;
   const std::optional<int> slot = TakeChosenSlot(session, false, report);
   if (!slot) return report;
 
   const std::optional<FileChoice> choice = dialogs.SaveFile(text::Ps1SaverFileDialog());
-  if (!choice) return FlowReport::Stopped("no file was chosen");
+  if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
   if (FileExists(path) && !dialogs.Confirm(text::OverwriteFileQuestion(path))) {
-    return FlowReport::Stopped("\"" + path + "\" was not overwritten");
+    return FlowOutcome::Cancelled("\"" + path + "\" was not overwritten");
   }
 
-  dialogs.ShowProgress(Text(text::kBackupSaverNow));
+  dialogs.ShowProgress(text::kBackupSaverNow);
   auto exported = session.component().ExportPS1Saver(path, *slot);
   dialogs.HideProgress();
   session.IdentifyAdapter();
   if (!exported) {
-    dialogs.Inform(Text(text::kBackupFail));
-    return FlowReport::Failed(exported.message());
+    dialogs.Inform(text::kBackupFail);
+    return OutcomeOf(exported.failure());
   }
-  dialogs.Inform(Text(text::kBackupComplete));
-  return FlowReport::Done();
+  dialogs.Inform(text::kBackupComplete);
+  return FlowOutcome::Done();
 }
 
-FlowReport Ps1Delete(SaverSession& session) {
+FlowOutcome Ps1Delete(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  FlowReport report;
+  FlowOutcome report;
   const std::optional<int> slot = TakeChosenSlot(session, true, report);
   if (!slot) return report;
 
   const std::string name = session.component().PS1Card().slot(*slot).FileName;
   dialogs.Beep();
-  if (!dialogs.Confirm(text::DeleteSaverQuestion(name))) return FlowReport::Stopped("the saver was not deleted");
+  if (!dialogs.Confirm(text::DeleteSaverQuestion(name))) return FlowOutcome::Cancelled("the saver was not deleted");
 
-  dialogs.ShowProgress(Text(text::kDeleteSaverNow));
+  dialogs.ShowProgress(text::kDeleteSaverNow);
   auto deleted = session.component().DeletePS1Saver(ps1::DirectoryFrameOf(*slot));
   session.SetChosenKey(0);
   if (!deleted) {
     dialogs.HideProgress();
     session.IdentifyAdapter();
-    dialogs.Inform(Text(text::kDeleteFail));
-    return FlowReport::Failed(deleted.message());
+    dialogs.Inform(text::kDeleteFail);
+    return OutcomeOf(deleted.failure());
   }
-  dialogs.ShowProgress(kScanCardText);
+  dialogs.ShowProgress(text::kScanCard);
   RescanAndRefreshSavers(session);
   dialogs.HideProgress();
   session.IdentifyAdapter();
-  dialogs.Inform(Text(text::kDeleteComplete));
-  return FlowReport::Done();
+  dialogs.Inform(text::kDeleteComplete);
+  return FlowOutcome::Done();
 }
 
-FlowReport Ps1Edit(SaverSession& session) {
+FlowOutcome Ps1Edit(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  FlowReport report;
+  FlowOutcome report;
   const std::optional<int> slot = TakeChosenSlot(session, true, report);
   if (!slot) return report;
 
   const std::string name = session.component().PS1Card().slot(*slot).FileName;
   const std::string scratch = session.ScratchFilePath();
-  dialogs.ShowProgress(Text(text::kSaverLoading));
+  dialogs.ShowProgress(text::kSaverLoading);
   auto exported = session.component().ExportPS1Saver(scratch, *slot);
   session.IdentifyAdapter();
   dialogs.HideProgress();
 
   if (!exported) {
-    dialogs.Inform(Text(text::kEditNotReady));
-    report = FlowReport::Failed(exported.message());
+    dialogs.Inform(text::kEditNotReady);
+    report = OutcomeOf(exported.failure());
   } else if (!dialogs.EditInHexEditor(scratch, text::EditorCaption(name))) {
-    report = FlowReport::Stopped("the copy was not saved in the hex editor");
+    report = FlowOutcome::Cancelled("the copy was not saved in the hex editor");
   } else {
-    dialogs.ShowProgress(Text(text::kSaverUpdate));
+    dialogs.ShowProgress(text::kSaverUpdate);
     report = Ps1WriteBack(session, scratch);
     if (report.done()) {
       dialogs.Beep();
-      dialogs.Inform(Text(text::kUpdateComplete));
+      dialogs.Inform(text::kUpdateComplete);
     }
-    dialogs.ShowProgress(kScanCardText);
+    dialogs.ShowProgress(text::kScanCard);
     RescanAndRefreshSavers(session);
     dialogs.HideProgress();
   }
@@ -210,13 +208,13 @@ FlowReport Ps1Edit(SaverSession& session) {
   return report;
 }
 
-FlowReport Ps1WriteBack(SaverSession& session, const std::string& path) {
+FlowOutcome Ps1WriteBack(SaverSession& session, const std::string& path) {
   UserDialogs& dialogs = session.dialogs();
-  FlowReport report;
+  FlowOutcome report;
   const std::optional<ps1::Ps1SaverFileInfo> file = ReadSaverFile(dialogs, path, report);
   if (!file) return report;
 
-  dialogs.ShowProgress(Text(text::kSaverUpdate));
+  dialogs.ShowProgress(text::kSaverUpdate);
   const std::optional<int> existing = ListedPs1SaverNamed(session, file->Name);
   if (!CheckRoom(session, *file, existing, report)) {
     dialogs.HideProgress();
@@ -227,10 +225,10 @@ FlowReport Ps1WriteBack(SaverSession& session, const std::string& path) {
   auto imported = session.component().ImportPS1Saver(path);
   dialogs.HideProgress();
   if (!imported) {
-    dialogs.Inform(Text(text::kCreateFail));
-    return FlowReport::Failed(imported.message());
+    dialogs.Inform(text::kCreateFail);
+    return OutcomeOf(imported.failure());
   }
-  return FlowReport::Done();
+  return FlowOutcome::Done();
 }
 
 }  // namespace tq::saves

@@ -1,41 +1,27 @@
 #pragma once
 // The saver operations on a PS1 card: LOAD_SAVER, BACKUP, DELETE and EDIT with its write-back. PS1
 // changes reach the card frame by frame at once, so every flow that changed the card catalogues it
-// again. Each flow talks to the user through the session's dialogs and reports how it ended.
+// again. Each flow talks to the user through the session's dialogs and returns how it ended; front
+// ends run them through the session's buttons.
 
 #include <string>
 
-#include "core/saves/ps1_flows_report.h"
+#include "core/saves/flow_outcome.h"
 #include "core/saves/saver_session.h"
 
 namespace tq::saves {
 
 // LOAD_SAVER: creates a saver from a ".ps1" file; a saver of the same name is replaced after a Yes,
 // and only once the new one is known to fit.
-FlowReport Ps1LoadSaver(SaverSession& session);
+FlowOutcome Ps1LoadSaver(SaverSession& session);
 // BACKUP: writes the chosen saver to a ".ps1" file.
-FlowReport Ps1Backup(SaverSession& session);
+FlowOutcome Ps1Backup(SaverSession& session);
 // DELETE: marks the chosen saver's blocks deleted after a Yes.
-FlowReport Ps1Delete(SaverSession& session);
+FlowOutcome Ps1Delete(SaverSession& session);
 // EDIT: hands a ".ps1" copy of the chosen saver to the hex editor and writes a saved copy back.
-FlowReport Ps1Edit(SaverSession& session);
+FlowOutcome Ps1Edit(SaverSession& session);
 // The write-back of an edited ".ps1" file at `path`: the saver of its name is replaced without a
 // question, once the edited one is known to fit.
-FlowReport Ps1WriteBack(SaverSession& session, const std::string& path);
-
-// The session's PS1 buttons. The last flow's report stays readable for front ends that want the
-// detail.
-class Ps1Flows final : public Ps1SaverFlows {
- public:
-  void LoadSaver(SaverSession& session) override { last_ = Ps1LoadSaver(session); }
-  void Backup(SaverSession& session) override { last_ = Ps1Backup(session); }
-  void Delete(SaverSession& session) override { last_ = Ps1Delete(session); }
-  void Edit(SaverSession& session) override { last_ = Ps1Edit(session); }
-
-  const FlowReport& LastReport() const { return last_; }
-
- private:
-  FlowReport last_;
-};
+FlowOutcome Ps1WriteBack(SaverSession& session, const std::string& path);
 
 }  // namespace tq::saves

@@ -9,37 +9,40 @@
 namespace tq::saves {
 namespace {
 
-constexpr const char* kBackupSaverText = "BACKUP SAVER NOW...";
-constexpr const char* kBackupCompleteText = "Saver backup complete.";
-constexpr const char* kBackupFailText = "Saver backup Fail.";
-
 FileDialogRequest SaveSaverFileRequest(const SaverSession& session) {
   FileDialogRequest request;
-  request.filters = {{kPs2SaverFilterText, kPs2SaverFilterPattern}};
-  request.default_extension = kPs2SaverExtension;
+  request.filters = {{text::kPs2SaverFilter, text::kPs2SaverPattern}};
+  request.default_extension = text::kPs2SaverExtension;
   request.initial_folder = session.DialogFolder();
   return request;
 }
 
 }  // namespace
 
-void BackupPs2Saver(SaverSession& session) {
+FlowOutcome BackupPs2Saver(SaverSession& session) {
   auto& dialogs = session.dialogs();
   const auto chosen = ChosenSaverDirectory(session);
-  if (!chosen) return;
+  if (!chosen) return FlowOutcome::Refused("no saver is chosen");
   const ps2fs::TfileIP record = *chosen;
 
   const auto choice = dialogs.SaveFile(SaveSaverFileRequest(session));
-  if (!choice) return;
+  if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   std::error_code error;
-  if (std::filesystem::exists(choice->path, error) && !dialogs.Confirm(OverwriteFileQuestion(choice->path))) return;
+  if (std::filesystem::exists(choice->path, error) &&
+      !dialogs.Confirm(text::OverwriteFileQuestion(FullPath(choice->path)))) {
+    return FlowOutcome::Cancelled("\"" + choice->path + "\" was not overwritten");
+  }
 
-  dialogs.ShowProgress(kBackupSaverText);
+  dialogs.ShowProgress(text::kBackupSaverNow);
   const auto exported = session.component().ExportSaver(choice->path, record);
   dialogs.HideProgress();
   session.IdentifyAdapter();
-  if (!exported) session.NoteProblem(exported.message());
-  dialogs.Inform(exported ? kBackupCompleteText : kBackupFailText);
+  if (!exported) {
+    dialogs.Inform(text::kBackupFail);
+    return FlowOutcome::Failed(exported.message());
+  }
+  dialogs.Inform(text::kBackupComplete);
+  return FlowOutcome::Done();
 }
 
 }  // namespace tq::saves

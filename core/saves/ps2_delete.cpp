@@ -4,38 +4,39 @@
 #include "core/saves/ps2_flows.h"
 
 namespace tq::saves {
-namespace {
 
-constexpr const char* kDeleteSaverText = "DELETE SAVER NOW...";
-constexpr const char* kDeleteFailText = "Delete Fail.";
-
-}  // namespace
-
-void DeletePs2Saver(SaverSession& session) {
+FlowOutcome DeletePs2Saver(SaverSession& session) {
   auto& dialogs = session.dialogs();
   const auto chosen = ChosenSaverDirectory(session);
-  if (!chosen) return;
+  if (!chosen) return FlowOutcome::Refused("no saver is chosen");
   const ps2fs::TfileIP record = *chosen;
 
   dialogs.Beep();
-  if (!dialogs.Confirm("Delete Saver \"" + record.name + "\" ?")) return;
+  if (!dialogs.Confirm(text::DeleteSaverQuestion(record.name))) return FlowOutcome::Cancelled("the saver was not deleted");
 
-  dialogs.ShowProgress(kDeleteSaverText);
+  dialogs.ShowProgress(text::kDeleteSaverNow);
   const auto deleted = session.component().DeleteSaver(record);
   dialogs.HideProgress();
+  FlowOutcome outcome = FlowOutcome::Done();
   if (deleted) {
-    dialogs.ShowProgress(kScanCardText);
-    if (session.RescanCard()) session.RefreshSavers();
+    dialogs.ShowProgress(text::kScanCard);
+    if (session.RescanCard()) {
+      session.RefreshSavers();
+    } else {
+      outcome = FlowOutcome::Failed("the saver was deleted, but the card could not be catalogued again: " +
+                                    session.LastProblem());
+    }
     dialogs.HideProgress();
   } else {
     // Whatever the failed delete changed in memory must not reach the card with a later commit.
     session.RescanCard();
     session.RefreshSavers();
-    session.NoteProblem(deleted.message());
-    dialogs.Inform(kDeleteFailText);
+    dialogs.Inform(text::kDeleteFail);
+    outcome = FlowOutcome::Failed(deleted.message());
   }
   session.IdentifyAdapter();
   session.SetChosenKey(0);
+  return outcome;
 }
 
 }  // namespace tq::saves

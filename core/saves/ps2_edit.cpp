@@ -10,13 +10,6 @@
 namespace tq::saves {
 namespace {
 
-constexpr const char* kSaverLoadingText = "SAVER LOADING...";
-constexpr const char* kSaverUpdateText = "SAVER UPDATE...";
-constexpr const char* kEditNotReadyText = "Edit function not ready";
-constexpr const char* kUpdateCompleteText = "Update complete.";
-constexpr const char* kUpdateFailText = "Update Fail.";
-constexpr const char* kEditorCaptionPrefix = "File :";
-
 enum class WriteBackEnd { Written, Declined, NoRoom, Failed };
 
 struct WriteBackReport {
@@ -48,7 +41,7 @@ WriteBackReport WriteBackSaver(SaverSession& session, const std::string& path, c
   const CatalogNode* old = session.catalog().FindSaverDirectory(*name);
   if (old != nullptr && *name != edited_name) {
     dialogs.Beep();
-    if (!dialogs.Confirm(OverwriteSaverQuestion(*name))) return {WriteBackEnd::Declined, {}, false};
+    if (!dialogs.Confirm(text::OverwriteSaverQuestion(*name))) return {WriteBackEnd::Declined, {}, false};
   }
   return FromWriteResult(WriteSaverInPlace(session, path, old, SaverWriteTexts{}));
 }
@@ -72,13 +65,13 @@ WriteBackReport WriteBackFile(SaverSession& session, const std::string& path, co
 
 }  // namespace
 
-void EditPs2Saver(SaverSession& session) {
+FlowOutcome EditPs2Saver(SaverSession& session) {
   auto& dialogs = session.dialogs();
   const auto chosen = ChooseListEntry(session);
-  if (!chosen) return;
+  if (!chosen) return FlowOutcome::Refused("no saver is chosen");
   if (session.ChosenKey() == 0) {
-    dialogs.Inform(kNoSaverSelectedText);
-    return;
+    dialogs.Inform(text::kNoSaverSelected);
+    return FlowOutcome::Refused("the chosen entry names no saver");
   }
   const CatalogNode* node = session.catalog().FindByKey(session.ChosenKey());
   const std::optional<ps2fs::TfileIP> record = node != nullptr ? std::optional(node->fileip) : std::nullopt;
@@ -88,48 +81,60 @@ void EditPs2Saver(SaverSession& session) {
   std::error_code ignored;
   std::filesystem::create_directories(std::filesystem::path(scratch).parent_path(), ignored);
   std::filesystem::remove(scratch, ignored);
-  bool editable = false;
   const bool is_saver = record && record->IsSaverDirectory();
   const bool is_file = record && !record->isDir && !record->IsDotEntry();
+  std::string copy_problem = "the chosen entry is neither a saver nor a file of one";
   if (is_saver || is_file) {
-    dialogs.ShowProgress(kSaverLoadingText);
-    const bool copied = is_saver ? session.component().ExportSaver(scratch, *record).ok()
-                                 : session.component().ExportEntry(scratch, *record).ok();
+    dialogs.ShowProgress(text::kSaverLoading);
+    const ps2fs::FsStatus copied = is_saver ? session.component().ExportSaver(scratch, *record)
+                                            : session.component().ExportEntry(scratch, *record);
     session.IdentifyAdapter();
     dialogs.HideProgress();
-    editable = copied && std::filesystem::exists(scratch, ignored);
+    if (!copied) {
+      copy_problem = copied.message();
+    } else if (!std::filesystem::exists(scratch, ignored)) {
+      copy_problem = "the copy " + scratch + " was not written";
+    } else {
+      copy_problem.clear();
+    }
   }
-  if (!editable) {
-    dialogs.Inform(kEditNotReadyText);
+  if (!copy_problem.empty()) {
+    dialogs.Inform(text::kEditNotReady);
     session.IdentifyAdapter();
-    return;
+    return is_saver || is_file ? FlowOutcome::Failed(copy_problem) : FlowOutcome::Refused(copy_problem);
   }
 
-  if (dialogs.EditInHexEditor(scratch, kEditorCaptionPrefix + record->name)) {
-    dialogs.ShowProgress(kSaverUpdateText);
+  FlowOutcome outcome = FlowOutcome::Cancelled("the copy was not saved in the hex editor");
+  if (dialogs.EditInHexEditor(scratch, text::EditorCaption(record->name))) {
+    dialogs.ShowProgress(text::kSaverUpdate);
     const WriteBackReport report =
         is_saver ? WriteBackSaver(session, scratch, record->name) : WriteBackFile(session, scratch, *record);
     switch (report.end) {
       case WriteBackEnd::Written:
         dialogs.Beep();
-        dialogs.Inform(kUpdateCompleteText);
+        dialogs.Inform(text::kUpdateComplete);
+        outcome = FlowOutcome::Done();
         break;
       case WriteBackEnd::Declined:
+        outcome = FlowOutcome::Cancelled("the edited copy was not written over the saver of its name");
         break;
       case WriteBackEnd::NoRoom:
-        dialogs.Inform(kNotEnoughSpaceText);
+        dialogs.Inform(text::kNotEnoughSpace);
+        outcome = FlowOutcome::Refused(report.problem);
         break;
       case WriteBackEnd::Failed:
         dialogs.Beep();
-        dialogs.Inform(kUpdateFailText);
+        dialogs.Inform(text::kUpdateFail);
         if (!report.problem.empty()) dialogs.Inform(report.problem);
+        outcome = FlowOutcome::Failed(report.problem.empty() ? session.LastProblem() : report.problem);
         break;
     }
-    dialogs.ShowProgress(kScanCardText);
+    dialogs.ShowProgress(text::kScanCard);
     if (session.RescanCard()) session.RefreshSavers();
     dialogs.HideProgress();
   }
   session.IdentifyAdapter();
+  return outcome;
 }
 
 }  // namespace tq::saves

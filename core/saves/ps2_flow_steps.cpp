@@ -85,7 +85,7 @@ std::optional<ps2fs::TfileIP> ChosenSaverDirectory(SaverSession& session) {
   if (!ChooseListEntry(session)) return std::nullopt;
   const CatalogNode* node = session.ChosenKey() != 0 ? session.catalog().FindByKey(session.ChosenKey()) : nullptr;
   if (node == nullptr || !node->fileip.IsSaverDirectory()) {
-    session.dialogs().Inform(kNoSaverSelectedText);
+    session.dialogs().Inform(text::kNoSaverSelected);
     return std::nullopt;
   }
   return node->fileip;
@@ -127,14 +127,10 @@ bool FitsOnCard(std::int64_t file_size, std::int64_t capacity, std::int64_t used
   return file_size < capacity - used;
 }
 
-std::string OverwriteSaverQuestion(const std::string& name) {
-  return "Saver \"" + name + "\" Exist on Memory card,\r\nDo you want to overwrite it ?";
-}
-
-std::string OverwriteFileQuestion(const std::string& path) {
+std::string FullPath(const std::string& path) {
   std::error_code error;
   const auto full = std::filesystem::absolute(path, error);
-  return (error ? path : full.string()) + ",\r\nExists on folder, do you want to overwrite it ?";
+  return error ? path : full.string();
 }
 
 SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
@@ -145,7 +141,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& pat
   if (!size) return Failed("The save file " + path + " cannot be read.");
   const std::int64_t old_space = old != nullptr ? SaverUsedBytes(session.catalog(), *old) : 0;
   if (!FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes() - old_space)) {
-    return SaverWriteResult{SaverWriteOutcome::NoRoom, kNotEnoughSpaceText, false};
+    return SaverWriteResult{SaverWriteOutcome::NoRoom, text::kNotEnoughSpace, false};
   }
 
   // The catalog's nodes do not survive a rescan: keep what is needed of the old saver.
@@ -165,7 +161,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& pat
       return Failed("The saver \"" + old_record.name + "\" could not be deleted: " + deleted.message());
     }
     if (!session.RescanCard()) {
-      return Lost(session, aside, old_record.name, kPs2SaverExtension, "The card could not be read again.");
+      return Lost(session, aside, old_record.name, text::kPs2SaverExtension, "The card could not be read again.");
     }
   }
 
@@ -180,7 +176,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& pat
   // The failed import may have left changes in memory and in the block cache; only a new scan
   // makes sure the next commit does not write them.
   if (!session.RescanCard()) {
-    return replacing ? Lost(session, aside, old_record.name, kPs2SaverExtension, problem) : Failed(problem);
+    return replacing ? Lost(session, aside, old_record.name, text::kPs2SaverExtension, problem) : Failed(problem);
   }
   if (!replacing) return Failed(problem);
 
@@ -188,7 +184,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& pat
   auto restored = component.ImportSaver(aside, root);
   if (!restored) {
     session.RescanCard();
-    return Lost(session, aside, old_record.name, kPs2SaverExtension, problem);
+    return Lost(session, aside, old_record.name, text::kPs2SaverExtension, problem);
   }
   RemoveFile(aside);
   session.RescanCard();
@@ -203,7 +199,7 @@ SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& pat
   if (!size) return Failed("The file " + path + " cannot be read.");
   const std::int64_t old_space = old != nullptr ? old->fileip.Length() : 0;
   if (!FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes() - old_space)) {
-    return SaverWriteResult{SaverWriteOutcome::NoRoom, kNotEnoughSpaceText, false};
+    return SaverWriteResult{SaverWriteOutcome::NoRoom, text::kNotEnoughSpace, false};
   }
 
   const bool replacing = old != nullptr;

@@ -7,16 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "core/saves/flow_texts.h"
 #include "core/saves/saver_session.h"
 
 namespace tq::saves {
 
-inline constexpr const char* kPs2SaverFilterText = "PS2 SINGLE RECORD(.psu)";
-inline constexpr const char* kPs2SaverFilterPattern = "*.psu";
-inline constexpr const char* kPs2SaverPsdFilterText = "PS2 SINGLE RECORD(.psd)";
-inline constexpr const char* kPs2SaverPsdFilterPattern = "*.psd";
-inline constexpr const char* kPs2SaverExtension = ".psu";
-inline constexpr const char* kNotEnoughSpaceText = "Not enough free space to create saver.";
 
 // The catalog node of the saver the chosen list entry names; sets ChosenKey to its node key.
 // Nothing when the chosen index lies outside the list (the operation then does nothing).
@@ -40,11 +35,8 @@ std::int64_t SaverUsedBytes(const CatalogModel& catalog, const CatalogNode& dire
 // the free space does not).
 bool FitsOnCard(std::int64_t file_size, std::int64_t capacity, std::int64_t used);
 
-// "Saver "<name>" Exist on Memory card,\r\nDo you want to overwrite it ?"
-std::string OverwriteSaverQuestion(const std::string& name);
-
-// "<full path>,\r\nExists on folder, do you want to overwrite it ?"
-std::string OverwriteFileQuestion(const std::string& path);
+// `path` made absolute, as the save dialog shows it; `path` itself when that cannot be done.
+std::string FullPath(const std::string& path);
 
 // Creating a saver from a save file, in place of `old` when there is one.
 enum class SaverWriteOutcome {

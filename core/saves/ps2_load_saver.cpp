@@ -6,31 +6,27 @@
 namespace tq::saves {
 namespace {
 
-constexpr const char* kDeleteOldSaverText = "DELETE OLD SAVER NOW...";
-constexpr const char* kCreateSaverText = "CREATE SAVER NOW...";
-constexpr const char* kCreateSaverFailText = "Create saver Fail.";
-
 FileDialogRequest OpenSaverFileRequest(const SaverSession& session) {
   FileDialogRequest request;
-  request.filters = {{kPs2SaverFilterText, kPs2SaverFilterPattern}, {kPs2SaverPsdFilterText, kPs2SaverPsdFilterPattern}};
-  request.default_extension = kPs2SaverExtension;
+  request.filters = {{text::kPs2SaverFilter, text::kPs2SaverPattern}, {text::kPs2SaverPsdFilter, text::kPs2SaverPsdPattern}};
+  request.default_extension = text::kPs2SaverExtension;
   request.initial_folder = session.DialogFolder();
   return request;
 }
 
 }  // namespace
 
-void LoadPs2Saver(SaverSession& session) {
+FlowOutcome LoadPs2Saver(SaverSession& session) {
   auto& dialogs = session.dialogs();
   const auto choice = dialogs.OpenFile(OpenSaverFileRequest(session));
-  if (!choice) return;
+  if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
 
   // Names and free space are judged on the card as it is now; a card that cannot be read leaves
   // nothing to judge them on (the scan has told the user why).
   if (!session.RescanCard()) {
     session.IdentifyAdapter();
-    return;
+    return FlowOutcome::Failed(session.LastProblem());
   }
 
   // Only a saver directory in the card's root can be replaced: a file of that name inside some
@@ -39,37 +35,44 @@ void LoadPs2Saver(SaverSession& session) {
   const CatalogNode* old = name ? session.catalog().FindSaverDirectory(*name) : nullptr;
   if (old != nullptr) {
     dialogs.Beep();
-    if (!dialogs.Confirm(OverwriteSaverQuestion(*name))) {
+    if (!dialogs.Confirm(text::OverwriteSaverQuestion(*name))) {
       session.IdentifyAdapter();
-      return;
+      return FlowOutcome::Cancelled("the saver \"" + *name + "\" was not replaced");
     }
   }
 
   const bool replacing = old != nullptr;
   const SaverWriteResult written =
-      WriteSaverInPlace(session, path, old, SaverWriteTexts{kDeleteOldSaverText, kCreateSaverText});
+      WriteSaverInPlace(session, path, old, SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
+  FlowOutcome outcome = FlowOutcome::Done();
   switch (written.outcome) {
     case SaverWriteOutcome::Written:
-      dialogs.ShowProgress(kScanCardText);
+      dialogs.ShowProgress(text::kScanCard);
       if (session.RescanCard()) {
         dialogs.HideProgress();
         session.RefreshSavers();
+      } else {
+        outcome = FlowOutcome::Failed("the saver was created, but the card could not be catalogued again: " +
+                                      session.LastProblem());
       }
       dialogs.HideProgress();
       break;
     case SaverWriteOutcome::NoRoom:
-      dialogs.Inform(kNotEnoughSpaceText);
+      dialogs.Inform(text::kNotEnoughSpace);
+      outcome = FlowOutcome::Refused(written.problem);
       break;
     case SaverWriteOutcome::Failed:
       dialogs.HideProgress();
       // The card may have changed on the way (the old saver deleted and put back).
       if (replacing) session.RefreshSavers();
-      dialogs.Inform(kCreateSaverFailText);
+      dialogs.Inform(text::kCreateFail);
       if (!written.problem.empty()) dialogs.Inform(written.problem);
+      outcome = FlowOutcome::Failed(written.problem);
       break;
   }
   session.SetChosenKey(0);
   session.IdentifyAdapter();
+  return outcome;
 }
 
 }  // namespace tq::saves

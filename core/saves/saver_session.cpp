@@ -1,5 +1,9 @@
 #include "core/saves/saver_session.h"
 
+#include "core/saves/erase_flows.h"
+#include "core/saves/flow_texts.h"
+#include "core/saves/image_flows.h"
+#include "core/saves/ps1_flows.h"
 #include "core/saves/ps2_flows.h"
 
 namespace tq::saves {
@@ -38,6 +42,7 @@ bool SaverSession::OpenMedium(link::DetectedCard medium) {
 }
 
 bool SaverSession::RescanCard() {
+  last_problem_.clear();
   catalog_.ForgetConnectionProblem();
   std::string problem;
   if (Ps1CardChosen()) {
@@ -111,64 +116,46 @@ void SaverSession::Reset() {
     IdentifyAdapter();
     return;
   }
-  dialogs_.Inform(kCannotConnectText);
+  dialogs_.Inform(text::kCannotConnect);
 }
 
-void SaverSession::LoadSaver() {
-  last_problem_.clear();
-  if (!catalog_.HasNodes()) {
-    dialogs_.Beep();
-    dialogs_.Inform(kNoCardCataloguedText);
-    return;
-  }
-  if (Ps1CardChosen()) {
-    if (ps1_flows_) {
-      ps1_flows_->LoadSaver(*this);
-    } else {
-      dialogs_.Inform("PS1 saves cannot be loaded in this build.");
+FlowOutcome SaverSession::LoadSaver() {
+  return RunFlow([this] {
+    if (!catalog_.HasNodes()) {
+      dialogs_.Beep();
+      dialogs_.Inform(text::kNoCardCatalogued);
+      return FlowOutcome::Refused("no card has been catalogued yet");
     }
-    return;
-  }
-  LoadPs2Saver(*this);
+    return Ps1CardChosen() ? Ps1LoadSaver(*this) : LoadPs2Saver(*this);
+  });
 }
 
-void SaverSession::Backup() {
-  last_problem_.clear();
-  if (Ps1CardChosen()) {
-    if (ps1_flows_) {
-      ps1_flows_->Backup(*this);
-    } else {
-      dialogs_.Inform("PS1 saves cannot be backed up in this build.");
-    }
-    return;
-  }
-  BackupPs2Saver(*this);
+FlowOutcome SaverSession::Backup() {
+  return RunFlow([this] { return Ps1CardChosen() ? Ps1Backup(*this) : BackupPs2Saver(*this); });
 }
 
-void SaverSession::Delete() {
-  last_problem_.clear();
-  if (Ps1CardChosen()) {
-    if (ps1_flows_) {
-      ps1_flows_->Delete(*this);
-    } else {
-      dialogs_.Inform("PS1 saves cannot be deleted in this build.");
-    }
-    return;
-  }
-  DeletePs2Saver(*this);
+FlowOutcome SaverSession::Delete() {
+  return RunFlow([this] { return Ps1CardChosen() ? Ps1Delete(*this) : DeletePs2Saver(*this); });
 }
 
-void SaverSession::Edit() {
-  last_problem_.clear();
-  if (Ps1CardChosen()) {
-    if (ps1_flows_) {
-      ps1_flows_->Edit(*this);
-    } else {
-      dialogs_.Inform("PS1 saves cannot be edited in this build.");
-    }
-    return;
-  }
-  EditPs2Saver(*this);
+FlowOutcome SaverSession::Edit() {
+  return RunFlow([this] { return Ps1CardChosen() ? Ps1Edit(*this) : EditPs2Saver(*this); });
+}
+
+FlowOutcome SaverSession::Erase() {
+  return RunFlow([this] { return EraseButtonClick(*this); });
+}
+
+FlowOutcome SaverSession::FormatToPc(ps1::TPCformatDlg& type_dialog) {
+  return RunFlow([&] { return FormatCardButtonClick(*this, type_dialog); });
+}
+
+FlowOutcome SaverSession::ReadPs1Image() {
+  return RunFlow([this] { return ReadPs1CardToImage(*this); });
+}
+
+FlowOutcome SaverSession::WritePs1Image() {
+  return RunFlow([this] { return WritePs1CardFromImage(*this); });
 }
 
 std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~psd._"; }

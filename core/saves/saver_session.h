@@ -4,8 +4,9 @@
 // saver operations. The desktop program and tq drive it; everything it asks of the user goes
 // through UserDialogs.
 //
-// The operations themselves live in their own files: the PS2 ones in ps2_flows.h, the PS1 ones
-// behind Ps1SaverFlows. They reach the session's parts through the accessors below.
+// The operations themselves live in their own files (ps2_flows.h, ps1_flows.h, image_flows.h,
+// erase_flows.h); the buttons below run them and return how they ended (flow_outcome.h). They reach
+// the session's parts through the accessors below.
 
 #include <cstdint>
 #include <functional>
@@ -18,27 +19,13 @@
 #include "core/link/transport.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "core/saves/catalog_model.h"
+#include "core/saves/flow_dialogs.h"
+#include "core/saves/flow_outcome.h"
 #include "core/saves/user_dialogs.h"
 #include "core/scene/saver_list.h"
 
 namespace tq::saves {
 
-inline constexpr const char* kNoCardCataloguedText = "file not opened";
-inline constexpr const char* kNoSaverSelectedText = "No saver selected.";
-inline constexpr const char* kScanCardText = "SCAN CARD";
-
-class SaverSession;
-
-// The saver operations on a PS1 card; the session hands the buttons over to them when the chosen
-// medium is a PS1 card.
-class Ps1SaverFlows {
- public:
-  virtual ~Ps1SaverFlows() = default;
-  virtual void LoadSaver(SaverSession& session) = 0;
-  virtual void Backup(SaverSession& session) = 0;
-  virtual void Delete(SaverSession& session) = 0;
-  virtual void Edit(SaverSession& session) = 0;
-};
 
 class SaverSession {
  public:
@@ -86,13 +73,21 @@ class SaverSession {
   void Reset();
 
   // ---- Saver operations (the buttons) -----------------------------------------------------------
+  // Each runs its flow to the end, talking to the user through the dialogs, and returns how it ended
+  // with the texts it showed.
   // LOAD_SAVER: "file not opened" with a beep when no card is catalogued; otherwise the import of
   // the chosen card's kind.
-  void LoadSaver();
-  void Backup();
-  void Delete();
-  void Edit();
-  void SetPs1Flows(Ps1SaverFlows* flows) { ps1_flows_ = flows; }
+  FlowOutcome LoadSaver();
+  FlowOutcome Backup();
+  FlowOutcome Delete();
+  FlowOutcome Edit();
+  // The erase button and "format card" (`type_dialog` is the one SmartMedia type dialog of the
+  // program; it keeps its selection between uses).
+  FlowOutcome Erase();
+  FlowOutcome FormatToPc(ps1::TPCformatDlg& type_dialog);
+  // "Read Ps1 " and "write PS1 card": the whole PS1 card to or from an image file.
+  FlowOutcome ReadPs1Image();
+  FlowOutcome WritePs1Image();
 
   // ---- What the operations work with ------------------------------------------------------------
   ps2fs::TPS2MFMSYS& component() { return component_; }
@@ -113,17 +108,22 @@ class SaverSession {
   // Returns the adapter to its idle state after card work; the answer is not used.
   void IdentifyAdapter();
 
-  // Why the last scan or saver operation failed, where the dialogs only gave the short text the user
-  // knows ("Cannot Connect to PS.", "Saver backup Fail."); empty when nothing failed since the
-  // operation began. A front end with room for the detail shows it next to that text.
+  // Why the last OpenMedium or RescanCard failed, where the dialogs only gave the short text the user
+  // knows ("Cannot Connect to PS."); empty when it did not. A front end with room for the detail
+  // shows it next to that text. (The buttons carry theirs in their outcome.)
   const std::string& LastProblem() const { return last_problem_; }
-  void NoteProblem(std::string problem) { last_problem_ = std::move(problem); }
 
  private:
+  // Runs one button's flow with the texts it shows collected into its outcome.
+  template <class Flow>
+  FlowOutcome RunFlow(Flow&& flow) {
+    dialogs_.BeginFlow();
+    return dialogs_.EndFlow(flow());
+  }
   void EmptyCatalogAndList();
   scene::SaverListContext ListContext();
 
-  UserDialogs& dialogs_;
+  FlowDialogs dialogs_;
   ps2fs::TPS2MFMSYS component_;
   CatalogModel catalog_;
   scene::SaverList savers_;
@@ -132,7 +132,6 @@ class SaverSession {
   std::optional<link::DetectedCard> chosen_medium_;
   std::string work_folder_;
   std::function<void()> on_savers_rebuilt_;
-  Ps1SaverFlows* ps1_flows_ = nullptr;
   std::string last_problem_;
 };
 

@@ -90,9 +90,9 @@ TEST_P(EraseButton, YesErasesEveryBlockAndForgetsTheSaversTheCardNoLongerHas) {
   const int rebuilt_before = lists_rebuilt_;
   dialogs_.AnswerYesNo(true);
 
-  const FlowReport report = EraseButtonClick(session_);
+  const FlowOutcome report = EraseButtonClick(session_);
 
-  EXPECT_TRUE(report.done()) << report.detail;
+  EXPECT_TRUE(report.done()) << report.reason;
   const std::string medium = c.medium_name;
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::Beep, ""},
                                                          {DialogKind::AskYesNo, "Do You want to Erase " + medium + " ?"},
@@ -113,7 +113,7 @@ TEST_P(EraseButton, NoLeavesCardAndSaversAlone) {
   const ByteVector before = CardBytes();
   dialogs_.AnswerYesNo(false);
 
-  const FlowReport report = EraseButtonClick(session_);
+  const FlowOutcome report = EraseButtonClick(session_);
 
   EXPECT_FALSE(report.done());
   EXPECT_EQ(dialogs_.Count(DialogKind::Inform), 0) << dialogs_.Transcript();
@@ -133,9 +133,9 @@ class EraseFlows : public SaverSessionTest {};
 TEST_F(EraseFlows, EraseWithoutACardAsksNothingAndSaysItCannotConnect) {
   fs::remove(bench_.cardPortImage());
 
-  const FlowReport report = EraseButtonClick(session_);
+  const FlowOutcome report = EraseButtonClick(session_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::Inform, "Cannot Connect to PS."}}))
       << dialogs_.Transcript();
 }
@@ -144,10 +144,10 @@ TEST_F(EraseFlows, EraseOfAPs1CardIsRefusedWithAReason) {
   ASSERT_TRUE(vadapter::CreateFormattedPs1Image(bench_.cardPortImage()).ok());
   const ByteVector before = CardBytes();
 
-  const FlowReport report = EraseButtonClick(session_);
+  const FlowOutcome report = EraseButtonClick(session_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
-  EXPECT_NE(report.detail.find("PS1 card"), std::string::npos) << report.detail;
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
+  EXPECT_NE(report.reason.find("PS1 card"), std::string::npos) << report.reason;
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Cannot Connect to PS."});
   EXPECT_EQ(CardBytes(), before);
 }
@@ -158,9 +158,9 @@ TEST_F(EraseFlows, EraseThatFailsPartWayNeverSaysCompleteAndTellsWhy) {
   dialogs_.AnswerYesNo(true);
   bench_.adapter().SetFaultPlan({.fail_transfer = 40});
 
-  const FlowReport report = EraseButtonClick(session_);
+  const FlowOutcome report = EraseButtonClick(session_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  EXPECT_EQ(report.end, FlowOutcome::End::Failed);
   const auto informs = dialogs_.Informs();
   ASSERT_EQ(informs.size(), 1u) << dialogs_.Transcript();
   EXPECT_EQ(informs[0].find("Erase complete"), std::string::npos);
@@ -210,9 +210,9 @@ TEST_F(FormatCard, ProgramsTheTemplateOfTheCardsSizeAfterBothWarnings) {
   dialogs_.AnswerYesNo(true);
   dialogs_.AnswerYesNo(true);
 
-  const FlowReport report = FormatCardButtonClick(session_, type_dialog_);
+  const FlowOutcome report = FormatCardButtonClick(session_, type_dialog_);
 
-  EXPECT_TRUE(report.done()) << report.detail;
+  EXPECT_TRUE(report.done()) << report.reason;
   EXPECT_EQ(type_dialog_.TemplateName(), "pcf16M.bin");
   EXPECT_EQ(dialogs_.events(),
             (std::vector<DialogEvent>{
@@ -262,7 +262,7 @@ TEST_P(FormatCardRefusals, SendNoEraseCommand) {
     dialogs_.AnswerYesNo(false);
   }
 
-  const FlowReport report = FormatCardButtonClick(session_, type_dialog_);
+  const FlowOutcome report = FormatCardButtonClick(session_, type_dialog_);
 
   EXPECT_FALSE(report.done());
   EXPECT_TRUE(dialogs_.ScriptUsedUp());
@@ -286,9 +286,9 @@ TEST_F(FormatCard, MissingTemplateIsNamedWithItsFullPath) {
   dialogs_.AnswerYesNo(true);
   dialogs_.AnswerYesNo(true);
 
-  const FlowReport report = FormatCardButtonClick(session_, type_dialog_);
+  const FlowOutcome report = FormatCardButtonClick(session_, type_dialog_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Missing file " + WorkFile("pcf16M.bin")});
   EXPECT_EQ(dialogs_.events().back(), (DialogEvent{DialogKind::Inform, "Missing file " + WorkFile("pcf16M.bin")}));
   EXPECT_EQ(dialogs_.events()[dialogs_.events().size() - 2], (DialogEvent{DialogKind::Beep, ""}));
@@ -317,9 +317,9 @@ TEST_F(FormatCard, ShortTemplateIsRefusedBeforeTheCardIsErased) {
   dialogs_.AnswerYesNo(true);
   dialogs_.AnswerYesNo(true);
 
-  const FlowReport report = FormatCardButtonClick(session_, type_dialog_);
+  const FlowOutcome report = FormatCardButtonClick(session_, type_dialog_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Format Not Complete.."});
   EXPECT_EQ(dialogs_.Count(DialogKind::ShowMessage), 0);
   EXPECT_TRUE(PagesSent(bench_.TakeTrace(), kSmBlockErase).empty());
@@ -329,9 +329,9 @@ TEST_F(FormatCard, ShortTemplateIsRefusedBeforeTheCardIsErased) {
 TEST_F(FormatCard, IsOnlyForSmartMedia) {
   const ByteVector before = CardBytes();  // the fixture's PS2 card in the card port
 
-  const FlowReport report = FormatCardButtonClick(session_, type_dialog_);
+  const FlowOutcome report = FormatCardButtonClick(session_, type_dialog_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::Beep, ""},
                                                          {DialogKind::Inform, "Only for Smartmedia(TM)."}}));
   EXPECT_TRUE(bench_.TakeTrace().empty());
@@ -355,10 +355,10 @@ TEST_F(FormatCard, SixtyFourMegabyteCardPreselectsNothing) {
   dialogs_.AnswerYesNo(true);
   dialogs_.AnswerYesNo(true);
   bench_.TakeTrace();
-  const FlowReport report = FormatCardButtonClick(session_, type_dialog_);
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  const FlowOutcome report = FormatCardButtonClick(session_, type_dialog_);
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Format Not Complete.."});
-  EXPECT_NE(report.detail.find("not changed"), std::string::npos) << report.detail;
+  EXPECT_NE(report.reason.find("not changed"), std::string::npos) << report.reason;
   EXPECT_TRUE(PagesSent(bench_.TakeTrace(), kSmBlockErase).empty());
 
   // The dialog model keeps the choice for the next use.

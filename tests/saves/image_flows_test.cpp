@@ -104,9 +104,9 @@ TEST_F(Ps1ImageFlows, ReadWritesAMemImageWithItsHeader) {
   const std::string path = TempFile("card.mem");
   dialogs_.AnswerSaveFile(path, 1);
 
-  const FlowReport report = ReadPs1CardToImage(session_);
+  const FlowOutcome report = ReadPs1CardToImage(session_);
 
-  EXPECT_TRUE(report.done()) << report.detail;
+  EXPECT_TRUE(report.done()) << report.reason;
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::SaveFile, path},
                                                          {DialogKind::ShowProgress, "CARD READING..."},
                                                          {DialogKind::HideProgress, ""},
@@ -132,9 +132,9 @@ TEST_F(Ps1ImageFlows, ReadWithThePssFilterWritesTheBareFrames) {
   PutCard(PatternedCard());
   dialogs_.AnswerSaveFile(TempFile("card.bin"), 2);
 
-  const FlowReport report = ReadPs1CardToImage(session_);
+  const FlowOutcome report = ReadPs1CardToImage(session_);
 
-  EXPECT_TRUE(report.done()) << report.detail;
+  EXPECT_TRUE(report.done()) << report.reason;
   EXPECT_FALSE(fs::exists(TempFile("card.bin")));
   EXPECT_EQ(::tq::testing::ReadFileBytes(TempFile("card.PSS")), Card());
 }
@@ -146,7 +146,7 @@ TEST_F(Ps1ImageFlows, ReadOverAnExistingFileAsksFirst) {
   dialogs_.AnswerConfirm(false);
   bench_.TakeTrace();
 
-  const FlowReport report = ReadPs1CardToImage(session_);
+  const FlowOutcome report = ReadPs1CardToImage(session_);
 
   EXPECT_FALSE(report.done());
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::SaveFile, path},
@@ -182,8 +182,8 @@ TEST_P(Ps1CardCheckRefusals, TellTheUserToInsertAPs1Card) {
   for (bool reading : {true, false}) {
     SCOPED_TRACE(reading ? "read" : "write");
     dialogs_.ClearEvents();
-    const FlowReport report = reading ? ReadPs1CardToImage(session_) : WritePs1CardFromImage(session_);
-    EXPECT_EQ(report.end, FlowReport::End::Failed);
+    const FlowOutcome report = reading ? ReadPs1CardToImage(session_) : WritePs1CardFromImage(session_);
+    EXPECT_EQ(report.end, FlowOutcome::End::Refused);
     std::vector<DialogEvent> expected;
     if (c.beep_first) expected.push_back({DialogKind::Beep, ""});
     expected.push_back({DialogKind::Inform, "Please insert PS1 Card."});
@@ -224,9 +224,9 @@ TEST_F(Ps1ImageFlows, WriteFromAMemImageReplacesTheCardAndListsItsSavers) {
   ASSERT_EQ(session_.saverList().Count, 0);
   dialogs_.AnswerOpenFile(path, 1);
 
-  const FlowReport report = WritePs1CardFromImage(session_);
+  const FlowOutcome report = WritePs1CardFromImage(session_);
 
-  EXPECT_TRUE(report.done()) << report.detail;
+  EXPECT_TRUE(report.done()) << report.reason;
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::OpenFile, path},
                                                          {DialogKind::ShowProgress, "CARD WRITING..."},
                                                          {DialogKind::Beep, ""},
@@ -246,9 +246,9 @@ TEST_F(Ps1ImageFlows, WriteLooksForTheNameTheFilterForces) {
   const ByteVector before = Card();
   dialogs_.AnswerOpenFile(path, 1);
 
-  const FlowReport report = WritePs1CardFromImage(session_);
+  const FlowOutcome report = WritePs1CardFromImage(session_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::OpenFile, path},
                                                          {DialogKind::Inform, "File not exists."},
                                                          {DialogKind::Beep, ""}}));
@@ -276,14 +276,14 @@ TEST_P(Ps1BadImages, LeaveTheCardUntouched) {
   const ByteVector before = Card();
   dialogs_.AnswerOpenFile(path, GetParam().filter);
 
-  const FlowReport report = WritePs1CardFromImage(session_);
+  const FlowOutcome report = WritePs1CardFromImage(session_);
 
-  EXPECT_EQ(report.end, FlowReport::End::Failed);
+  EXPECT_EQ(report.end, FlowOutcome::End::Refused);
   EXPECT_EQ(Card(), before);
   EXPECT_FALSE(dialogs_.ProgressVisible());
   const auto informs = dialogs_.Informs();
   ASSERT_EQ(informs.size(), 1u) << dialogs_.Transcript();
-  EXPECT_EQ(informs[0], report.detail);
+  EXPECT_EQ(informs[0], report.reason);
   EXPECT_EQ(std::count(informs.begin(), informs.end(), "CARD WRITE COMPLETE."), 0);
 }
 

@@ -61,7 +61,6 @@ class Ps1SaverFlows : public ::testing::Test {
     bench_.Start();
     auto initialised = session_.Initialise(transport_, clock_, bench_.workFolder().string() + "/");
     ASSERT_TRUE(initialised.ok()) << initialised.message();
-    session_.SetPs1Flows(&flows_);
     session_.SetSaversRebuiltObserver([this] { ++lists_rebuilt_; });
   }
 
@@ -115,7 +114,7 @@ class Ps1SaverFlows : public ::testing::Test {
   link::RecordingClock clock_{bench_.clock(), bench_.recorder()};
   ::tq::testing::ScriptedDialogs dialogs_;
   SaverSession session_{dialogs_};
-  Ps1Flows flows_;
+  FlowOutcome last_;  // how the last button ended
   int lists_rebuilt_ = 0;
 };
 
@@ -129,9 +128,9 @@ TEST_F(Ps1SaverFlows, LoadSaverWritesTheSaveIntoFreeSlotsAndListsIt) {
   WriteBytes(path, file);
   dialogs_.AnswerOpenFile(path);
 
-  session_.LoadSaver();
+  last_ = session_.LoadSaver();
 
-  EXPECT_TRUE(flows_.LastReport().done()) << flows_.LastReport().detail;
+  EXPECT_TRUE(last_.done()) << last_.reason;
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::OpenFile, path},
                                                          {DialogKind::ShowProgress, "CREATE SAVER NOW..."},
                                                          {DialogKind::ShowProgress, "SCAN CARD"},
@@ -171,9 +170,9 @@ TEST_P(Ps1LoadRefusals, LeaveTheCardAsItWas) {
   const ByteVector before = Card();
   dialogs_.AnswerOpenFile(path);
 
-  session_.LoadSaver();
+  last_ = session_.LoadSaver();
 
-  EXPECT_EQ(flows_.LastReport().end, FlowReport::End::Failed);
+  EXPECT_EQ(last_.end, FlowOutcome::End::Refused);
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{GetParam().inform}) << dialogs_.Transcript();
   EXPECT_FALSE(dialogs_.ProgressVisible());
   EXPECT_EQ(Card(), before);
@@ -212,12 +211,12 @@ TEST_F(Ps1SaverFlows, LoadSaverOfAnExistingNameAsksAndNoKeepsTheOld) {
   dialogs_.AnswerOpenFile(WriteSaverFile("BASLUS-00001SAME", 1, 2));
   dialogs_.AnswerConfirm(false);
 
-  session_.LoadSaver();
+  last_ = session_.LoadSaver();
 
   EXPECT_EQ(dialogs_.Texts(DialogKind::Confirm),
             std::vector<std::string>{"Saver \"BASLUS-00001SAME\" Exist on Memory card,\r\nDo you want to overwrite it ?"});
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Create saver cancelled."});
-  EXPECT_FALSE(flows_.LastReport().done());
+  EXPECT_FALSE(last_.done());
   EXPECT_EQ(Card(), before);
 }
 
@@ -231,9 +230,9 @@ TEST_F(Ps1SaverFlows, LoadSaverOfAnExistingNameReplacesItAfterYes) {
   dialogs_.AnswerOpenFile(path);
   dialogs_.AnswerConfirm(true);
 
-  session_.LoadSaver();
+  last_ = session_.LoadSaver();
 
-  EXPECT_TRUE(flows_.LastReport().done()) << flows_.LastReport().detail;
+  EXPECT_TRUE(last_.done()) << last_.reason;
   EXPECT_EQ(dialogs_.Progress(), (std::vector<std::string>{"DELETE OLD SAVER NOW...", "SCAN CARD", "CREATE SAVER NOW...",
                                                            "SCAN CARD"}));
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Create saver complete."});
@@ -258,10 +257,10 @@ TEST_F(Ps1SaverFlows, LoadSaverThatCannotFitKeepsTheSaverItWasToReplace) {
   dialogs_.AnswerOpenFile(WriteSaverFile("BASLUS-00001SAME", 4, 3));
   dialogs_.AnswerConfirm(true);
 
-  session_.LoadSaver();
+  last_ = session_.LoadSaver();
 
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Not enough free space to create saver."});
-  EXPECT_EQ(flows_.LastReport().end, FlowReport::End::Failed);
+  EXPECT_EQ(last_.end, FlowOutcome::End::Refused);
   EXPECT_EQ(Card(), before);
 }
 
@@ -271,18 +270,18 @@ TEST_F(Ps1SaverFlows, LoadSaverWhoseWritesFailNeverSaysComplete) {
   // Far enough in to pass the scan and fail among the frame writes.
   bench_.adapter().SetFaultPlan({.fail_transfer = 200});
 
-  session_.LoadSaver();
+  last_ = session_.LoadSaver();
 
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Create saver Fail."}) << dialogs_.Transcript();
   EXPECT_FALSE(dialogs_.ProgressVisible());
-  EXPECT_EQ(flows_.LastReport().end, FlowReport::End::Failed);
-  EXPECT_FALSE(flows_.LastReport().detail.empty());
+  EXPECT_EQ(last_.end, FlowOutcome::End::Failed);
+  EXPECT_FALSE(last_.reason.empty());
 }
 
 TEST_F(Ps1SaverFlows, LoadSaverCancelledInTheDialogDoesNothing) {
   OpenCard();
   dialogs_.AnswerOpenFile(std::nullopt);
-  session_.LoadSaver();
+  last_ = session_.LoadSaver();
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::OpenFile, ""}}));
   EXPECT_TRUE(bench_.TakeTrace().empty());
 }
@@ -297,9 +296,9 @@ TEST_F(Ps1SaverFlows, BackupWritesTheChosenSaverInChainOrder) {
   const std::string path = TempFile("back.ps1");
   dialogs_.AnswerSaveFile(path);
 
-  session_.Backup();
+  last_ = session_.Backup();
 
-  EXPECT_TRUE(flows_.LastReport().done()) << flows_.LastReport().detail;
+  EXPECT_TRUE(last_.done()) << last_.reason;
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::SaveFile, path},
                                                          {DialogKind::ShowProgress, "BACKUP SAVER NOW..."},
                                                          {DialogKind::HideProgress, ""},
@@ -323,7 +322,7 @@ TEST_F(Ps1SaverFlows, BackupOverAnExistingFileAsksWithItsPath) {
   dialogs_.AnswerSaveFile(path);
   dialogs_.AnswerConfirm(false);
 
-  session_.Backup();
+  last_ = session_.Backup();
 
   EXPECT_EQ(dialogs_.Texts(DialogKind::Confirm),
             std::vector<std::string>{path + ",\r\nExists on folder, do you want to overwrite it ?"});
@@ -333,7 +332,7 @@ TEST_F(Ps1SaverFlows, BackupOverAnExistingFileAsksWithItsPath) {
   dialogs_.ClearEvents();
   dialogs_.AnswerSaveFile(path);
   dialogs_.AnswerConfirm(true);
-  session_.Backup();
+  last_ = session_.Backup();
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Saver backup complete."});
   EXPECT_EQ(::tq::testing::ReadFileBytes(path).size(), kFrame + kBlock);
 }
@@ -349,10 +348,10 @@ TEST_F(Ps1SaverFlows, BackupOfABrokenChainFailsWithoutAFile) {
   const std::string path = TempFile("broken.ps1");
   dialogs_.AnswerSaveFile(path);
 
-  session_.Backup();
+  last_ = session_.Backup();
 
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Saver backup Fail."});
-  EXPECT_EQ(flows_.LastReport().end, FlowReport::End::Failed);
+  EXPECT_EQ(last_.end, FlowOutcome::End::Failed);
   EXPECT_FALSE(fs::exists(path));
 }
 
@@ -366,7 +365,7 @@ TEST_F(Ps1SaverFlows, DeleteMarksEveryBlockDeletedAfterYes) {
   const ByteVector before = Card();
   dialogs_.AnswerConfirm(true);
 
-  session_.Delete();
+  last_ = session_.Delete();
 
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::Beep, ""},
                                                          {DialogKind::Confirm, "Delete Saver \"BESLES-00002GONE\" ?"},
@@ -395,7 +394,7 @@ TEST_F(Ps1SaverFlows, DeleteAnsweredNoChangesNothing) {
   const ByteVector before = Card();
   dialogs_.AnswerConfirm(false);
 
-  session_.Delete();
+  last_ = session_.Delete();
 
   EXPECT_EQ(dialogs_.Count(DialogKind::Inform), 0);
   EXPECT_EQ(dialogs_.Count(DialogKind::ShowProgress), 0);
@@ -405,9 +404,9 @@ TEST_F(Ps1SaverFlows, DeleteAnsweredNoChangesNothing) {
 
 TEST_F(Ps1SaverFlows, ButtonsOnAnEmptyCardDoNothing) {
   OpenCard();
-  session_.Backup();
-  session_.Delete();
-  session_.Edit();
+  last_ = session_.Backup();
+  last_ = session_.Delete();
+  last_ = session_.Edit();
   EXPECT_TRUE(dialogs_.events().empty()) << dialogs_.Transcript();
   EXPECT_TRUE(bench_.TakeTrace().empty());
 }
@@ -425,9 +424,9 @@ TEST_F(Ps1SaverFlows, EditWritesTheSavedCopyBackInPlaceOfTheSaver) {
     return true;
   });
 
-  session_.Edit();
+  last_ = session_.Edit();
 
-  EXPECT_TRUE(flows_.LastReport().done()) << flows_.LastReport().detail;
+  EXPECT_TRUE(last_.done()) << last_.reason;
   EXPECT_EQ(dialogs_.Texts(DialogKind::HexEditor), std::vector<std::string>{"File :BASLUS-00001EDIT"});
   EXPECT_EQ(dialogs_.Progress().front(), "SAVER LOADING...");
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Update complete."});
@@ -446,7 +445,7 @@ TEST_F(Ps1SaverFlows, EditNotSavedLeavesTheCardAlone) {
   const ByteVector before = Card();
   dialogs_.AnswerHexEditor([](const std::string&, const std::string&) { return false; });
 
-  session_.Edit();
+  last_ = session_.Edit();
 
   EXPECT_EQ(dialogs_.Count(DialogKind::Inform), 0);
   EXPECT_EQ(Card(), before);
@@ -473,10 +472,10 @@ TEST_P(Ps1WriteBackRefusals, KeepTheEditedSaver) {
     return true;
   });
 
-  session_.Edit();
+  last_ = session_.Edit();
 
   EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{GetParam().inform}) << dialogs_.Transcript();
-  EXPECT_FALSE(flows_.LastReport().done());
+  EXPECT_FALSE(last_.done());
   EXPECT_FALSE(dialogs_.ProgressVisible());
   EXPECT_EQ(Card(), before);
   EXPECT_EQ(session_.saverList().Count, 2);

@@ -1,0 +1,35 @@
+#include "core/saves/outcome_of_error.h"
+
+namespace tq::saves {
+
+FlowOutcome OutcomeOf(const Failure<ps1::CardServiceError>& failure) {
+  using ps1::CardServiceError;
+  switch (failure.code) {
+    case CardServiceError::NoCard:
+    case CardServiceError::NotPs1Card:
+    case CardServiceError::NotSmartMedia:
+    case CardServiceError::OutOfReach:
+    case CardServiceError::FileTooShort:
+    case CardServiceError::NotAnImage:
+    case CardServiceError::NotPs1SaveFile:
+    case CardServiceError::NoFreeSlot:
+    case CardServiceError::NotEnoughSpace:
+    case CardServiceError::NoSaver:
+    case CardServiceError::EmptySave:
+    case CardServiceError::MissingTemplate:
+    case CardServiceError::TemplateTooShort:
+      return FlowOutcome::Refused(failure.message);
+    case CardServiceError::Cancelled:
+      return FlowOutcome::Cancelled(failure.message);
+    case CardServiceError::LinkBusy:
+    case CardServiceError::LinkFailed:
+    case CardServiceError::FileOpenFailed:
+    case CardServiceError::FileWriteFailed:
+    case CardServiceError::OutsideCard:
+    case CardServiceError::BrokenChain:
+      break;
+  }
+  return FlowOutcome::Failed(failure.message);
+}
+
+}  // namespace tq::saves
