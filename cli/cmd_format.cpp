@@ -32,7 +32,9 @@ class FormatCommand final : public Command {
                             "file system (--medium sm picks a SmartMedia card)");
     }
     link::TCardAccess& access = **context.CardAccess();
-    if (!access.OpenCard()) return context.Failed("the card could not be opened: " + access.LastOpenProblem());
+    if (auto opened = access.OpenCard(); !opened) {
+      return context.Failed("the card could not be opened: " + opened.message());
+    }
 
     // Refuse a card the format cannot serve before asking anything.
     if (auto layout = ps2fs::ComputeFormatLayout(access.PageCount(), access.PagesPerBlock()); !layout) {
@@ -50,7 +52,7 @@ class FormatCommand final : public Command {
     context.terminal().EndProgress();
     access.CloseCard();
     // Card operations leave the adapter idle for the next command; its answer changes nothing here.
-    (void)access.Com->IdentifyAdapter();
+    (void)access.IdentifyAdapter();
     if (!formatted) {
       return context.Failed(formatted.message() + "; run 'tq format' again once the adapter answers");
     }

@@ -15,10 +15,10 @@ class IdentifyCommand final : public Command {
   int Run(Context& context) override {
     auto access = context.CardAccess();
     if (!access) return context.Failed(access.message());
-    auto answered = (*access)->Com->IdentifyAdapter();
+    auto answered = (*access)->IdentifyAdapter();
     if (!answered) return context.Failed(answered.message());
     if (!*answered) return context.Failed("the adapter did not give the identify reply");
-    const auto& info = (*access)->Com->transport().Info();
+    const auto& info = (*access)->Adapter();
     context.terminal().Print("Adapter answered" +
                              (info.Product.empty() ? std::string() : ": " + info.Manufacturer + " " + info.Product));
     return kExitOk;

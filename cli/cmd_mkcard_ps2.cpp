@@ -70,8 +70,8 @@ int MakePs2CardImage(Context& context, const std::string& file, int megabytes, b
     if (auto init = access.Init(scratch.work().string(), adapter.transport(), adapter.clock()); !init) {
       return context.Failed(init.message());
     }
-    if (!access.OpenCard()) {
-      return context.Failed("the new card image could not be opened: " + access.LastOpenProblem());
+    if (auto opened = access.OpenCard(); !opened) {
+      return context.Failed("the new card image could not be opened: " + opened.message());
     }
     ps2fs::FormatOptions options{ps2fs::Ps2TimeNow(), [&](int done, int total) {
                                    context.terminal().Progress("Formatting", done, total);

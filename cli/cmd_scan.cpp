@@ -10,7 +10,7 @@ namespace {
 std::string DescribeMedium(link::TCardAccess& access, link::DetectedCard card) {
   char line[160];
   access.SelectCard(card);
-  const bool opened = access.OpenCard();
+  const bool opened = access.OpenCard().ok();
   if (card == link::DetectedCard::PS1) {
     std::snprintf(line, sizeof line, "ps1  PS1 memory card     %6d KB  1024 frames, 64 frames per block", 128);
     return line;

@@ -61,7 +61,7 @@ class FuzzBench {
     (void)vadapter::CreateErasedImage(cardPortImage(), 16384);
     ps2fs::TPS2MFMSYS& component = Start();
     component.CardAccess().SelectCard(link::DetectedCard::PS2);
-    if (component.CardAccess().OpenCard()) {
+    if (component.CardAccess().OpenCard().ok()) {
       (void)ps2fs::FormatPs2Card(component.CardAccess(), ps2fs::FormatOptions{});
     }
     return ReadAll(cardPortImage());

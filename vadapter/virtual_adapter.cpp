@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/link/card_geometry.h"
 #include "core/link/commands.h"
+#include "core/link/page_number.h"
 #include "core/link/page_record.h"
 #include "vadapter/ps2_ecc.h"
 
@@ -33,19 +35,6 @@ bool FrameIo(const std::string& path, int frame, std::uint8_t* bytes, bool write
 }
 
 }  // namespace
-
-std::optional<std::uint8_t> SmartMediaDeviceCode(int pages) {
-  switch (pages) {
-    case 8192: return 0xE3;
-    case 16384: return 0xE6;
-    case 32768: return 0x73;
-    case 65536: return 0x75;
-    case 131072: return 0x76;
-    default: return std::nullopt;
-  }
-}
-
-int SmartMediaPagesPerBlock(int pages) { return pages >= 32768 ? 32 : 16; }
 
 VirtualAdapter::VirtualAdapter(std::string folder) : folder_(std::move(folder)) {
   device_path_ = "virtual:" + folder_;
@@ -133,8 +122,9 @@ void VirtualAdapter::LoadSmartMedia() {
   const auto size = fs::file_size(path, error);
   if (error || size % FlashImage::kRecordBytes != 0) return;
   const int pages = static_cast<int>(size / FlashImage::kRecordBytes);
-  if (!SmartMediaDeviceCode(pages)) return;
-  if (auto image = FlashImage::Open(path, SmartMediaPagesPerBlock(pages)); image) {
+  const auto device_code = link::SmartMediaDeviceCodeFor(pages);
+  if (!device_code) return;
+  if (auto image = FlashImage::Open(path, link::SmartMediaGeometryFor(*device_code).pages_per_block); image) {
     smart_media_ = std::move(*image);
   }
 }
@@ -155,16 +145,16 @@ LinkStatus VirtualAdapter::SendPacket(std::span<const std::uint8_t, 16> packet) 
   if (auto ok = BeginTransfer(); !ok) return ok;
   std::array<std::uint8_t, 16> bytes{};
   std::copy(packet.begin(), packet.end(), bytes.begin());
-  Execute(bytes);
-  return {};
+  return Execute(bytes);
 }
 
-void VirtualAdapter::Execute(const std::array<std::uint8_t, 16>& packet) {
+LinkStatus VirtualAdapter::Execute(const std::array<std::uint8_t, 16>& packet) {
   namespace cmd = link::command;
   reply_.reset();
   pending_write_ = PendingWrite::None;
-  const int page = packet[2] | packet[3] << 8;   // page lo, page hi
-  const int frame = packet[2] << 8 | packet[3];  // frame hi, frame lo
+  const link::PacketArguments arguments{packet[2], packet[3]};
+  const int page = static_cast<int>(link::DecodePage(arguments).value);
+  const int frame = link::DecodeFrame(arguments).value;
 
   if (Is(packet, cmd::kReset)) {
     if (packet[2] == cmd::kIdentifyArgument) {
@@ -192,7 +182,7 @@ void VirtualAdapter::Execute(const std::array<std::uint8_t, 16>& packet) {
     if (smart_media_) {
       Reply(0x00);
       (*reply_)[0] = 0xEC;  // maker code
-      (*reply_)[1] = *SmartMediaDeviceCode(smart_media_->pages());
+      (*reply_)[1] = *link::SmartMediaDeviceCodeFor(smart_media_->pages());
     } else {
       Reply(cmd::kNothingThere);
     }
@@ -206,10 +196,11 @@ void VirtualAdapter::Execute(const std::array<std::uint8_t, 16>& packet) {
   } else if (Is(packet, cmd::kSMPageWrite)) {
     pending_write_ = PendingWrite::SmPage;
     pending_target_ = page;
-  } else if (Is(packet, cmd::kPS2BlockErase)) {
-    if (ps2_card_) (void)ps2_card_->EraseBlockOf(page);
-  } else if (Is(packet, cmd::kSMBlockErase)) {
-    if (smart_media_) (void)smart_media_->EraseBlockOf(page);
+  } else if (Is(packet, cmd::kPS2BlockErase) || Is(packet, cmd::kSMBlockErase)) {
+    std::optional<FlashImage>& image = Is(packet, cmd::kPS2BlockErase) ? ps2_card_ : smart_media_;
+    if (image && !image->EraseBlockOf(page)) {
+      return Fail(LinkError::TransferFailed, "the card image could not be erased");
+    }
   } else if (Is(packet, cmd::kPS1FrameRead)) {
     Reply(cmd::kNothingThere);
     if (port_card_ == PortCard::Ps1 && frame < 1024) {
@@ -220,6 +211,7 @@ void VirtualAdapter::Execute(const std::array<std::uint8_t, 16>& packet) {
     pending_write_ = PendingWrite::Ps1Frame;
     pending_target_ = frame;
   }
+  return {};
 }
 
 LinkStatus VirtualAdapter::ReadReply(std::span<std::uint8_t> buffer) {

@@ -22,10 +22,6 @@ inline constexpr const char* kSmartMediaImage = "smartmedia.img";
 inline constexpr std::size_t kPs1ImageBytes = 131072;
 inline constexpr std::size_t kPs2ImageUnitBytes = 135168;  // 256 page records
 
-// Device code a SmartMedia card of `pages` pages answers with; nullopt for sizes no card has.
-std::optional<std::uint8_t> SmartMediaDeviceCode(int pages);
-int SmartMediaPagesPerBlock(int pages);
-
 // Test hooks: make the adapter fail like hardware does.
 struct FaultPlan {
   // The transfer with this number (1 = the first after the plan is set) fails once.
@@ -62,7 +58,8 @@ class VirtualAdapter final : public link::Transport {
   void LoadSmartMedia();
   void Reply(std::uint8_t fill);
   void ReplyPage(std::optional<FlashImage>& image, int page);
-  void Execute(const std::array<std::uint8_t, 16>& packet);
+  // Fails only when the card image itself could not be changed.
+  link::LinkStatus Execute(const std::array<std::uint8_t, 16>& packet);
   link::LinkStatus ApplyWrite(std::span<const std::uint8_t> data);
 
   std::string folder_;

@@ -1,20 +1,11 @@
 #include "core/link/card_access.h"
 
 #include <algorithm>
+#include <cassert>
+
+#include "core/link/tps2mcom.h"
 
 namespace tq::link {
-
-SmartMediaGeometry SmartMediaGeometryFor(std::uint8_t device_code) {
-  switch (device_code) {
-    case 0x6B:
-    case 0xE3:
-    case 0xE5: return {16, 8192};
-    case 0x73: return {32, 32768};
-    case 0x75: return {32, 65536};
-    case 0x76: return {32, 131072};
-    default: return {16, 16384};
-  }
-}
 
 bool IsPs2CardReply(const std::array<std::uint8_t, 8>& r) {
   return std::none_of(r.begin(), r.begin() + 4, [](std::uint8_t b) {
@@ -31,116 +22,105 @@ bool IsSmartMediaReply(const std::array<std::uint8_t, 4>& r) {
   return r[0] != command::kNothingThere && r[1] != command::kNothingThere && r[3] != command::kNothingThere;
 }
 
+TCardAccess::TCardAccess() = default;
+TCardAccess::~TCardAccess() = default;
+
 ConfigStatus TCardAccess::Init(std::string work_folder, Transport& transport, Clock& clock) {
-  WorkFolder = std::move(work_folder);
-  Com = std::make_unique<TPS2Mcom>(transport, clock);
+  work_folder_ = std::move(work_folder);
+  if (work_folder_.empty() || work_folder_.back() != '/') work_folder_ += '/';
+  settings_ = {};
+  opened_ = false;
+  kind_ = CardKindCode::CardPort;
+  frames_.reset();
+  smart_media_.reset();
+  card_port_.reset();
+  com_ = std::make_unique<TPS2Mcom>(transport, clock);
+  card_port_ = std::make_unique<CardPortPages>(*com_);
+  smart_media_ = std::make_unique<SmartMediaPages>(*com_);
+  frames_ = std::make_unique<Ps1FrameDevice>(*com_);
   return LoadConfig(*this);
 }
 
-void TCardAccess::Done() { Com.reset(); }
+void TCardAccess::Done() {
+  frames_.reset();
+  smart_media_.reset();
+  card_port_.reset();
+  com_.reset();
+}
 
-bool TCardAccess::OpenCard() {
-  BlockBytes = kDefaultBlockBytes;
-  CardBytes = kDefaultCardBytes;
-  Opened = false;
+bool TCardAccess::LinkReady() const { return com_ && com_->LinkReady(); }
+
+CardOpenResult TCardAccess::OpenCard() {
+  geometry_ = kDefaultGeometry;
+  ps1_geometry_ = false;
+  opened_ = false;
   last_open_problem_.clear();
+  auto fail = [this](CardError code, std::string why) -> CardOpenResult {
+    last_open_problem_ = why;
+    return Fail(code, std::move(why));
+  };
+  if (!com_) return fail(CardError::NotSetUp, "the card adapter link is not set up");
 
-  if (CardKind == static_cast<std::uint8_t>(CardKindCode::CardPort)) {
-    IsPS1 = false;
-    auto reply = Com->PS2CardQuery();
-    if (!reply) {
-      last_open_problem_ = reply.message();
-      return false;
-    }
+  if (kind_ == CardKindCode::CardPort) {
+    holds_ps1_ = false;
+    auto reply = com_->PS2CardQuery();
+    if (!reply) return fail(CardError::TransferFailed, reply.message());
     const auto& r = *reply;
     if (IsPs2CardReply(r)) {
       // A reply claiming no pages per block or no pages would make every block computation divide by
       // zero; no real card says that, so it counts as no card.
-      if (r[2] == 0 || r[5] == 0) {
-        last_open_problem_ = "the card port reported a card without pages";
-        return false;
-      }
-      BlockBytes = r[2] * static_cast<std::int32_t>(kPageRecordBytes);
-      CardBytes = r[5] * 256 * static_cast<std::int32_t>(kPageRecordBytes);
-      Opened = true;
-      return true;
+      if (r[2] == 0 || r[5] == 0) return fail(CardError::NoCard, "the card port reported a card without pages");
+      geometry_ = CardGeometry{r[2], r[5] * 256};
+    } else if (IsPs1CardReply(r)) {
+      holds_ps1_ = true;
+      ps1_geometry_ = true;
+      return fail(CardError::Ps1Card, "the card port holds a PS1 card");
+    } else {
+      return fail(CardError::NoCard, "no card in the card port");
     }
-    if (IsPs1CardReply(r)) {
-      CardBytes = kPs1CardBytes;
-      BlockBytes = kPs1FrameBlockBytes;
-      IsPS1 = true;
-      last_open_problem_ = "the card port holds a PS1 card";
-      return false;
-    }
-    last_open_problem_ = "no card in the card port";
-    return false;
+  } else {
+    auto reply = com_->SMCardQuery();
+    if (!reply) return fail(CardError::TransferFailed, reply.message());
+    if (!IsSmartMediaReply(*reply)) return fail(CardError::NoCard, "no card in the SmartMedia slot");
+    geometry_ = SmartMediaGeometryFor((*reply)[1]);
   }
-
-  auto reply = Com->SMCardQuery();
-  if (!reply) {
-    last_open_problem_ = reply.message();
-    return false;
-  }
-  if (!IsSmartMediaReply(*reply)) {
-    last_open_problem_ = "no card in the SmartMedia slot";
-    return false;
-  }
-  const SmartMediaGeometry geometry = SmartMediaGeometryFor((*reply)[1]);
-  BlockBytes = geometry.pages_per_block * static_cast<std::int32_t>(kPageRecordBytes);
-  CardBytes = geometry.pages * static_cast<std::int32_t>(kPageRecordBytes);
-  Opened = true;
-  return true;
+  Pages().geometry_ = geometry_;
+  opened_ = true;
+  return geometry_;
 }
 
 bool TCardAccess::CloseCard() {
-  Opened = false;
+  opened_ = false;
   return true;
 }
 
-void TCardAccess::SeekPage(int page) {
-  PageLow = static_cast<std::uint8_t>(page & 0xFF);
-  PageHigh = static_cast<std::uint8_t>((page >> 8) & 0xFF);
+PageDevice& TCardAccess::Pages() {
+  assert(com_);
+  if (kind_ == CardKindCode::SmartMediaSlot) return *smart_media_;
+  return *card_port_;
 }
 
-LinkStatus TCardAccess::FetchPage(PageRecord& record) {
-  if (CardKind == static_cast<std::uint8_t>(CardKindCode::SmartMediaSlot)) {
-    return Com->SMPageRead(PageLow, PageHigh, record);
-  }
-  return Com->PS2PageRead(PageLow, PageHigh, record);
+Ps1FrameDevice& TCardAccess::Frames() {
+  assert(com_);
+  return *frames_;
 }
 
-LinkStatus TCardAccess::WritePage(int page, const PageRecord& record) {
-  const auto lo = static_cast<std::uint8_t>(page & 0xFF);
-  const auto hi = static_cast<std::uint8_t>((page >> 8) & 0xFF);
-  if (CardKind == static_cast<std::uint8_t>(CardKindCode::SmartMediaSlot)) {
-    return Com->SMPageWrite(lo, hi, record);
-  }
-  return Com->PS2PageWrite(lo, hi, record);
-}
-
-LinkStatus TCardAccess::WriteBlock(int first_page, std::span<const std::uint8_t> buffer) {
+LinkStatus TCardAccess::WriteBlock(BlockNo block, std::span<const std::uint8_t> buffer) {
   const int pages = PagesPerBlock();
   if (buffer.size() < static_cast<std::size_t>(pages) * kPageRecordBytes) {
     return Fail(LinkError::ShortTransfer, "block buffer holds fewer pages than a block");
   }
-  const auto lo = static_cast<std::uint8_t>(first_page & 0xFF);
-  const auto hi = static_cast<std::uint8_t>((first_page >> 8) & 0xFF);
-  const bool smart_media = CardKind == static_cast<std::uint8_t>(CardKindCode::SmartMediaSlot);
-
-  if (smart_media) {
-    if (auto erased = Com->SMBlockErase(lo, hi); !erased) return erased;
-  } else {
-    if (auto erased = Com->PS2BlockErase(lo, hi); !erased) return erased;
-    EraseDelay();
-  }
+  PageDevice& device = Pages();
+  if (auto erased = device.EraseBlock(block); !erased) return erased;
+  if (kind_ == CardKindCode::CardPort) EraseDelay();
+  const PageNo first = geometry_.FirstPageOf(block);
   PageRecord record;
   for (int i = 0; i < pages; ++i) {
     std::copy_n(buffer.begin() + static_cast<std::ptrdiff_t>(i * kPageRecordBytes), kPageRecordBytes,
                 record.begin());
-    // A block starts at a multiple of its page count, so the low byte never carries within it.
-    const auto page_lo = static_cast<std::uint8_t>(lo + i);
-    auto written = smart_media ? Com->SMPageWrite(page_lo, hi, record) : Com->PS2PageWrite(page_lo, hi, record);
-    if (!written) return written;
+    if (auto written = device.ProgramPage(PageNo{first.value + static_cast<std::uint32_t>(i)}, record); !written) {
+      return written;
+    }
   }
   return LinkStatus::Ok();
 }
@@ -148,35 +128,50 @@ LinkStatus TCardAccess::WriteBlock(int first_page, std::span<const std::uint8_t>
 void TCardAccess::EraseDelay() {
   // Some cards need extra time after an erase; the wait ends at the (d + 1)-th change of the
   // wall-clock second, so it lasts between d and d + 1 seconds.
-  const std::int32_t ticks = Com->EraseDelay;
+  const std::int32_t ticks = settings_.erase_delay;
   if (ticks <= 0) return;
-  Clock& clock = Com->clock();
+  Clock& clock = com_->clock();
   for (std::int32_t i = 0; i <= ticks; ++i) {
     const std::int64_t second = clock.WallClockSecond();
     while (clock.WallClockSecond() == second) clock.Yield();
   }
 }
 
+LinkStatus TCardAccess::ResetAdapter() {
+  if (!com_) return Fail(LinkError::NotPresent, "the card adapter link is not set up");
+  return com_->ResetAdapter();
+}
+
+LinkResult<bool> TCardAccess::IdentifyAdapter() {
+  if (!com_) return Fail(LinkError::NotPresent, "the card adapter link is not set up");
+  return com_->IdentifyAdapter();
+}
+
+const AdapterInfo& TCardAccess::Adapter() const {
+  assert(com_);
+  return com_->transport().Info();
+}
+
 LinkResult<std::vector<DetectedCard>> TCardAccess::DetectCards() {
+  if (!com_) return Fail(LinkError::NotPresent, "the card adapter link is not set up");
   std::vector<DetectedCard> found;
-  auto port = Com->PS2CardQuery();
+  auto port = com_->PS2CardQuery();
   if (!port) return port.failure();
   if (IsPs2CardReply(*port)) found.push_back(DetectedCard::PS2);
   if (IsPs1CardReply(*port)) found.push_back(DetectedCard::PS1);
 
-  auto slot = Com->SMCardQuery();
+  auto slot = com_->SMCardQuery();
   if (!slot) return slot.failure();
   if (IsSmartMediaReply(*slot)) found.push_back(DetectedCard::SmartMedia);
 
   if (!found.empty()) {
-    if (auto identified = Com->IdentifyAdapter(); !identified) return identified.failure();
+    if (auto identified = com_->IdentifyAdapter(); !identified) return identified.failure();
   }
   return found;
 }
 
 void TCardAccess::SelectCard(DetectedCard code) {
-  CardKind = static_cast<std::uint8_t>(code == DetectedCard::SmartMedia ? CardKindCode::SmartMediaSlot
-                                                                        : CardKindCode::CardPort);
+  kind_ = code == DetectedCard::SmartMedia ? CardKindCode::SmartMediaSlot : CardKindCode::CardPort;
 }
 
 }  // namespace tq::link

@@ -1,23 +1,29 @@
 #pragma once
-// The card-access object: one per process. It asks the medium in use for its geometry and maps page
-// read, page program and block rewrite onto the commands of that medium (a PS2 card on the card port,
-// or a SmartMedia card holding a PS2 card image). A PS1 card on the card port is recognised and left
-// to the PS1 frame access.
+// The card-access object: one per process. It asks the medium in use for its geometry and gives the
+// layers above a page device for it (a PS2 card on the card port, or a SmartMedia card holding a PS2
+// card image) and a frame device for a PS1 card on the card port. It alone owns the command component.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/link/adapter_info.h"
+#include "core/link/card_error.h"
+#include "core/link/card_geometry.h"
 #include "core/link/clock.h"
 #include "core/link/link_config.h"
 #include "core/link/link_error.h"
+#include "core/link/page_device.h"
+#include "core/link/page_number.h"
 #include "core/link/page_record.h"
-#include "core/link/tps2mcom.h"
 #include "core/link/transport.h"
 
 namespace tq::link {
+
+class TPS2Mcom;
 
 enum class CardKindCode : std::uint8_t { CardPort = 1, SmartMediaSlot = 2 };
 enum class DetectedCard : std::uint8_t { PS2 = 1, PS1 = 2, SmartMedia = 3 };
@@ -27,13 +33,6 @@ inline constexpr std::int32_t kDefaultCardBytes = 8650752;    // 16384 pages
 inline constexpr std::int32_t kPs1CardBytes = 131072;
 inline constexpr std::int32_t kPs1FrameBlockBytes = 128;
 
-struct SmartMediaGeometry {
-  std::int32_t pages_per_block;
-  std::int32_t pages;
-};
-// Geometry of a SmartMedia card by its device code; unknown codes read as an 8 MB card.
-SmartMediaGeometry SmartMediaGeometryFor(std::uint8_t device_code);
-
 // What the card-port and SmartMedia replies say is there.
 bool IsPs2CardReply(const std::array<std::uint8_t, 8>& r);
 bool IsPs1CardReply(const std::array<std::uint8_t, 8>& r);
@@ -41,46 +40,75 @@ bool IsSmartMediaReply(const std::array<std::uint8_t, 4>& r);
 
 class TCardAccess {
  public:
-  // Sets the working folder, creates the command component and loads "RO2D.cfg". A failed load
-  // leaves the component usable with its defaults.
+  TCardAccess();
+  ~TCardAccess();
+  TCardAccess(const TCardAccess&) = delete;
+  TCardAccess& operator=(const TCardAccess&) = delete;
+
+  // Sets the working folder (with a trailing separator), creates the command component, selects the
+  // card port with no card open and loads "RO2D.cfg". A failed load leaves the link usable with its
+  // defaults.
   ConfigStatus Init(std::string work_folder, Transport& transport, Clock& clock);
   void Done();
+  bool Initialised() const { return com_ != nullptr; }
+  // Whether card work can be sent now.
+  bool LinkReady() const;
 
-  // Queries the medium of CardKind and sets the geometry. False when nothing usable answered, when the
-  // card is a PS1 card (IsPS1 then true), or when the query could not be sent or read.
-  bool OpenCard();
+  // Queries the medium of the selected kind; its geometry, or why there is no usable card (a PS1
+  // card on the card port among the reasons).
+  CardOpenResult OpenCard();
   bool CloseCard();
-
-  void SeekPage(int page);
-  // Reads the page latched by SeekPage.
-  LinkStatus FetchPage(PageRecord& record);
-  // Programs one page without erasing it.
-  LinkStatus WritePage(int page, const PageRecord& record);
-  // Erases the block that starts at `first_page` and programs all its pages from `buffer`
-  // (BlockBytes bytes: page records back to back).
-  LinkStatus WriteBlock(int first_page, std::span<const std::uint8_t> buffer);
-
-  LinkResult<std::vector<DetectedCard>> DetectCards();
-  void SelectCard(DetectedCard code);
-
-  std::int32_t PagesPerBlock() const { return BlockBytes / static_cast<std::int32_t>(kPageRecordBytes); }
-  std::int32_t PageCount() const { return CardBytes / static_cast<std::int32_t>(kPageRecordBytes); }
-  std::int32_t BlockCount() const { return PageCount() / PagesPerBlock(); }
+  bool Opened() const { return opened_; }
+  // The last OpenCard on the card port found a PS1 card; an open of the SmartMedia slot leaves it.
+  bool HoldsPs1Card() const { return holds_ps1_; }
   // Why the last OpenCard failed, for front ends that show more than the caller's own message.
   const std::string& LastOpenProblem() const { return last_open_problem_; }
 
-  std::uint8_t CardKind = 1;
-  bool Opened = false;
-  std::string WorkFolder;
-  std::int32_t BlockBytes = kDefaultBlockBytes;
-  std::int32_t CardBytes = kDefaultCardBytes;
-  std::unique_ptr<TPS2Mcom> Com;
-  std::uint8_t PageLow = 0;
-  std::uint8_t PageHigh = 0;
-  bool IsPS1 = false;
+  LinkResult<std::vector<DetectedCard>> DetectCards();
+  void SelectCard(DetectedCard code);
+  CardKindCode CardKind() const { return kind_; }
+  bool SmartMediaSelected() const { return kind_ == CardKindCode::SmartMediaSlot; }
+
+  // The page device of the selected kind, and the PS1 frame device. Only after Init.
+  PageDevice& Pages();
+  Ps1FrameDevice& Frames();
+
+  // Geometry of the card last opened (the defaults when none answered). The byte sizes describe a
+  // PS1 card after an open found one: the whole card and one frame.
+  const CardGeometry& Geometry() const { return geometry_; }
+  std::int32_t PagesPerBlock() const { return geometry_.pages_per_block; }
+  std::int32_t PageCount() const { return geometry_.pages; }
+  std::int32_t BlockCount() const { return geometry_.Blocks(); }
+  std::int32_t BlockBytes() const { return ps1_geometry_ ? kPs1FrameBlockBytes : geometry_.BlockBytes(); }
+  std::int32_t CardBytes() const { return ps1_geometry_ ? kPs1CardBytes : geometry_.CardBytes(); }
+
+  // Erases the block and programs all its pages from `buffer` (BlockBytes bytes: page records back
+  // to back). On the card port the configured erase delay follows the erase.
+  LinkStatus WriteBlock(BlockNo block, std::span<const std::uint8_t> buffer);
+
+  LinkStatus ResetAdapter();
+  // Also returns the adapter to its idle state after card work.
+  LinkResult<bool> IdentifyAdapter();
+  const AdapterInfo& Adapter() const;
+
+  const std::string& WorkFolder() const { return work_folder_; }
+  const LinkSettings& Settings() const { return settings_; }
+  void UseSettings(const LinkSettings& settings) { settings_ = settings; }
 
  private:
   void EraseDelay();
+
+  CardKindCode kind_ = CardKindCode::CardPort;
+  bool opened_ = false;
+  bool holds_ps1_ = false;
+  bool ps1_geometry_ = false;
+  CardGeometry geometry_ = kDefaultGeometry;
+  std::string work_folder_;
+  LinkSettings settings_;
+  std::unique_ptr<TPS2Mcom> com_;
+  std::unique_ptr<CardPortPages> card_port_;
+  std::unique_ptr<SmartMediaPages> smart_media_;
+  std::unique_ptr<Ps1FrameDevice> frames_;
   std::string last_open_problem_;
 };
 

@@ -88,8 +88,7 @@ Result<LinkSettings, ConfigError> ParseConfigText(std::string_view text) {
 }
 
 ConfigStatus LoadConfig(TCardAccess& access) {
-  if (access.WorkFolder.empty() || access.WorkFolder.back() != '/') access.WorkFolder += '/';
-  const std::string path = access.WorkFolder + std::string(kConfigFileName);
+  const std::string path = access.WorkFolder() + std::string(kConfigFileName);
 
   std::string text;
   if (!std::filesystem::exists(path)) {
@@ -100,13 +99,12 @@ ConfigStatus LoadConfig(TCardAccess& access) {
   }
   auto settings = ParseConfigText(text);
   if (!settings) return settings.failure();
-  access.Com->PortBase = settings->port_base;
-  access.Com->EraseDelay = settings->erase_delay;
+  access.UseSettings(*settings);
   return ConfigStatus::Ok();
 }
 
 ConfigStatus SaveConfig(TCardAccess& access, std::uint16_t port, std::int32_t delay) {
-  return WriteConfigFile(access.WorkFolder + std::string(kConfigFileName), std::to_string(port),
+  return WriteConfigFile(access.WorkFolder() + std::string(kConfigFileName), std::to_string(port),
                          std::to_string(delay));
 }
 

@@ -31,8 +31,8 @@ struct LinkSettings {
 // line takes its default text.
 Result<LinkSettings, ConfigError> ParseConfigText(std::string_view text);
 
-// Reads the file from the card-access object's working folder into its command component, creating
-// it with the default texts when it is missing. Adds the trailing separator to WorkFolder.
+// Reads the file from the card-access object's working folder into its settings, creating it with
+// the default texts when it is missing.
 ConfigStatus LoadConfig(TCardAccess& access);
 ConfigStatus SaveConfig(TCardAccess& access, std::uint16_t port, std::int32_t delay);
 

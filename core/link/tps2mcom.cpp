@@ -14,6 +14,10 @@ CommandPacket MakePacket(command::Code command, std::uint8_t a, std::uint8_t b) 
   return packet;
 }
 
+CommandPacket MakePacket(command::Code command, PacketArguments arguments) {
+  return MakePacket(command, arguments.a, arguments.b);
+}
+
 TPS2Mcom::TPS2Mcom(Transport& transport, Clock& clock) : transport_(transport), clock_(clock) {}
 
 TPS2Mcom::~TPS2Mcom() { transport_.ClosePipes(); }
@@ -81,38 +85,46 @@ LinkResult<std::array<std::uint8_t, 4>> TPS2Mcom::SMCardQuery() {
   return reply;
 }
 
-LinkStatus TPS2Mcom::PS2PageRead(std::uint8_t page_lo, std::uint8_t page_hi, PageRecord& out) {
-  return ReadInto(command::kPS2PageRead, page_lo, page_hi, out);
+LinkStatus TPS2Mcom::PS2PageRead(PageNo page, PageRecord& out) {
+  const PacketArguments at = Encode(page);
+  return ReadInto(command::kPS2PageRead, at.a, at.b, out);
 }
 
-LinkStatus TPS2Mcom::SMPageRead(std::uint8_t page_lo, std::uint8_t page_hi, PageRecord& out) {
-  return ReadInto(command::kSMPageRead, page_lo, page_hi, out);
+LinkStatus TPS2Mcom::SMPageRead(PageNo page, PageRecord& out) {
+  const PacketArguments at = Encode(page);
+  return ReadInto(command::kSMPageRead, at.a, at.b, out);
 }
 
-LinkStatus TPS2Mcom::PS2PageWrite(std::uint8_t page_lo, std::uint8_t page_hi, const PageRecord& record) {
-  return SendAndWrite(command::kPS2PageWrite, page_lo, page_hi, record);
+LinkStatus TPS2Mcom::PS2PageWrite(PageNo page, const PageRecord& record) {
+  const PacketArguments at = Encode(page);
+  return SendAndWrite(command::kPS2PageWrite, at.a, at.b, record);
 }
 
-LinkStatus TPS2Mcom::SMPageWrite(std::uint8_t page_lo, std::uint8_t page_hi, const PageRecord& record) {
-  return SendAndWrite(command::kSMPageWrite, page_lo, page_hi, record);
+LinkStatus TPS2Mcom::SMPageWrite(PageNo page, const PageRecord& record) {
+  const PacketArguments at = Encode(page);
+  return SendAndWrite(command::kSMPageWrite, at.a, at.b, record);
 }
 
-LinkStatus TPS2Mcom::PS2BlockErase(std::uint8_t page_lo, std::uint8_t page_hi) {
-  return Send(command::kPS2BlockErase, page_lo, page_hi);
+LinkStatus TPS2Mcom::PS2BlockErase(PageNo first_page) {
+  const PacketArguments at = Encode(first_page);
+  return Send(command::kPS2BlockErase, at.a, at.b);
 }
 
-LinkStatus TPS2Mcom::SMBlockErase(std::uint8_t page_lo, std::uint8_t page_hi) {
-  return Send(command::kSMBlockErase, page_lo, page_hi);
+LinkStatus TPS2Mcom::SMBlockErase(PageNo first_page) {
+  const PacketArguments at = Encode(first_page);
+  return Send(command::kSMBlockErase, at.a, at.b);
 }
 
-LinkStatus TPS2Mcom::PS1FrameRead(std::uint8_t frame_hi, std::uint8_t frame_lo, PageRecord& out) {
-  auto status = SendPauseRead(command::kPS1FrameRead, frame_hi, frame_lo);
+LinkStatus TPS2Mcom::PS1FrameRead(FrameNo frame, PageRecord& out) {
+  const PacketArguments at = Encode(frame);
+  auto status = SendPauseRead(command::kPS1FrameRead, at.a, at.b);
   if (status) out = transfer_;
   return status;
 }
 
-LinkStatus TPS2Mcom::PS1FrameWrite(std::uint8_t frame_hi, std::uint8_t frame_lo, const PageRecord& frame) {
-  return SendAndWrite(command::kPS1FrameWrite, frame_hi, frame_lo, frame);
+LinkStatus TPS2Mcom::PS1FrameWrite(FrameNo frame, const PageRecord& record) {
+  const PacketArguments at = Encode(frame);
+  return SendAndWrite(command::kPS1FrameWrite, at.a, at.b, record);
 }
 
 }  // namespace tq::link

@@ -9,6 +9,7 @@
 #include "core/link/clock.h"
 #include "core/link/commands.h"
 #include "core/link/link_error.h"
+#include "core/link/page_number.h"
 #include "core/link/page_record.h"
 #include "core/link/transport.h"
 
@@ -16,6 +17,7 @@ namespace tq::link {
 
 // Packet layout: code, sub-code, argument A, argument B, twelve zero bytes.
 CommandPacket MakePacket(command::Code command, std::uint8_t a, std::uint8_t b);
+CommandPacket MakePacket(command::Code command, PacketArguments arguments);
 
 class TPS2Mcom {
  public:
@@ -23,11 +25,6 @@ class TPS2Mcom {
   ~TPS2Mcom();  // closes the pipes
   TPS2Mcom(const TPS2Mcom&) = delete;
   TPS2Mcom& operator=(const TPS2Mcom&) = delete;
-
-  // Settings kept in "RO2D.cfg". PortBase is stored and edited only; the USB link does not use it.
-  std::uint16_t PortBase = 888;
-  // Extra wall-clock second ticks to wait after each PS2 block erase.
-  std::int32_t EraseDelay = 0;
 
   // The USB link has no busy state: always ready. Card work still fails if a transfer fails.
   bool LinkReady() const { return true; }
@@ -39,15 +36,17 @@ class TPS2Mcom {
   LinkResult<std::array<std::uint8_t, 8>> PS2CardQuery();
   LinkResult<std::array<std::uint8_t, 4>> SMCardQuery();
 
-  LinkStatus PS2PageRead(std::uint8_t page_lo, std::uint8_t page_hi, PageRecord& out);
-  LinkStatus SMPageRead(std::uint8_t page_lo, std::uint8_t page_hi, PageRecord& out);
-  LinkStatus PS2PageWrite(std::uint8_t page_lo, std::uint8_t page_hi, const PageRecord& record);
-  LinkStatus SMPageWrite(std::uint8_t page_lo, std::uint8_t page_hi, const PageRecord& record);
-  LinkStatus PS2BlockErase(std::uint8_t page_lo, std::uint8_t page_hi);
-  LinkStatus SMBlockErase(std::uint8_t page_lo, std::uint8_t page_hi);
+  LinkStatus PS2PageRead(PageNo page, PageRecord& out);
+  LinkStatus SMPageRead(PageNo page, PageRecord& out);
+  LinkStatus PS2PageWrite(PageNo page, const PageRecord& record);
+  LinkStatus SMPageWrite(PageNo page, const PageRecord& record);
+  // Erases the block that starts at `first_page`.
+  LinkStatus PS2BlockErase(PageNo first_page);
+  // Erases the block that starts at `first_page`.
+  LinkStatus SMBlockErase(PageNo first_page);
   // Frames travel in the first 128 bytes of the 528-byte buffer.
-  LinkStatus PS1FrameRead(std::uint8_t frame_hi, std::uint8_t frame_lo, PageRecord& out);
-  LinkStatus PS1FrameWrite(std::uint8_t frame_hi, std::uint8_t frame_lo, const PageRecord& frame);
+  LinkStatus PS1FrameRead(FrameNo frame, PageRecord& out);
+  LinkStatus PS1FrameWrite(FrameNo frame, const PageRecord& record);
 
   Clock& clock() { return clock_; }
   Transport& transport() { return transport_; }

@@ -5,11 +5,11 @@
 namespace tq::ps1 {
 
 bool CheckCard(link::TCardAccess& access, const TNotifyEvent& OnLinkSysbusy) {
-  if (!access.Com || !access.Com->LinkReady()) {
+  if (!access.LinkReady()) {
     Fire(OnLinkSysbusy);
     return false;
   }
-  return access.OpenCard();
+  return access.OpenCard().ok();
 }
 
 CardServiceStatus Ps1CardCheck::status() const {
@@ -18,16 +18,17 @@ CardServiceStatus Ps1CardCheck::status() const {
 }
 
 Ps1CardCheck CheckPs1Card(link::TCardAccess& access, const TNotifyEvent& OnLinkSysbusy) {
-  if (access.CardKind != static_cast<std::uint8_t>(link::CardKindCode::CardPort)) {
+  if (access.SmartMediaSelected()) {
     return {Ps1CheckOutcome::NotCardPort, "the SmartMedia slot is selected, not the card port"};
   }
-  if (!access.Com || !access.Com->LinkReady()) {
+  if (!access.LinkReady()) {
     // Nothing was asked, so an earlier answer must not pass for a PS1 card now.
     Fire(OnLinkSysbusy);
     return {Ps1CheckOutcome::NoPs1Card, "the card adapter is busy"};
   }
-  if (access.OpenCard()) return {Ps1CheckOutcome::Ps2CardThere, "the card port holds a PS2 card"};
-  if (!access.IsPS1) return {Ps1CheckOutcome::NoPs1Card, access.LastOpenProblem()};
+  auto opened = access.OpenCard();
+  if (opened) return {Ps1CheckOutcome::Ps2CardThere, "the card port holds a PS2 card"};
+  if (opened.code() != link::CardError::Ps1Card) return {Ps1CheckOutcome::NoPs1Card, opened.message()};
   return {Ps1CheckOutcome::Ready, {}};
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/link/card_access.h"
+
 namespace tq::ps1::text {
 
 // Whole-card PS1 images.
@@ -39,8 +41,8 @@ inline constexpr std::string_view kCannotConnect = "Cannot Connect to PS.";
 inline constexpr std::string_view kEraseHint = "Card Erase";
 
 // The medium's name in the erase texts, by card kind (1 = card port, 2 = SmartMedia slot).
-inline std::string MediumName(std::uint8_t card_kind) {
-  return card_kind == 2 ? "SmartMedia(tm)Card" : "PS2 MemoryCard";
+inline std::string MediumName(link::CardKindCode card_kind) {
+  return card_kind == link::CardKindCode::SmartMediaSlot ? "SmartMedia(tm)Card" : "PS2 MemoryCard";
 }
 inline std::string EraseQuestion(const std::string& medium) { return "Do You want to Erase " + medium + " ?"; }
 inline std::string EraseComplete(const std::string& medium) { return medium + " Erase complete. "; }

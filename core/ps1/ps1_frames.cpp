@@ -7,7 +7,7 @@ namespace tq::ps1 {
 namespace {
 
 CardServiceStatus CheckFrameAccess(const link::TCardAccess& access, int frame) {
-  if (!access.Com) return Fail(CardServiceError::LinkFailed, "The card adapter link is not set up.");
+  if (!access.Initialised()) return Fail(CardServiceError::LinkFailed, "The card adapter link is not set up.");
   if (frame < 0 || frame >= kFramesPerCard) {
     return Fail(CardServiceError::OutsideCard,
                 "Frame " + std::to_string(frame) + " lies outside the PS1 card's frames 0 to 1023.");
@@ -15,21 +15,18 @@ CardServiceStatus CheckFrameAccess(const link::TCardAccess& access, int frame) {
   return {};
 }
 
-std::uint8_t FrameHigh(int frame) { return static_cast<std::uint8_t>((frame >> 8) & 0xFF); }
-std::uint8_t FrameLow(int frame) { return static_cast<std::uint8_t>(frame & 0xFF); }
-
 }  // namespace
 
 CardServiceStatus ReadFrame(link::TCardAccess& access, int frame, link::PageRecord& buffer) {
   if (auto ok = CheckFrameAccess(access, frame); !ok) return ok;
-  auto read = access.Com->PS1FrameRead(FrameHigh(frame), FrameLow(frame), buffer);
+  auto read = access.Frames().ReadFrame(link::FrameNo{static_cast<std::uint16_t>(frame)}, buffer);
   if (!read) return LinkFailure(read, "reading PS1 frame " + std::to_string(frame));
   return {};
 }
 
 CardServiceStatus WriteFrame(link::TCardAccess& access, int frame, const link::PageRecord& buffer) {
   if (auto ok = CheckFrameAccess(access, frame); !ok) return ok;
-  auto written = access.Com->PS1FrameWrite(FrameHigh(frame), FrameLow(frame), buffer);
+  auto written = access.Frames().WriteFrame(link::FrameNo{static_cast<std::uint16_t>(frame)}, buffer);
   if (!written) return LinkFailure(written, "writing PS1 frame " + std::to_string(frame));
   return {};
 }

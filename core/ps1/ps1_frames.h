@@ -1,6 +1,5 @@
 #pragma once
-// Frame access to a PS1 card in the card port. Frame numbers travel high byte first, the opposite of
-// page numbers. A frame whose transfer failed is reported as a failure, never handed on as card data.
+// Frame access to a PS1 card in the card port, through the card layer's frame device. A frame whose transfer failed is reported as a failure, never handed on as card data.
 
 #include "core/common/bytes.h"
 #include "core/link/card_access.h"

@@ -11,13 +11,6 @@
 namespace tq::ps1 {
 namespace {
 
-bool IsSmartMedia(const link::TCardAccess& access) {
-  return access.CardKind == static_cast<std::uint8_t>(link::CardKindCode::SmartMediaSlot);
-}
-
-std::uint8_t PageLow(std::int64_t page) { return static_cast<std::uint8_t>(page & 0xFF); }
-std::uint8_t PageHigh(std::int64_t page) { return static_cast<std::uint8_t>((page >> 8) & 0xFF); }
-
 std::string Megabytes(std::int64_t pages) { return std::to_string(pages * 512 / (1024 * 1024)) + " MB"; }
 
 }  // namespace
@@ -26,24 +19,23 @@ TRawCardService::TRawCardService(link::TCardAccess& access, TCardServiceEvents e
     : access_(access), events_(std::move(events)) {}
 
 CardServiceStatus TRawCardService::OpenForRawWork() {
-  if (!access_.Com || !access_.Com->LinkReady()) {
+  if (!access_.LinkReady()) {
     Fire(events_.OnLinkSysbusy);
     return Fail(CardServiceError::LinkBusy, "The card adapter is busy; nothing was sent.");
   }
-  if (!access_.OpenCard()) {
-    const std::string& why = access_.LastOpenProblem();
-    return Fail(CardServiceError::NoCard, std::string(text::kCannotConnect) + (why.empty() ? "" : " (" + why + ")"));
+  if (auto opened = access_.OpenCard(); !opened) {
+    return Fail(CardServiceError::NoCard, std::string(text::kCannotConnect) + " (" + opened.message() + ")");
   }
   return {};
 }
 
 void TRawCardService::IdentifyAgain() {
   // Returns the adapter to its idle state; what it answers does not matter here.
-  if (access_.Com) (void)access_.Com->IdentifyAdapter();
+  (void)access_.IdentifyAdapter();
 }
 
 CardServiceStatus TRawCardService::EraseAllBlocks() {
-  if (!access_.Opened || !access_.Com) {
+  if (!access_.Opened() || !access_.Initialised()) {
     return Fail(CardServiceError::NoCard, "No PS2 card or SmartMedia card is open to erase.");
   }
   const std::int64_t pages_per_block = access_.PagesPerBlock();
@@ -52,8 +44,8 @@ CardServiceStatus TRawCardService::EraseAllBlocks() {
     return Fail(CardServiceError::NoCard, "The card reported no blocks to erase.");
   }
   const std::int64_t blocks = pages / pages_per_block;
-  const std::int64_t reachable_blocks = std::min(pages, kAddressablePages) / pages_per_block;
-  const bool smart_media = IsSmartMedia(access_);
+  const std::int64_t reachable_blocks = access_.Geometry().ReachablePages() / pages_per_block;
+  link::PageDevice& device = access_.Pages();
 
   ProgressReport report(events_.Onbarprocess);
   report.Begin(static_cast<int>(reachable_blocks));
@@ -63,8 +55,7 @@ CardServiceStatus TRawCardService::EraseAllBlocks() {
       return Fail(CardServiceError::Cancelled, "The erase was stopped after " + std::to_string(block) + " of " +
                                                    std::to_string(reachable_blocks) + " blocks.");
     }
-    auto erased = smart_media ? access_.Com->SMBlockErase(PageLow(page), PageHigh(page))
-                              : access_.Com->PS2BlockErase(PageLow(page), PageHigh(page));
+    auto erased = device.EraseBlock(link::BlockNo{static_cast<std::uint32_t>(block)});
     if (!erased) return LinkFailure(erased, "erasing the block at page " + std::to_string(page));
     report.Advance();
   }
@@ -85,8 +76,8 @@ CardServiceStatus TRawCardService::EraseCard() {
 }
 
 CardServiceStatus TRawCardService::FormatToPC(const std::string& template_name) {
-  if (!IsSmartMedia(access_)) return Fail(CardServiceError::NotSmartMedia, std::string(text::kOnlyForSmartMedia));
-  const std::string template_path = access_.WorkFolder + template_name;
+  if (!access_.SmartMediaSelected()) return Fail(CardServiceError::NotSmartMedia, std::string(text::kOnlyForSmartMedia));
+  const std::string template_path = access_.WorkFolder() + template_name;
   std::error_code error;
   if (template_name.empty() || !std::filesystem::is_regular_file(template_path, error)) {
     return Fail(CardServiceError::MissingTemplate, text::MissingFile(template_path));
@@ -118,17 +109,18 @@ CardServiceStatus TRawCardService::FormatToPC(const std::string& template_name) 
   const int blocks = kTemplatePages / pages_per_block;
   ProgressReport report(events_.Onbarprocess);
   report.Begin(blocks * pages_per_block);
+  link::PageDevice& device = access_.Pages();
   link::PageRecord record{};
   int page = 0;
   for (int block = 0; block < blocks; ++block) {
-    if (auto erased = access_.Com->SMBlockErase(PageLow(page), PageHigh(page)); !erased) {
+    if (auto erased = device.EraseBlock(link::BlockNo{static_cast<std::uint32_t>(block)}); !erased) {
       IdentifyAgain();
       return LinkFailure(erased, "erasing the block at page " + std::to_string(page));
     }
     for (int i = 0; i < pages_per_block; ++i, ++page) {
       const auto from = records->begin() + static_cast<std::ptrdiff_t>(page) * link::kPageRecordBytes;
       std::copy_n(from, link::kPageRecordBytes, record.begin());
-      if (auto written = access_.WritePage(page, record); !written) {
+      if (auto written = device.ProgramPage(link::PageNo{static_cast<std::uint32_t>(page)}, record); !written) {
         IdentifyAgain();
         return LinkFailure(written, "programming page " + std::to_string(page));
       }

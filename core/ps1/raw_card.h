@@ -12,8 +12,7 @@
 
 namespace tq::ps1 {
 
-// Page numbers travel as two bytes, so the adapter reaches pages 0 to 65535 only.
-inline constexpr std::int64_t kAddressablePages = 65536;
+using link::kAddressablePages;
 // The PC format programs this many page records from the template.
 inline constexpr int kTemplatePages = 1152;
 inline constexpr std::uint64_t kTemplateMinBytes = static_cast<std::uint64_t>(kTemplatePages) * link::kPageRecordBytes;

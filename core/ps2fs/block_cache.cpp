@@ -49,16 +49,19 @@ void TBlockCache::Close() {
 }
 
 void TBlockCache::Reset() {
-  const int card_pages_per_block = access_.BlockBytes / static_cast<int>(kPageRecordBytes);
-  block_bytes_ = access_.Opened && IsUsableBlockSize(card_pages_per_block) ? access_.BlockBytes
-                                                                            : link::kDefaultBlockBytes;
+  const int card_pages_per_block = access_.PagesPerBlock();
+  block_bytes_ = access_.Opened() && IsUsableBlockSize(card_pages_per_block) ? access_.BlockBytes()
+                                                                              : link::kDefaultBlockBytes;
   slot_count_ = 0;
   last_slot_ = 0;
   std::fill(page_state_.begin(), page_state_.end(), 0);
   std::fill(slot_table_.begin(), slot_table_.end(), 0);
 }
 
-int TBlockCache::BlockOf(int page) const { return (page & 0xFFFF) & ~(PagesPerBlock() - 1); }
+int TBlockCache::BlockOf(int page) const {
+  // The cache keys blocks as the card sees them: by the page number the commands carry.
+  return static_cast<int>(page % link::kAddressablePages) & ~(PagesPerBlock() - 1);
+}
 
 int TBlockCache::PageInBlock(int page) const { return page & (PagesPerBlock() - 1); }
 
@@ -114,8 +117,7 @@ FsStatus TBlockCache::WriteRecord(std::size_t slot, int page_in_block, const lin
 }
 
 FsStatus TBlockCache::FetchPage(int page, link::PageRecord& record) {
-  access_.SeekPage(page);
-  auto fetched = access_.FetchPage(record);
+  auto fetched = access_.Pages().ReadPage(link::PageNo{static_cast<std::uint32_t>(page)}, record);
   if (!fetched) {
     return Fail(FsError::LinkFailed, "Reading page " + std::to_string(page) + " of the card failed (" +
                                          fetched.message() + "); check the adapter and the card, then scan again.");
@@ -185,8 +187,8 @@ FsStatus TBlockCache::CompletePages() {
 
 FsStatus TBlockCache::WriteSlot(std::size_t slot) {
   if (auto read = ReadSlot(slot); !read) return read;
-  auto written = access_.WriteBlock(slot_table_[slot],
-                                    std::span<const std::uint8_t>(block_.data(), static_cast<std::size_t>(block_bytes_)));
+  const auto block = link::BlockNo{static_cast<std::uint32_t>(slot_table_[slot] / access_.PagesPerBlock())};
+  auto written = access_.WriteBlock(block, std::span<const std::uint8_t>(block_.data(), static_cast<std::size_t>(block_bytes_)));
   if (!written) {
     return Fail(FsError::LinkFailed, "Writing the erase block at page " + std::to_string(slot_table_[slot]) +
                                          " failed (" + written.message() +

@@ -29,9 +29,6 @@ inline constexpr std::size_t kMaxFatClusters = 128;  // the indirect FAT is read
 inline constexpr std::size_t kFatTableEntries = kMaxFatClusters * ps2fs::kFatEntriesPerCluster;  // 32768
 inline constexpr std::size_t kIfcTableEntries = 256;
 
-// The page numbers of the adapter's commands are 16 bits wide.
-inline constexpr int kMaxAddressablePages = 65536;
-
 // The mount compares the magic without its closing space.
 inline constexpr std::string_view kMagic = kSuperblockMagic.substr(0, 27);
 

@@ -22,15 +22,14 @@ FsStatus TCardVolume::CheckCluster(std::uint32_t c, const char* what) const {
 }
 
 FsStatus TCardVolume::FetchPage(int page, link::PageRecord& record) {
-  access_.SeekPage(page);
-  auto fetched = access_.FetchPage(record);
+  auto fetched = access_.Pages().ReadPage(link::PageNo{static_cast<std::uint32_t>(page)}, record);
   if (fetched) return {};
   return Fail(FsError::LinkFailed, "Reading page " + std::to_string(page) + " of the card failed (" +
                                        fetched.message() + "); check the adapter and the card, then scan again.");
 }
 
 FsStatus TCardVolume::FailMount(FsError code, std::string message) {
-  if (access_.Opened) access_.CloseCard();
+  if (access_.Opened()) access_.CloseCard();
   return Fail(code, std::move(message));
 }
 
@@ -47,22 +46,21 @@ void TCardVolume::ResetCursor() {
 void TCardVolume::Unmount() {
   mounted_ = false;
   ResetCursor();
-  if (access_.Opened) access_.CloseCard();
+  if (access_.Opened()) access_.CloseCard();
 }
 
 FsStatus TCardVolume::MountCard() {
   mounted_ = false;
-  if (!access_.Com) {
+  if (!access_.Initialised()) {
     return Fail(FsError::NoCard, "The adapter link is not set up; restart the program.");
   }
-  if (access_.Opened) access_.CloseCard();
-  if (!access_.OpenCard()) {
-    if (access_.IsPS1) {
+  if (access_.Opened()) access_.CloseCard();
+  if (auto opened = access_.OpenCard(); !opened) {
+    if (opened.code() == link::CardError::Ps1Card) {
       return FailMount(FsError::NoCard, "The card port holds a PS1 card, not a PS2 memory card.");
     }
-    std::string detail = access_.LastOpenProblem().empty() ? "" : " (" + access_.LastOpenProblem() + ")";
-    return FailMount(FsError::NoCard, "No PS2 memory card answered" + detail +
-                                          "; insert the card, check the adapter and scan again.");
+    return FailMount(FsError::NoCard, "No PS2 memory card answered (" + opened.message() +
+                                          "); insert the card, check the adapter and scan again.");
   }
   const int pages_per_block = access_.PagesPerBlock();
   if (pages_per_block < 2 || pages_per_block > TBlockCache::kMaxPagesPerBlock ||
@@ -71,7 +69,7 @@ FsStatus TCardVolume::MountCard() {
                                            " pages per erase block; only 2 to 64 (a power of two) can be used.");
   }
   // Page numbers of the commands are 16 bits wide: larger cards are used up to that point only.
-  const int card_pages = std::min(access_.PageCount(), kMaxAddressablePages);
+  const int card_pages = access_.Geometry().ReachablePages();
   const auto card_clusters = static_cast<std::uint32_t>(card_pages / kPagesPerCluster);
 
   if (auto read = FetchPage(0, superblock_); !read) return FailMount(read.code(), read.message());

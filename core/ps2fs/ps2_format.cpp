@@ -16,7 +16,7 @@ FormatStatus AdapterStopped(std::uint32_t block, const link::LinkStatus& status)
 }  // namespace
 
 FormatStatus FormatPs2Card(link::TCardAccess& access, const FormatOptions& options) {
-  if (!access.Com || !access.Opened) {
+  if (!access.Initialised() || !access.Opened()) {
     return Fail(FormatError::CardNotOpen,
                 "no PS2 card or SmartMedia card is open in the adapter; scan for the card and try again");
   }
@@ -24,7 +24,6 @@ FormatStatus FormatPs2Card(link::TCardAccess& access, const FormatOptions& optio
   if (!layout) return layout.failure();
   const std::vector<std::uint8_t> system_blocks = BuildSystemBlocks(*layout, options.format_time);
 
-  const bool smart_media = access.CardKind == static_cast<std::uint8_t>(link::CardKindCode::SmartMediaSlot);
   const std::uint32_t pages_per_block = layout->pages_per_block;
   const std::size_t block_bytes = static_cast<std::size_t>(pages_per_block) * link::kPageRecordBytes;
   const int total = static_cast<int>(layout->block_count);
@@ -35,18 +34,13 @@ FormatStatus FormatPs2Card(link::TCardAccess& access, const FormatOptions& optio
   };
 
   // A plain erase, with no erase delay: the block is not programmed afterwards.
-  auto erase = [&](std::uint32_t block) {
-    const std::uint32_t page = block * pages_per_block;
-    const auto lo = static_cast<std::uint8_t>(page & 0xFF);
-    const auto hi = static_cast<std::uint8_t>((page >> 8) & 0xFF);
-    return smart_media ? access.Com->SMBlockErase(lo, hi) : access.Com->PS2BlockErase(lo, hi);
-  };
+  auto erase = [&](std::uint32_t block) { return access.Pages().EraseBlock(link::BlockNo{block}); };
   // Erase and program a block whose pages come from the in-memory image. Pages that stay FFh are
   // programmed too: a console-made card carries their ECC, and a page whose spare reads erased is
   // one the console never checks.
   auto write = [&](std::uint32_t block) {
     const auto image = std::span<const std::uint8_t>(system_blocks).subspan(block * block_bytes, block_bytes);
-    return access.WriteBlock(static_cast<int>(block * pages_per_block), image);
+    return access.WriteBlock(link::BlockNo{block}, image);
   };
 
   // Losing the old superblock first means an interrupted format leaves a card that reads as

@@ -5,16 +5,16 @@
 #include <cstring>
 #include <string>
 
+#include "core/link/page_number.h"
 #include "core/link/page_record.h"
 
 namespace tq::ps2fs {
 namespace {
 
+using link::kAddressablePages;
 using link::kPageDataBytes;
 using link::kPageRecordBytes;
 
-// The adapter's page commands carry a 16-bit page number.
-constexpr std::int64_t kAddressablePages = 65536;
 // The smallest card that exists (a 4 MB SmartMedia card).
 constexpr std::int64_t kSmallestCardPages = 8192;
 // Cluster 0 holds the superblock; clusters 1-7 stay empty, as on console-made cards.

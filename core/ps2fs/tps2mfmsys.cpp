@@ -48,10 +48,8 @@ TPS2MFMSYS::~TPS2MFMSYS() { Finalise(); }
 FsStatus TPS2MFMSYS::Initialise(link::Transport& transport, link::Clock& clock, std::string work_folder) {
   Finalise();
   config_ = access_.Init(std::move(work_folder), transport, clock);
-  access_.Opened = false;
-  access_.CardKind = static_cast<std::uint8_t>(link::CardKindCode::CardPort);
   initialised_ = true;
-  return cache_.Open(access_.WorkFolder);
+  return cache_.Open(access_.WorkFolder());
 }
 
 void TPS2MFMSYS::Finalise() {
@@ -70,11 +68,11 @@ FsStatus TPS2MFMSYS::RequireInitialised() const {
 
 bool TPS2MFMSYS::CheckCard() {
   if (!initialised_) return false;
-  if (!access_.Com->LinkReady()) {
+  if (!access_.LinkReady()) {
     Fire(OnLinkSysbusy);
     return false;
   }
-  return access_.OpenCard();
+  return access_.OpenCard().ok();
 }
 
 FsStatus TPS2MFMSYS::ScanPS2Card() {

@@ -77,7 +77,7 @@ class TPS2MFMSYS {
   link::TCardAccess& CardAccess() { return access_; }
   TCardVolume& Volume() { return volume_; }
   TBlockCache& Cache() { return cache_; }
-  const std::string& WorkFolder() const { return access_.WorkFolder; }
+  const std::string& WorkFolder() const { return access_.WorkFolder(); }
 
   // Events, in the order a front end usually wires them.
   TFileIPEvent OnAddrootNode;

@@ -13,19 +13,19 @@ namespace text = ps1::text;
 std::string Text(std::string_view text) { return std::string(text); }
 
 bool SmartMediaChosen(SaverSession& session) {
-  return session.component().CardAccess().CardKind == static_cast<std::uint8_t>(link::CardKindCode::SmartMediaSlot);
+  return session.component().CardAccess().SmartMediaSelected();
 }
 
 // Why the card could not be opened, for the report.
 std::string OpenProblem(SaverSession& session) {
   link::TCardAccess& access = session.component().CardAccess();
-  if (access.IsPS1) return "the card port holds a PS1 card; erase and format work on PS2 cards and SmartMedia cards";
+  if (access.HoldsPs1Card()) return "the card port holds a PS1 card; erase and format work on PS2 cards and SmartMedia cards";
   return access.LastOpenProblem();
 }
 
 bool LinkReady(SaverSession& session) {
   link::TCardAccess& access = session.component().CardAccess();
-  return session.component().Initialised() && access.Com && access.Com->LinkReady();
+  return session.component().Initialised() && access.LinkReady();
 }
 
 // The card has lost its file system (or part of it): the catalog and the saver list describe nothing
@@ -45,7 +45,7 @@ FlowOutcome EraseButtonClick(SaverSession& session) {
     dialogs.Inform(Text(text::kCannotConnect));
     return FlowOutcome::Refused(OpenProblem(session));
   }
-  const std::string medium = text::MediumName(component.CardAccess().CardKind);
+  const std::string medium = text::MediumName(component.CardAccess().CardKind());
   dialogs.Beep();
   if (!dialogs.AskYesNo(MessageKind::Warning, text::EraseQuestion(medium))) {
     return FlowOutcome::Cancelled("the card was not erased");
@@ -80,7 +80,7 @@ FlowOutcome FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type
     return link_ready ? FlowOutcome::Refused(OpenProblem(session)) : FlowOutcome::Failed("the card adapter is busy");
   }
 
-  type_dialog.PreselectType(component.CardAccess().CardBytes);
+  type_dialog.PreselectType(component.CardAccess().CardBytes());
   type_dialog.BeginModal();
   dialogs.ChooseSmartMediaType(type_dialog);
   if (type_dialog.Result() != ps1::TPCformatDlg::ModalResult::Ok) return FlowOutcome::Cancelled("no type was chosen");

@@ -112,7 +112,7 @@ bool SaverSession::PrevPage() {
 }
 
 void SaverSession::Reset() {
-  if (component_.Initialised() && component_.CardAccess().Com && component_.CardAccess().Com->LinkReady()) {
+  if (component_.Initialised() && component_.CardAccess().LinkReady()) {
     IdentifyAdapter();
     return;
   }
@@ -163,14 +163,14 @@ std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~
 std::string SaverSession::DialogFolder() const { return work_folder_ + "saver"; }
 
 std::int64_t SaverSession::CardCapacityBytes() {
-  return std::int64_t{component_.CardAccess().CardBytes} / static_cast<std::int64_t>(link::kPageRecordBytes) *
+  return std::int64_t{component_.CardAccess().CardBytes()} / static_cast<std::int64_t>(link::kPageRecordBytes) *
          static_cast<std::int64_t>(link::kPageDataBytes);
 }
 
 void SaverSession::IdentifyAdapter() {
   auto& access = component_.CardAccess();
-  if (!component_.Initialised() || !access.Com) return;
-  (void)access.Com->IdentifyAdapter();
+  if (!component_.Initialised()) return;
+  (void)access.IdentifyAdapter();
 }
 
 }  // namespace tq::saves

@@ -36,7 +36,7 @@ std::optional<scene::SaverDetails> SessionMediaBrowser::Saver(std::int32_t numbe
 }
 
 std::uint64_t SessionMediaBrowser::CardPageRecordBytes() const {
-  const std::int32_t bytes = session_.component().CardAccess().CardBytes;
+  const std::int32_t bytes = session_.component().CardAccess().CardBytes();
   return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
 }
 

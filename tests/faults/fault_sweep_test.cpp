@@ -52,28 +52,31 @@ class SweepSelfCheck : public FaultBench, public ::testing::WithParamInterface<F
 
   OperationOutcome WriteTwoBlocks(Flaw flaw) {
     link::TCardAccess& access = fm_.CardAccess();
+    link::PageDevice& pages = access.Pages();
     const Bytes blocks[2] = {BlockOf(1), BlockOf(100)};
+    auto page_no = [](int page) { return link::PageNo{static_cast<std::uint32_t>(page)}; };
+    auto block_no = [](int b) { return link::BlockNo{static_cast<std::uint32_t>(kFirstPage / 16 + b)}; };
     if (flaw == Flaw::ErasesBothFirst || flaw == Flaw::IgnoresFailures) {
       // Page by page: an operation that ignores failures goes on programming after the pull.
       const bool check = flaw != Flaw::IgnoresFailures;
       for (int b = 0; b < 2; ++b) {
         const int first = kFirstPage + 16 * b;
-        if (!access.Com->PS2BlockErase(first & 0xFF, first >> 8) && check) return {false, "erase failed"};
+        if (!pages.EraseBlock(block_no(b)) && check) return {false, "erase failed"};
         if (flaw == Flaw::ErasesBothFirst) continue;
         for (int p = 0; p < 16; ++p) {
-          if (!access.WritePage(first + p, PageOf(blocks[b], p)) && check) return {false, "program failed"};
+          if (!pages.ProgramPage(page_no(first + p), PageOf(blocks[b], p)) && check) return {false, "program failed"};
         }
       }
       for (int b = 0; b < 2 && flaw == Flaw::ErasesBothFirst; ++b) {
         for (int p = 0; p < 16; ++p) {
-          if (!access.WritePage(kFirstPage + 16 * b + p, PageOf(blocks[b], p))) return {false, "program failed"};
+          if (!pages.ProgramPage(page_no(kFirstPage + 16 * b + p), PageOf(blocks[b], p))) return {false, "program failed"};
         }
       }
       return {true, ""};
     }
     for (int b = 0; b < 2; ++b) {
-      auto written = access.WriteBlock(kFirstPage + 16 * b, blocks[b]);
-      while (flaw == Flaw::RetriesForever && !written) written = access.WriteBlock(kFirstPage + 16 * b, blocks[b]);
+      auto written = access.WriteBlock(block_no(b), blocks[b]);
+      while (flaw == Flaw::RetriesForever && !written) written = access.WriteBlock(block_no(b), blocks[b]);
       if (written) continue;
       if (flaw == Flaw::NoMessage) return {false, ""};
       if (flaw == Flaw::TouchesPcFile) std::ofstream(PcFile("input.bin"), std::ios::app) << "x";

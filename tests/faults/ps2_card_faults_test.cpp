@@ -126,11 +126,11 @@ TEST_F(Ps2CardFaults, CardFormat) {
                    "and programmed last by design)";
   sweep.run = [this]() -> OperationOutcome {
     link::TCardAccess& access = fm_.CardAccess();
-    if (!access.OpenCard()) return {false, "the card could not be opened: " + access.LastOpenProblem()};
+    if (auto opened = access.OpenCard(); !opened) return {false, "the card could not be opened: " + opened.message()};
     auto formatted =
         ps2fs::FormatPs2Card(access, ps2fs::FormatOptions{ps2fs::Ps2TimeFromUnixSeconds(kNewFormatSeconds), {}});
     access.CloseCard();
-    (void)access.Com->IdentifyAdapter();
+    (void)access.IdentifyAdapter();
     return OutcomeOf(formatted);
   };
   Sweep(sweep);

@@ -49,16 +49,20 @@ TEST(OpenCard, JudgesEveryKindOfReply) {
     testing::TempDir work;
     TCardAccess access;
     ASSERT_TRUE(access.Init(work.path().string(), transport, clock).ok());
-    access.CardKind = c.kind;
+    access.SelectCard(c.kind == 2 ? DetectedCard::SmartMedia : DetectedCard::PS2);
     // A card opened before must not leave its geometry behind.
-    access.BlockBytes = 1;
-    access.CardBytes = 1;
+    transport.QueueReply(c.kind == 2 ? std::vector<std::uint8_t>{0xEC, 0x76, 0x00, 0x00}
+                                     : std::vector<std::uint8_t>{0x00, 0x02, 0x20, 0x00, 0x00, 0xFF, 0x00, 0x00});
+    ASSERT_TRUE(access.OpenCard());
     transport.QueueReply(c.reply, c.fill);
-    EXPECT_EQ(access.OpenCard(), c.opened);
-    EXPECT_EQ(access.Opened, c.opened);
-    EXPECT_EQ(access.IsPS1, c.ps1);
-    EXPECT_EQ(access.BlockBytes, c.block_bytes);
-    EXPECT_EQ(access.CardBytes, c.card_bytes);
+    const CardOpenResult opened = access.OpenCard();
+    EXPECT_EQ(opened.ok(), c.opened);
+    if (opened) EXPECT_EQ(*opened, access.Geometry());
+    EXPECT_EQ(access.Opened(), c.opened);
+    EXPECT_EQ(access.HoldsPs1Card(), c.ps1);
+    EXPECT_EQ(!opened.ok() && opened.code() == CardError::Ps1Card, c.ps1);
+    EXPECT_EQ(access.BlockBytes(), c.block_bytes);
+    EXPECT_EQ(access.CardBytes(), c.card_bytes);
   }
 }
 
@@ -73,11 +77,14 @@ TEST(OpenCard, SmartMediaLeavesThePs1MarkAndAFailedQueryIsNoCard) {
   access.SelectCard(DetectedCard::SmartMedia);
   transport.QueueReply({0xEC, 0xE6, 0x00, 0x00});
   EXPECT_TRUE(access.OpenCard());
-  EXPECT_TRUE(access.IsPS1);
+  EXPECT_TRUE(access.HoldsPs1Card());
   // No reply at all: not a card, and the problem is said.
-  EXPECT_FALSE(access.OpenCard());
-  EXPECT_FALSE(access.Opened);
+  const CardOpenResult unanswered = access.OpenCard();
+  ASSERT_FALSE(unanswered);
+  EXPECT_EQ(unanswered.code(), CardError::TransferFailed);
+  EXPECT_FALSE(access.Opened());
   EXPECT_FALSE(access.LastOpenProblem().empty());
+  EXPECT_EQ(access.LastOpenProblem(), unanswered.message());
 }
 
 struct DetectCase {
@@ -120,23 +127,21 @@ TEST(DetectCards, ListsThePortFirstAndIdentifiesOnlyWhenSomethingIsThere) {
 TEST(DetectCards, SelectCardPicksThePortOrTheSlot) {
   TCardAccess access;
   access.SelectCard(DetectedCard::SmartMedia);
-  EXPECT_EQ(access.CardKind, 2);
+  EXPECT_EQ(access.CardKind(), CardKindCode::SmartMediaSlot);
   access.SelectCard(DetectedCard::PS1);
-  EXPECT_EQ(access.CardKind, 1);
+  EXPECT_EQ(access.CardKind(), CardKindCode::CardPort);
   access.SelectCard(DetectedCard::PS2);
-  EXPECT_EQ(access.CardKind, 1);
+  EXPECT_EQ(access.CardKind(), CardKindCode::CardPort);
 }
 
-TEST(PageAccess, SeekLatchesTheLowSixteenBitsOfThePage) {
+TEST(PageAccess, APageReadSendsTheLowSixteenBitsOfThePage) {
   testing::CardBench bench;
   bench.InsertErasedPs2Card(256);
   bench.Start();
-  bench.access().SeekPage(70000);  // 11170h
-  EXPECT_EQ(bench.access().PageLow, 0x70);
-  EXPECT_EQ(bench.access().PageHigh, 0x11);
+  EXPECT_EQ(Encode(PageNo{70000}), (PacketArguments{0x70, 0x11}));  // 11170h
   bench.TakeTrace();
   PageRecord record{};
-  ASSERT_TRUE(bench.access().FetchPage(record).ok());
+  ASSERT_TRUE(bench.access().Pages().ReadPage(PageNo{70000}, record).ok());
   EXPECT_EQ(bench.TakeTrace().front(), "send a5697011000000000000000000000000");
 }
 
@@ -149,10 +154,10 @@ TEST(PageAccess, WriteBlockErasesThenProgramsEveryPageOfTheBlock) {
   ASSERT_TRUE(access.OpenCard());
   ASSERT_EQ(access.PagesPerBlock(), 32);
 
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(access.BlockBytes));
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(access.BlockBytes()));
   for (int page = 0; page < 32; ++page) block[static_cast<std::size_t>(page) * 528] = static_cast<std::uint8_t>(page + 1);
   bench.TakeTrace();
-  ASSERT_TRUE(access.WriteBlock(0x1E0, block).ok());
+  ASSERT_TRUE(access.WriteBlock(BlockNo{0x1E0 / 32}, block).ok());
   const auto trace = bench.TakeTrace();
   ASSERT_EQ(trace.size(), 1u + 32 * 3);
   EXPECT_EQ(trace[0], "send 3781e001000000000000000000000000");  // no erase delay on SmartMedia
@@ -160,8 +165,7 @@ TEST(PageAccess, WriteBlockErasesThenProgramsEveryPageOfTheBlock) {
   EXPECT_EQ(trace[94], "send bc35ff01000000000000000000000000");
 
   PageRecord record{};
-  access.SeekPage(0x1E0 + 31);
-  ASSERT_TRUE(access.FetchPage(record).ok());
+  ASSERT_TRUE(access.Pages().ReadPage(PageNo{0x1E0 + 31}, record).ok());
   EXPECT_EQ(record[0], 32);
 }
 
@@ -179,11 +183,11 @@ TEST(PageAccess, EraseDelayEndsAtTheChangeOfSecondAfterTheConfiguredTicks) {
     testing::CardBench bench;
     bench.InsertErasedPs2Card(256);
     bench.Start();
-    bench.access().Com->EraseDelay = c.delay;
+    bench.access().UseSettings({.erase_delay = c.delay});
     ASSERT_TRUE(bench.access().OpenCard());
     const std::vector<std::uint8_t> block(8448, 0xFF);
     const std::int64_t paused_before = bench.clock().paused_ms();
-    ASSERT_TRUE(bench.access().WriteBlock(16, block).ok());
+    ASSERT_TRUE(bench.access().WriteBlock(BlockNo{1}, block).ok());
     const std::int64_t programming_ms = bench.clock().paused_ms() - paused_before;
     EXPECT_EQ(programming_ms, 16 * 10);
     EXPECT_EQ(bench.clock().now_ms() - programming_ms, c.erase_done_ms);
@@ -197,7 +201,7 @@ TEST(PageAccess, AFailedTransferStopsABlockWrite) {
   ASSERT_TRUE(bench.access().OpenCard());
   const std::vector<std::uint8_t> block(8448, 0x00);
   bench.adapter().SetFaultPlan({.fail_transfer = 5});  // the second page's data phase
-  auto written = bench.access().WriteBlock(0, block);
+  auto written = bench.access().WriteBlock(BlockNo{0}, block);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(bench.TakeTrace().back(), "write 512 failed");
 }

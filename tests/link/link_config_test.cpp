@@ -40,9 +40,9 @@ class ConfigFile : public ::testing::Test {
 TEST_F(ConfigFile, FirstStartWritesTheDefaultTexts) {
   ASSERT_TRUE(Load().ok());
   EXPECT_EQ(ReadFile(path()), "888\r\n00000000\r\n");
-  EXPECT_EQ(access.Com->PortBase, 888);
-  EXPECT_EQ(access.Com->EraseDelay, 0);
-  EXPECT_EQ(access.WorkFolder.back(), '/');
+  EXPECT_EQ(access.Settings().port_base, 888);
+  EXPECT_EQ(access.Settings().erase_delay, 0);
+  EXPECT_EQ(access.WorkFolder().back(), '/');
 }
 
 TEST_F(ConfigFile, ReadsBothLinesAndDefaultsMissingOnes) {
@@ -60,8 +60,8 @@ TEST_F(ConfigFile, ReadsBothLinesAndDefaultsMissingOnes) {
     SCOPED_TRACE(c.text);
     WriteFile(path(), c.text);
     ASSERT_TRUE(Load().ok());
-    EXPECT_EQ(access.Com->PortBase, c.port);
-    EXPECT_EQ(access.Com->EraseDelay, c.delay);
+    EXPECT_EQ(access.Settings().port_base, c.port);
+    EXPECT_EQ(access.Settings().erase_delay, c.delay);
   }
 }
 

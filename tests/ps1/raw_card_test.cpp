@@ -114,7 +114,7 @@ TEST_F(SixtyFourMegabyteCard, EraseReachesEachAddressableBlockOnceAndReportsTheR
 }
 
 TEST_F(SixtyFourMegabyteCard, FormatIsRefusedBeforeAnyErase) {
-  WriteWholeFile(bench_.access().WorkFolder + "pcf32M.bin", MakeTemplate(1152));
+  WriteWholeFile(bench_.access().WorkFolder() + "pcf32M.bin", MakeTemplate(1152));
   EXPECT_EQ(service_.FormatToPC("pcf32M.bin").code(), CardServiceError::OutOfReach);
   const auto packets = SentPackets(bench_.TakeTrace());
   EXPECT_TRUE(SentOf(packets, cmd::kSMBlockErase).empty());
@@ -134,7 +134,7 @@ TEST(RawCardFormat, ErasesTheCardThenProgramsTheTemplatesPagesBlockByBlock) {
     InsertProgrammedImage(bench.smartMediaImage(), c.pages);
     bench.access().SelectCard(link::DetectedCard::SmartMedia);
     // A longer template: only the first 1152 records are used.
-    WriteWholeFile(bench.access().WorkFolder + "pcfTest.bin", MakeTemplate(1160));
+    WriteWholeFile(bench.access().WorkFolder() + "pcfTest.bin", MakeTemplate(1160));
     TRawCardService service(bench.access());
     bench.TakeTrace();
 
@@ -198,7 +198,7 @@ TEST(RawCardFormat, BadTemplatesAndTheWrongMediumLeaveTheCardUntouched) {
     bench.Start();
     InsertProgrammedImage(bench.smartMediaImage(), 8192);
     if (!c.card_port) bench.access().SelectCard(link::DetectedCard::SmartMedia);
-    if (c.template_records >= 0) WriteWholeFile(bench.access().WorkFolder + c.template_name, MakeTemplate(c.template_records));
+    if (c.template_records >= 0) WriteWholeFile(bench.access().WorkFolder() + c.template_name, MakeTemplate(c.template_records));
     TRawCardService service(bench.access());
     bench.TakeTrace();
 
@@ -206,7 +206,7 @@ TEST(RawCardFormat, BadTemplatesAndTheWrongMediumLeaveTheCardUntouched) {
     EXPECT_EQ(result.code(), c.error) << result.message();
     if (!c.message_start.empty()) {
       std::string expected = c.message_start;
-      if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, bench.access().WorkFolder);
+      if (const auto at = expected.find('@'); at != std::string::npos) expected.replace(at, 1, bench.access().WorkFolder());
       EXPECT_EQ(result.message(), expected);
     }
     const auto packets = SentPackets(bench.TakeTrace());

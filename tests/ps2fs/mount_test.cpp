@@ -22,7 +22,7 @@ TEST_F(MountTest, LoadsSuperblockIndirectFatAndFatOfAFormattedCard) {
   ASSERT_TRUE(mounted.ok()) << mounted.message();
 
   EXPECT_TRUE(volume.Mounted());
-  EXPECT_TRUE(fm_.CardAccess().Opened);
+  EXPECT_TRUE(fm_.CardAccess().Opened());
   EXPECT_EQ(volume.FatClusterCount(), 32);
   EXPECT_EQ(volume.IfcPage(), 16);
   EXPECT_EQ(volume.IfcTable()[0], 9u);
@@ -71,7 +71,7 @@ TEST_P(BadSuperblockTest, MountsOrRefusesAndClosesTheCard) {
   EXPECT_EQ(mounted.code(), *c.refusal) << mounted.message();
   EXPECT_FALSE(mounted.message().empty());
   EXPECT_FALSE(fm_.Volume().Mounted());
-  EXPECT_FALSE(fm_.CardAccess().Opened);
+  EXPECT_FALSE(fm_.CardAccess().Opened());
 }
 
 ByteVector Le32Bytes(std::uint32_t value) {
@@ -111,7 +111,7 @@ TEST_F(MountTest, RefusesMissingErasedAndPs1CardsAsNoCardOrUnformatted) {
   auto erased = fm_.Volume().MountCard();
   ASSERT_FALSE(erased.ok());
   EXPECT_EQ(erased.code(), FsError::NotFormatted);
-  EXPECT_FALSE(fm_.CardAccess().Opened);
+  EXPECT_FALSE(fm_.CardAccess().Opened());
 
   bench_.InsertPs1Card();
   auto ps1 = fm_.Volume().MountCard();

@@ -335,7 +335,7 @@ TEST(SmartMediaSaverTest, ACardWith32PageBlocksTakesAndGivesBackASaver) {
   bench.Start();
   bench.access().SelectCard(link::DetectedCard::SmartMedia);
   ASSERT_TRUE(bench.access().OpenCard());
-  ASSERT_EQ(bench.access().BlockBytes, 32 * 528);
+  ASSERT_EQ(bench.access().BlockBytes(), 32 * 528);
   FormatOptions options;
   ASSERT_TRUE(FormatPs2Card(bench.access(), options).ok());
 

@@ -54,6 +54,11 @@ void CardBench::Start() {
   ASSERT_TRUE(init.ok()) << init.message();
 }
 
+link::TPS2Mcom& CardBench::command() {
+  if (!command_) command_ = std::make_unique<link::TPS2Mcom>(*transport_, *recording_clock_);
+  return *command_;
+}
+
 std::vector<std::string> CardBench::TakeTrace() {
   std::ifstream in(trace_path_);
   std::vector<std::string> lines;

@@ -10,6 +10,7 @@
 #include "core/link/card_access.h"
 #include "core/link/clock.h"
 #include "core/link/link_recorder.h"
+#include "core/link/tps2mcom.h"
 #include "vadapter/virtual_adapter.h"
 
 namespace tq::testing {
@@ -49,6 +50,9 @@ class CardBench {
   std::vector<std::string> TakeTrace();
 
   link::TCardAccess& access() { return access_; }
+  // A command component of its own on the bench's link, for the tests of the commands themselves and
+  // of the virtual adapter's answers; everything else goes through the card-access object.
+  link::TPS2Mcom& command();
   vadapter::VirtualAdapter& adapter() { return *adapter_; }
   link::VirtualClock& clock() { return clock_; }
   link::LinkRecorder& recorder() { return recorder_; }
@@ -67,6 +71,7 @@ class CardBench {
   std::unique_ptr<link::RecordingTransport> transport_;
   std::unique_ptr<link::RecordingClock> recording_clock_;
   link::TCardAccess access_;
+  std::unique_ptr<link::TPS2Mcom> command_;
 };
 
 }  // namespace tq::testing

@@ -36,8 +36,8 @@ TEST(VirtualAdapter, QueryRepliesDescribeTheImages) {
     if (c.port_bytes) std::ofstream(bench.cardPortImage(), std::ios::binary) << std::string(c.port_bytes, '\xFF');
     if (c.smartmedia_pages) bench.InsertErasedSmartMedia(c.smartmedia_pages);
     bench.Start();
-    auto port = bench.access().Com->PS2CardQuery();
-    auto slot = bench.access().Com->SMCardQuery();
+    auto port = bench.command().PS2CardQuery();
+    auto slot = bench.command().SMCardQuery();
     ASSERT_TRUE(port.ok() && slot.ok());
     EXPECT_EQ(*port, c.port_reply);
     EXPECT_EQ(*slot, c.slot_reply);
@@ -89,13 +89,13 @@ TEST(VirtualAdapter, UnplugHookPullsTheAdapterUntilReplugged) {
   bench.InsertErasedPs2Card(256);
   bench.Start();
   bench.adapter().SetFaultPlan({.unplug_after = 2});
-  EXPECT_TRUE(bench.access().Com->PS2CardQuery().ok());   // transfers 1 and 2
-  EXPECT_FALSE(bench.access().Com->PS2CardQuery().ok());
+  EXPECT_TRUE(bench.command().PS2CardQuery().ok());   // transfers 1 and 2
+  EXPECT_FALSE(bench.command().PS2CardQuery().ok());
   EXPECT_FALSE(bench.adapter().IsPresent());
   auto changes = bench.adapter().PollDeviceChanges();
   EXPECT_TRUE(changes.empty()) << "the adapter is already known to be gone";
   bench.adapter().Replug();
-  EXPECT_TRUE(bench.access().Com->PS2CardQuery().ok());
+  EXPECT_TRUE(bench.command().PS2CardQuery().ok());
 }
 
 TEST(VirtualAdapter, DataWithoutAWriteCommandIsRefused) {

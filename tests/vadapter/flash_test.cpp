@@ -64,16 +64,15 @@ TEST(VirtualFlash, ProgrammingClearsBitsAndStoresTheEcc) {
   link::TCardAccess& access = bench.access();
   ASSERT_TRUE(access.OpenCard());
 
+  link::PageDevice& pages = access.Pages();
   link::PageRecord erased{};
-  access.SeekPage(3);
-  ASSERT_TRUE(access.FetchPage(erased).ok());
+  ASSERT_TRUE(pages.ReadPage(link::PageNo{3}, erased).ok());
   EXPECT_EQ(std::vector<std::uint8_t>(erased.begin(), erased.begin() + 512), std::vector<std::uint8_t>(512, 0xFF));
 
-  ASSERT_TRUE(access.WritePage(3, Filled(0xF0)).ok());
-  ASSERT_TRUE(access.WritePage(3, Filled(0x3C)).ok());  // a second program can only clear more bits
+  ASSERT_TRUE(pages.ProgramPage(link::PageNo{3}, Filled(0xF0)).ok());
+  ASSERT_TRUE(pages.ProgramPage(link::PageNo{3}, Filled(0x3C)).ok());  // a second program can only clear more bits
   link::PageRecord read{};
-  access.SeekPage(3);
-  ASSERT_TRUE(access.FetchPage(read).ok());
+  ASSERT_TRUE(pages.ReadPage(link::PageNo{3}, read).ok());
   EXPECT_EQ(read[0], 0x30);
   EXPECT_EQ(read[511], 0x30);
 
@@ -94,9 +93,9 @@ TEST(VirtualFlash, EraseRestoresTheWholeBlockOnly) {
   bench.Start();
   link::TCardAccess& access = bench.access();
   ASSERT_TRUE(access.OpenCard());
-  for (int page : {15, 16, 31, 32}) ASSERT_TRUE(access.WritePage(page, Filled(0x00)).ok());
+  for (std::uint32_t page : {15, 16, 31, 32}) ASSERT_TRUE(access.Pages().ProgramPage(link::PageNo{page}, Filled(0x00)).ok());
   // An erase addressed inside a block erases the block that holds the page.
-  ASSERT_TRUE(access.Com->PS2BlockErase(20, 0).ok());
+  ASSERT_TRUE(bench.command().PS2BlockErase(link::PageNo{20}).ok());
   EXPECT_EQ(RawRecord(bench.cardPortImage(), 15)[0], 0x00);
   EXPECT_EQ(RawRecord(bench.cardPortImage(), 16), std::vector<std::uint8_t>(528, 0xFF));
   EXPECT_EQ(RawRecord(bench.cardPortImage(), 31), std::vector<std::uint8_t>(528, 0xFF));
@@ -111,7 +110,7 @@ TEST(VirtualFlash, PageNumbersWrapAtSixteenBitsOnA64MegabyteSmartMedia) {
   access.SelectCard(link::DetectedCard::SmartMedia);
   ASSERT_TRUE(access.OpenCard());
   EXPECT_EQ(access.PageCount(), 131072);
-  ASSERT_TRUE(access.WritePage(65536 + 5, Filled(0x42)).ok());
+  ASSERT_TRUE(access.Pages().ProgramPage(link::PageNo{65536 + 5}, Filled(0x42)).ok());
   EXPECT_EQ(RawRecord(bench.smartMediaImage(), 5)[0], 0x42);
   EXPECT_EQ(RawRecord(bench.smartMediaImage(), 65536 + 5)[0], 0xFF);
   // SmartMedia spare bytes do not travel over the link and stay erased.
@@ -122,9 +121,9 @@ TEST(VirtualFlash, Ps1FramesAreReadAndWrittenWhole) {
   testing::CardBench bench;
   bench.InsertPs1Card();
   bench.Start();
-  link::TPS2Mcom& com = *bench.access().Com;
+  link::Ps1FrameDevice& frames = bench.access().Frames();
   link::PageRecord frame{};
-  ASSERT_TRUE(com.PS1FrameRead(0, 0, frame).ok());
+  ASSERT_TRUE(frames.ReadFrame(link::FrameNo{0}, frame).ok());
   EXPECT_EQ(frame[0], 'M');
   EXPECT_EQ(frame[1], 'C');
   EXPECT_EQ(frame[127], 0x0E);
@@ -132,7 +131,7 @@ TEST(VirtualFlash, Ps1FramesAreReadAndWrittenWhole) {
   link::PageRecord data = Filled(0x00);
   data[0] = 0xAB;
   data[127] = 0xCD;
-  ASSERT_TRUE(com.PS1FrameWrite(0x02, 0xBC, data).ok());  // frame 700
+  ASSERT_TRUE(frames.WriteFrame(link::FrameNo{700}, data).ok());
   std::ifstream in(bench.cardPortImage(), std::ios::binary);
   in.seekg(700 * 128);
   std::vector<std::uint8_t> raw(128);
