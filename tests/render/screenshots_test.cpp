@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 
 #include <cstdlib>
+#include <span>
 #include <string>
 
 #include "app/render/render_host.h"
@@ -135,25 +136,31 @@ class Screenshots : public ::testing::Test {
     return shot;
   }
 
-  // Each icon covers a good part of the screen rectangle its vertices span.
-  void ExpectIconsAtTheirPlaces(const QImage& shot, int icons) {
+  // An item covers a good part of the screen rectangle its vertices span.
+  void ExpectCovered(const QImage& shot, std::span<const scene::IconVertex> vertices,
+                     const std::string& item) {
     const scene::FrameDescription frame = driver.StillFrame();
     const scene::Matrix4 rotation = scene::WorldRotation(driver.scene.state().angles);
+    QRect span;
+    for (const scene::IconVertex& v : vertices) {
+      const auto at = PanelPixelOf(frame, rotation, {v.x, v.y, v.z});
+      ASSERT_TRUE(at.has_value()) << item;
+      span = span.united(QRect(*at, QSize(1, 1)));
+    }
+    span = span.intersected(shot.rect());
+    ASSERT_GT(span.width() * span.height(), 100) << item;
+    int covered = 0;
+    for (int y = span.top(); y <= span.bottom(); ++y) {
+      for (int x = span.left(); x <= span.right(); ++x) covered += !IsClearColour(shot.pixel(x, y));
+    }
+    EXPECT_GT(covered, span.width() * span.height() / 5) << item;
+  }
+
+  void ExpectIconsAtTheirPlaces(const QImage& shot, int icons) {
     for (int slot = 0; slot < icons; ++slot) {
-      QRect span;
-      for (const scene::IconVertex& v :
-           driver.scene.state().slots[static_cast<std::size_t>(slot)].CurrentShapeVertices()) {
-        const auto at = PanelPixelOf(frame, rotation, {v.x, v.y, v.z});
-        ASSERT_TRUE(at.has_value()) << "slot " << slot;
-        span = span.united(QRect(*at, QSize(1, 1)));
-      }
-      span = span.intersected(shot.rect());
-      ASSERT_GT(span.width() * span.height(), 100) << "slot " << slot;
-      int covered = 0;
-      for (int y = span.top(); y <= span.bottom(); ++y) {
-        for (int x = span.left(); x <= span.right(); ++x) covered += !IsClearColour(shot.pixel(x, y));
-      }
-      EXPECT_GT(covered, span.width() * span.height() / 5) << "slot " << slot;
+      ExpectCovered(shot,
+                    driver.scene.state().slots[static_cast<std::size_t>(slot)].CurrentShapeVertices(),
+                    "slot " + std::to_string(slot));
     }
   }
 
@@ -213,6 +220,16 @@ TEST_F(Screenshots, APageOfPs2SavesAndOneOfThemOpened) {
   const QImage opened = Shoot("ps2-save-opened.png");
   ExpectIconsAtTheirPlaces(opened, 1);
   EXPECT_GT(TitlePixels(opened, scene::kOutputPanelHeight - 84), 30);
+}
+
+TEST_F(Screenshots, TwoMediaWithTheirPictures) {
+  const std::vector<std::uint8_t> detected = {1, 3};
+  host.Carry(driver.scene.OnMediaDetected(detected));
+  ASSERT_TRUE(TickUntil(scene::Stage::ChooseMedium));
+  const QImage media = Shoot("media.png");
+  for (std::size_t i = 0; i < driver.scene.state().media.size(); ++i) {
+    ExpectCovered(media, driver.scene.state().media[i].box, "medium " + std::to_string(i));
+  }
 }
 
 TEST_F(Screenshots, APageOfPs1Saves) {
