@@ -28,7 +28,12 @@ RenderHost::RenderHost(FrameSource& source, std::filesystem::path work_folder, Q
   connect(&frame_timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
 }
 
-RenderHost::~RenderHost() { ReleaseGl(); }
+RenderHost::~RenderHost() {
+  ReleaseGl();
+  // The base class destroys the context after this object is gone: its last signal must not reach
+  // ReleaseGl any more.
+  if (QOpenGLContext* gl_context = context()) disconnect(gl_context, nullptr, this, nullptr);
+}
 
 void RenderHost::ReleaseGl() {
   if (!renderer_) return;
