@@ -117,12 +117,19 @@ HexResult<std::size_t> ParseOffset(std::string_view text, OffsetBase base) {
 }
 
 char32_t CharacterFor(std::uint8_t b, bool masked) {
+  // Unmasked control bytes show the glyphs of the old PC character set, which fixed-pitch fonts carry
+  // (smiley for 01h, note for 0Dh, house for 7Fh), so each one can be told apart at a glance.
+  static constexpr char32_t kControlGlyphs[32] = {
+      U' ',      U'\u263A', U'\u263B', U'\u2665', U'\u2666', U'\u2663', U'\u2660', U'\u2022',
+      U'\u25D8', U'\u25CB', U'\u25D9', U'\u2642', U'\u2640', U'\u266A', U'\u266B', U'\u263C',
+      U'\u25BA', U'\u25C4', U'\u2195', U'\u203C', U'\u00B6', U'\u00A7', U'\u25AC', U'\u21A8',
+      U'\u2191', U'\u2193', U'\u2192', U'\u2190', U'\u221F', U'\u2194', U'\u25B2', U'\u25BC'};
   const bool control = b < 0x20 || b == 0x7F || (b >= 0x80 && b < 0xA0);
   const bool white = b == 0x20 || b == 0xA0;
   if (masked && (control || white)) return U'.';
-  if (b >= 0x80 && b < 0xA0) return U'.';  // C1 controls have no pictures
-  if (b < 0x20) return U'\u2400' + b;
-  if (b == 0x7F) return U'\u2421';
+  if (b >= 0x80 && b < 0xA0) return U'.';  // C1 controls have no glyphs of their own
+  if (b < 0x20) return kControlGlyphs[b];
+  if (b == 0x7F) return U'\u2302';
   if (white) return U' ';
   return static_cast<char32_t>(b);
 }

@@ -34,7 +34,7 @@ HexResult<std::size_t> ParseOffset(std::string_view text, OffsetBase base);
 
 // What the character pane shows for `b`: printable ASCII and Latin-1 as themselves; with masking on,
 // white space and control bytes show as '.'; with masking off, control bytes below 20h and 7Fh show
-// as their Unicode control pictures, white space as a blank, and C1 controls still as '.'.
+// as the PC character set's symbols for them, white space and 00h as a blank, C1 controls still as '.'.
 char32_t CharacterFor(std::uint8_t b, bool masked);
 
 }  // namespace tq::hexedit

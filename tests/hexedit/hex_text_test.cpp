@@ -82,8 +82,8 @@ TEST(HexTextTest, CharacterPaneMasksWhiteSpaceAndControlBytes) {
     char32_t masked;
     char32_t unmasked;
   };
-  for (const Case& c : {Case{'A', U'A', U'A'}, Case{0x00, U'.', U'\u2400'}, Case{0x0A, U'.', U'\u240A'},
-                        Case{0x20, U'.', U' '}, Case{0x7F, U'.', U'\u2421'}, Case{0x85, U'.', U'.'},
+  for (const Case& c : {Case{'A', U'A', U'A'}, Case{0x00, U'.', U' '}, Case{0x01, U'.', U'\u263A'}, Case{0x0A, U'.', U'\u25D9'},
+                        Case{0x20, U'.', U' '}, Case{0x7F, U'.', U'\u2302'}, Case{0x85, U'.', U'.'},
                         Case{0xA0, U'.', U' '}, Case{0xE9, U'\u00E9', U'\u00E9'}}) {
     EXPECT_EQ(CharacterFor(c.byte, true), c.masked) << int{c.byte};
     EXPECT_EQ(CharacterFor(c.byte, false), c.unmasked) << int{c.byte};
@@ -123,7 +123,8 @@ TEST(RowLayoutTest, PrintedRowShowsOffsetHexAndCharacters) {
   EXPECT_EQ(RowText(bytes, 1, options), "00000004  E9 FF  78     \xC3\xA9\xC3\xBFx");
   options.masked = false;
   options.base = OffsetBase::Decimal;
-  EXPECT_EQ(RowText(bytes, 0, options), "00000000  54 51  00 20  TQ\xE2\x90\x80 ");
+  EXPECT_EQ(RowText(bytes, 0, options), "00000000  54 51  00 20  TQ  ");
+  EXPECT_EQ(RowText(Buffer{0x01}, 0, options), "00000000  01            \xE2\x98\xBA");
 }
 
 }  // namespace
