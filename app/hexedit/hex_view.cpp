@@ -130,7 +130,7 @@ void HexView::EnsureCaretVisible() {
 
 void HexView::Changed() {
   viewport()->update();
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 void HexView::SetPane(Pane pane) {
@@ -208,7 +208,7 @@ void HexView::SwapSelectionNibbles() {
   const std::size_t length = SelectionLength();
   document_.SwapNibbles(start, length);
   viewport()->update();
-  emit stateChanged();
+  Q_EMIT stateChanged();
 }
 
 void HexView::Undo() {
@@ -546,7 +546,7 @@ void HexView::paintEvent(QPaintEvent*) {
         break;
     }
   }
-  emit painted(timer.nsecsElapsed());
+  Q_EMIT painted(timer.nsecsElapsed());
 }
 
 }  // namespace tq::hexedit

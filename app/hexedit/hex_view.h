@@ -74,7 +74,7 @@ class HexView : public QAbstractScrollArea {
   std::size_t FirstVisibleRow() const;
   std::size_t VisibleRowCount() const;
 
- signals:
+ Q_SIGNALS:
   // The caret, the selection or the bytes changed: the window updates its status line and actions.
   void stateChanged();
   // The time the last paint took, for the window's responsiveness measurement.

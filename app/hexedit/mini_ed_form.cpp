@@ -198,6 +198,14 @@ bool TMiniEdForm::LoadFile(const QString& path) {
   return true;
 }
 
+bool TMiniEdForm::EditFile(const QString& path, const QString& caption) {
+  if (!LoadFile(path)) return false;
+  ClearFlags();
+  setWindowTitle(caption);
+  exec();
+  return saved();
+}
+
 void TMiniEdForm::ClearFlags() {
   view_->document().ClearFlags();
   UpdateStatus();
@@ -422,9 +430,10 @@ void TMiniEdForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (shown_once_) return;
   shown_once_ = true;
-  // The EDIT flow loads its scratch copy before showing the window; the command line's file is only
-  // for a window that has nothing loaded, so it never replaces the copy under edit.
-  if (command_line_.size() > 1 && view_->document().path().empty() && QFileInfo(command_line_[1]).isFile()) {
+  // The program's one use of its command line. When EDIT shows the window for the first time, this file
+  // takes the place of the copy under edit; saving writes it, and EDIT then writes back the unchanged
+  // copy, so the card keeps the saver as it was.
+  if (command_line_.size() > 1 && QFileInfo(command_line_[1]).isFile()) {
     LoadFile(command_line_[1]);
   }
 }

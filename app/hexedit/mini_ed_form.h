@@ -1,7 +1,8 @@
 #pragma once
-// TMiniEdForm: the modal hex editor window. The EDIT flow loads its scratch copy of a save here, clears
-// the two flags, sets the caption and shows the window modally; when the window closes, "saved" says
-// whether the user wrote the file (Save, or Yes to the question asked when leaving with changes).
+// TMiniEdForm: the modal hex editor window. The EDIT flow hands it the scratch copy of a save
+// (EditFile): the window loads it, clears the two flags, takes the caption and shows itself modally;
+// when it closes, "saved" says whether the user wrote the file (Save, or Yes to the question asked when
+// leaving with changes).
 
 #include <QDialog>
 #include <QStringList>
@@ -24,6 +25,11 @@ class TMiniEdForm : public QDialog {
   explicit TMiniEdForm(QWidget* parent = nullptr);
   ~TMiniEdForm() override;
 
+  // The EDIT hand-off: loads `path`, clears the flags, sets the caption `caption`, shows the window
+  // modally and returns whether the user saved the file. A file that cannot be read was reported and
+  // counts as not saved.
+  bool EditFile(const QString& path, const QString& caption);
+
   // Loads `path`; a file that cannot be read is reported in a message box and leaves the window empty.
   bool LoadFile(const QString& path);
   void ClearFlags();
@@ -31,7 +37,7 @@ class TMiniEdForm : public QDialog {
   bool saved() const { return view_->document().saved(); }
 
   // The arguments the first showing looks at (the program's own by default): the first one, when it
-  // names an existing file and no file is loaded yet, is opened.
+  // names an existing file, is opened.
   void SetCommandLine(const QStringList& arguments) { command_line_ = arguments; }
 
   HexView* view() const { return view_; }
@@ -47,7 +53,7 @@ class TMiniEdForm : public QDialog {
   bool FindNext();
   bool PrintToPdf(const QString& path);
 
- public slots:
+ public Q_SLOTS:
   void done(int result) override;
 
  protected:

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrintPreviewWidget>
 #include <QScrollBar>
 #include <QTest>
 #include <gmock/gmock.h>
@@ -319,14 +320,27 @@ TEST_F(MiniEdFormTest, PrintsEveryRowToPages) {
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "%PDF");
 }
 
+// The preview paginates the rows it is given: every row of the file, or only those of the selection.
 TEST_F(MiniEdFormTest, PrintPreviewShowsThePages) {
-  WhenModalOpens([](QWidget* modal) {
-    QTest::qWait(200);
-    SaveScreenshot(modal, "print-preview");
-    modal->close();
-  });
+  std::vector<int> pages;
+  const auto preview = [&pages](const QString& screenshot) {
+    WhenModalOpens([&pages, screenshot](QWidget* modal) {
+      QTest::qWait(200);
+      auto* widget = modal->findChild<QPrintPreviewWidget*>();
+      pages.push_back(widget ? widget->pageCount() : -1);
+      SaveScreenshot(modal, screenshot);
+      modal->close();
+    });
+  };
+  ASSERT_TRUE(form_->LoadFile(QString::fromStdString(folder_.Write("rows.bin", Counting(16 * 200)))));
+  preview("print-preview");
   form_->action("printPreview")->trigger();
-  EXPECT_FALSE(QApplication::activeModalWidget() && QApplication::activeModalWidget() != form_.get());
+  view()->Select(16 * 10, 16 * 3);
+  preview("print-preview-selection");
+  form_->action("printPreview")->trigger();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_GT(pages[0], 1);  // 200 rows do not fit on one page
+  EXPECT_EQ(pages[1], 1);
 }
 
 class CommandLineTest : public ::testing::Test {
@@ -334,7 +348,8 @@ class CommandLineTest : public ::testing::Test {
   testing::HexTempFolder folder_;
 };
 
-// The first showing opens the file the program was started with, when it exists and nothing is loaded.
+// The first showing opens the file the program was started with, when it exists, even over a file
+// already loaded.
 TEST_F(CommandLineTest, FirstShowingOpensTheFirstArgument) {
   const QString named = QString::fromStdString(folder_.Write("named.bin", {0xCA, 0xFE}));
   const QString loaded = QString::fromStdString(folder_.Write("loaded.bin", {0x01}));
@@ -344,7 +359,8 @@ TEST_F(CommandLineTest, FirstShowingOpensTheFirstArgument) {
     std::size_t expected_size;
   };
   for (const Case& c : {Case{{"tessa-quillon", named}, {}, 2}, Case{{"tessa-quillon", named + ".missing"}, {}, 0},
-                        Case{{"tessa-quillon"}, {}, 0}, Case{{"tessa-quillon", named}, loaded, 1}}) {
+                        Case{{"tessa-quillon"}, {}, 0}, Case{{"tessa-quillon", named}, loaded, 2},
+                        Case{{"tessa-quillon", named + ".missing"}, loaded, 1}}) {
     TMiniEdForm form;
     form.SetCommandLine(c.arguments);
     if (!c.preloaded.isEmpty()) {
