@@ -47,6 +47,9 @@ class VirtualAdapter final : public link::Transport {
   void SetFaultPlan(FaultPlan plan);
   void Replug();
   std::int64_t transfers() const { return transfers_; }
+  // What the adapter waits for next: the data phase of a write command, or a read of its reply.
+  bool expectsData() const { return pending_write_ != PendingWrite::None; }
+  bool hasReply() const { return reply_.has_value(); }
   const std::string& folder() const { return folder_; }
 
  private:
