@@ -378,7 +378,7 @@ LinkStatus UsbTransport::Bulk(std::uint8_t endpoint, std::span<std::uint8_t> dat
   int transferred = 0;
   const int result = libusb_bulk_transfer(handle_, endpoint, data.data(), static_cast<int>(data.size()),
                                           &transferred,
-                                          static_cast<unsigned>(kUsbTransferTimeout.count()));
+                                          static_cast<unsigned>(transfer_timeout_.count()));
   // A halted endpoint refuses every later transfer until it is cleared.
   if (result == LIBUSB_ERROR_PIPE) libusb_clear_halt(handle_, endpoint);
   return BulkTransferStatus(result, transferred, data.size(), doing);

@@ -68,7 +68,9 @@ LinkStatus ReadReplyInChunks(std::span<std::uint8_t> buffer,
 
 class UsbTransport final : public Transport {
  public:
-  UsbTransport() = default;
+  // `transfer_timeout`: how long one transfer may wait for the adapter before it fails.
+  explicit UsbTransport(std::chrono::milliseconds transfer_timeout = kUsbTransferTimeout)
+      : transfer_timeout_(transfer_timeout) {}
   ~UsbTransport() override;
   // The hot-plug callback holds the object's address.
   UsbTransport(const UsbTransport&) = delete;
@@ -113,6 +115,7 @@ class UsbTransport final : public Transport {
   static int LIBUSB_CALL OnHotplug(libusb_context* context, libusb_device* device,
                                    libusb_hotplug_event event, void* self);
 
+  std::chrono::milliseconds transfer_timeout_;
   libusb_context* context_ = nullptr;
   std::string context_problem_;  // why libusb could not start, kept so every Connect can say it
   std::optional<libusb_hotplug_callback_handle> hotplug_;
