@@ -101,6 +101,29 @@ const Journey kJourneys[] = {
        EXPECT_TRUE(saves::WritePs1CardFromImage(stage.session).done()) << stage.dialogs.Transcript();
      },
      "card.mem", true},
+    {"Ps1SaverButtons", [](const std::string& folder) { PutPs1Card(folder); },
+     [](Stage& stage) {
+       ScanAndOpen(stage, DetectedCard::PS1);
+       stage.session.SetChosenIndex(0);
+       stage.dialogs.AnswerSaveFile(stage.pc + "first.ps1");
+       stage.session.Backup();
+       const std::string restored = stage.pc + "restored.ps1";
+       ps1::testing::WriteWholeFile(restored, ps1::testing::MakeSaverFile("BASLUS-00009NEW", 16384, 2, 21));
+       stage.dialogs.AnswerOpenFile(restored);
+       stage.session.LoadSaver();
+       stage.session.SetChosenIndex(1);
+       stage.dialogs.AnswerConfirm(true);
+       stage.session.Delete();
+     },
+     "first.ps1", true},
+    {"EmptyAdapterScan", [](const std::string&) {},
+     [](Stage& stage) {
+       const auto found = stage.session.Scan();
+       ASSERT_TRUE(found.ok()) << found.message();
+       EXPECT_TRUE(found->empty());
+       EXPECT_FALSE(stage.session.OpenMedium(DetectedCard::PS2));
+     },
+     nullptr, false},
     {"SmartMediaErase", [](const std::string& folder) { PutPs2Card(folder, true, 8192, kTwoSavers); },
      [](Stage& stage) {
        ScanAndOpen(stage, DetectedCard::SmartMedia);
@@ -134,7 +157,7 @@ TEST_P(UsbSameAsVirtualTest, LeavesTheSameCardsFilesTraceAndDialogs) {
   const RunOutcome got = RunSteps(usb, UsbFolder(), (temp_.path() / "usb-pc").string(),
                                   (temp_.path() / "usb-work").string(), journey.steps);
 
-  EXPECT_EQ(got.problem, "");
+  EXPECT_EQ(got.problem, expected.problem);
   if (journey.pc_file != nullptr) EXPECT_TRUE(got.pc_files.count(journey.pc_file)) << got.dialogs;
   EXPECT_EQ(got.cards != before, journey.changes_card);
   EXPECT_TRUE(got.cards == expected.cards) << "the card images differ";

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      std::perror("tq-usb-emulator: waitpid");
+      return kCannotRun;
+    }
   }
   (*adapter)->Unplug();
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
