@@ -158,7 +158,9 @@ TEST_P(UsbSameAsVirtualTest, LeavesTheSameCardsFilesTraceAndDialogs) {
                                   (temp_.path() / "usb-work").string(), journey.steps);
 
   EXPECT_EQ(got.problem, expected.problem);
-  if (journey.pc_file != nullptr) EXPECT_TRUE(got.pc_files.count(journey.pc_file)) << got.dialogs;
+  if (journey.pc_file != nullptr) {
+    EXPECT_TRUE(got.pc_files.count(journey.pc_file)) << got.dialogs;
+  }
   EXPECT_EQ(got.cards != before, journey.changes_card);
   EXPECT_TRUE(got.cards == expected.cards) << "the card images differ";
   EXPECT_TRUE(got.pc_files == expected.pc_files) << "the PC files differ";
