@@ -164,14 +164,13 @@ void OpenCard(Stage& stage) {
   stage.session.SetChosenIndex(0);
 }
 
-void RunOperation(Stage& stage, Operation operation) {
+saves::FlowOutcome RunOperation(Stage& stage, Operation operation) {
   if (operation == Operation::Backup) {
     stage.dialogs.AnswerSaveFile(stage.pc + "backup.psu");
-    stage.session.Backup();
-  } else {
-    stage.dialogs.AnswerOpenFile(stage.pc + kRestoreFile);
-    stage.session.LoadSaver();
+    return stage.session.Backup();
   }
+  stage.dialogs.AnswerOpenFile(stage.pc + kRestoreFile);
+  return stage.session.LoadSaver();
 }
 
 std::size_t Transfers(const std::vector<std::string>& trace) {
@@ -231,7 +230,7 @@ TEST_P(UsbCutOperationTest, EndsWithAMessageAndLeavesTheCardWholeBlockByBlock) {
                                     (temp_.path() / "direct-work").string(), [&](Stage& stage) {
                                       OpenCard(stage);
                                       opened_transfers = static_cast<std::size_t>(direct.transfers());
-                                      RunOperation(stage, c.operation);
+                                      EXPECT_TRUE(RunOperation(stage, c.operation).done());
                                     });
   const ByteVector after = whole.cards.at(vadapter::kCardPortImage);
   // The cut falls in the middle of the card writes, or of the whole operation when it writes nothing.
@@ -249,6 +248,7 @@ TEST_P(UsbCutOperationTest, EndsWithAMessageAndLeavesTheCardWholeBlockByBlock) {
   link::UsbTransport& usb = ConnectUsb(kTestTimeout);
   ASSERT_TRUE(usb.IsPresent()) << usb.Problem();
   std::int64_t transfers_before_cut = 0;
+  saves::FlowOutcome outcome;
   const auto start = Clock::now();
   const RunOutcome got = RunSteps(usb, UsbFolder(), (temp_.path() / "usb-pc").string(),
                                   (temp_.path() / "usb-work").string(), [&](Stage& stage) {
@@ -259,7 +259,7 @@ TEST_P(UsbCutOperationTest, EndsWithAMessageAndLeavesTheCardWholeBlockByBlock) {
                                     } else {
                                       emulator_->FailTransfers(UrbFault::Silent, cut, 1000000);
                                     }
-                                    RunOperation(stage, c.operation);
+                                    outcome = RunOperation(stage, c.operation);
                                   });
   EXPECT_LT(Clock::now() - start, kNoHang);
 
@@ -267,7 +267,8 @@ TEST_P(UsbCutOperationTest, EndsWithAMessageAndLeavesTheCardWholeBlockByBlock) {
   const std::string failed_text =
       c.operation == Operation::Backup ? "inform: Saver backup Fail.\n" : "inform: Create saver Fail.\n";
   EXPECT_NE(got.dialogs.find(failed_text), std::string::npos) << got.dialogs;
-  EXPECT_NE((got.dialogs + got.problem).find(c.reason), std::string::npos) << got.dialogs << got.problem;
+  EXPECT_EQ(outcome.end, saves::FlowOutcome::End::Failed);
+  EXPECT_NE(outcome.reason.find(c.reason), std::string::npos) << outcome.reason;
   // The operation stops talking to an adapter that is gone or hung.
   EXPECT_LE(Transfers(got.trace), static_cast<std::size_t>(transfers_before_cut) + 4);
   // The PC file the restore read stays; a backup leaves no file behind.

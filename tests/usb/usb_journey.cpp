@@ -7,7 +7,6 @@
 
 #include "core/link/clock.h"
 #include "core/link/link_recorder.h"
-#include "core/saves/ps1_flows.h"
 #include "tests/support/card_bench.h"
 #include "tests/usb/usb_bench.h"
 
@@ -45,9 +44,7 @@ RunOutcome RunSteps(link::Transport& transport, const std::string& cards, const 
     link::VirtualClock clock{::tq::testing::CardBench::kStartMs};
     link::RecordingClock recording_clock(clock, recorder);
     ::tq::testing::ScriptedDialogs dialogs;
-    saves::Ps1Flows ps1_flows;
     saves::SaverSession session(dialogs);
-    session.SetPs1Flows(&ps1_flows);
     const auto initialised = session.Initialise(recording, recording_clock, work + "/");
     EXPECT_TRUE(initialised.ok()) << initialised.message();
     Stage stage{session, dialogs, pc + "/"};

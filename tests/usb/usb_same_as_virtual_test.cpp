@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/saves/erase_flows.h"
-#include "core/saves/image_flows.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/saves/saver_session_fixture.h"
 #include "tests/usb/usb_bench.h"
@@ -55,17 +53,17 @@ void SaverButtons(Stage& stage, DetectedCard medium) {
   ScanAndOpen(stage, medium);
   ChooseSaver(stage, "BASLUS-20001AAAA");
   stage.dialogs.AnswerSaveFile(stage.pc + "first.psu");
-  stage.session.Backup();
+  EXPECT_TRUE(stage.session.Backup().done()) << stage.dialogs.Transcript();
 
   const std::string restored = stage.pc + "restored.psu";
   ps2fs::fstest::WriteFileBytes(restored,
                                 ps2fs::fstest::BuildSaverFile(TitledSaver("BASLUS-20001CCCC", "THIRD", 9000, 3)));
   stage.dialogs.AnswerOpenFile(restored);
-  stage.session.LoadSaver();
+  EXPECT_TRUE(stage.session.LoadSaver().done()) << stage.dialogs.Transcript();
 
   ChooseSaver(stage, "BASLUS-20001BBBB");
   stage.dialogs.AnswerConfirm(true);
-  stage.session.Delete();
+  EXPECT_TRUE(stage.session.Delete().done()) << stage.dialogs.Transcript();
   EXPECT_EQ(SaverNames(stage), (std::vector<std::string>{"BASLUS-20001AAAA", "BASLUS-20001CCCC"}))
       << stage.dialogs.Transcript();
 }
@@ -93,12 +91,12 @@ const Journey kJourneys[] = {
      [](Stage& stage) {
        ScanAndOpen(stage, DetectedCard::PS1);
        stage.dialogs.AnswerSaveFile(stage.pc + "card.mem", 1);
-       EXPECT_TRUE(saves::ReadPs1CardToImage(stage.session).done()) << stage.dialogs.Transcript();
+       EXPECT_TRUE(stage.session.ReadPs1Image().done()) << stage.dialogs.Transcript();
        ps1::testing::Ps1CardBuilder other;
        other.SingleBlockSaves({1, 2, 5}).Block(1, 11, "ONE").Block(2, 12, "TWO").Block(5, 13, "FIVE");
        ps1::testing::WriteWholeFile(stage.pc + "other.pss", other.bytes());
        stage.dialogs.AnswerOpenFile(stage.pc + "other.pss", 2);
-       EXPECT_TRUE(saves::WritePs1CardFromImage(stage.session).done()) << stage.dialogs.Transcript();
+       EXPECT_TRUE(stage.session.WritePs1Image().done()) << stage.dialogs.Transcript();
      },
      "card.mem", true},
     {"Ps1SaverButtons", [](const std::string& folder) { PutPs1Card(folder); },
@@ -106,14 +104,14 @@ const Journey kJourneys[] = {
        ScanAndOpen(stage, DetectedCard::PS1);
        stage.session.SetChosenIndex(0);
        stage.dialogs.AnswerSaveFile(stage.pc + "first.ps1");
-       stage.session.Backup();
+       EXPECT_TRUE(stage.session.Backup().done()) << stage.dialogs.Transcript();
        const std::string restored = stage.pc + "restored.ps1";
        ps1::testing::WriteWholeFile(restored, ps1::testing::MakeSaverFile("BASLUS-00009NEW", 16384, 2, 21));
        stage.dialogs.AnswerOpenFile(restored);
-       stage.session.LoadSaver();
+       EXPECT_TRUE(stage.session.LoadSaver().done()) << stage.dialogs.Transcript();
        stage.session.SetChosenIndex(1);
        stage.dialogs.AnswerConfirm(true);
-       stage.session.Delete();
+       EXPECT_TRUE(stage.session.Delete().done()) << stage.dialogs.Transcript();
      },
      "first.ps1", true},
     {"EmptyAdapterScan", [](const std::string&) {},
@@ -128,7 +126,7 @@ const Journey kJourneys[] = {
      [](Stage& stage) {
        ScanAndOpen(stage, DetectedCard::SmartMedia);
        stage.dialogs.AnswerYesNo(true);
-       EXPECT_TRUE(saves::EraseButtonClick(stage.session).done()) << stage.dialogs.Transcript();
+       EXPECT_TRUE(stage.session.Erase().done()) << stage.dialogs.Transcript();
      },
      nullptr, true},
 };
