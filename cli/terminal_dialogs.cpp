@@ -58,9 +58,8 @@ void TerminalDialogs::HideProgress() {
   progress_caption_.clear();
 }
 
-void TerminalDialogs::SetGauge(int min, int max, int position) {
-  terminal_.Progress(progress_caption_.empty() ? gauge_caption_ : progress_caption_,
-                     static_cast<long long>(position) - min, static_cast<long long>(max) - min);
+void TerminalDialogs::DrawBar(std::int64_t done, std::int64_t total) {
+  terminal_.Progress(progress_caption_.empty() ? gauge_caption_ : progress_caption_, done, total);
 }
 
 void TerminalDialogs::Inform(const std::string& text) {

@@ -26,7 +26,7 @@ class TerminalDialogs final : public saves::UserDialogs {
   void AnswerTypeDialogWith(std::string template_name) { template_name_ = std::move(template_name); }
 
   // The caption of the progress bar while the flow shows no progress box (the erase and the PC format
-  // only move the gauge).
+  // only move the gauge). The bar is drawn from progress().
   void SetGaugeCaption(std::string caption) { gauge_caption_ = std::move(caption); }
 
   // Whether the information or message dialog has shown `text` (so a detail is not printed twice).
@@ -34,7 +34,7 @@ class TerminalDialogs final : public saves::UserDialogs {
 
   void ShowProgress(const std::string& text) override;
   void HideProgress() override;
-  void SetGauge(int min, int max, int position) override;
+  Progress& progress() override { return bar_; }
   void Inform(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   bool AskYesNo(saves::MessageKind kind, const std::string& text) override;
@@ -47,12 +47,15 @@ class TerminalDialogs final : public saves::UserDialogs {
 
  private:
   std::optional<saves::FileChoice> AnswerFileDialog(const saves::FileDialogRequest& request);
+  void DrawBar(std::int64_t done, std::int64_t total);
 
   Terminal& terminal_;
   std::optional<std::string> file_;
   std::optional<std::string> template_name_;
   std::string progress_caption_;
   std::string gauge_caption_;
+  // Card work runs on tq's one thread, so the bar is drawn straight from the receiver.
+  Progress bar_{[this](std::int64_t done, std::int64_t total) { DrawBar(done, total); }};
   std::vector<std::string> shown_;
 };
 

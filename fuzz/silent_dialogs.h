@@ -9,7 +9,7 @@ class SilentDialogs final : public saves::UserDialogs {
  public:
   void ShowProgress(const std::string&) override {}
   void HideProgress() override {}
-  void SetGauge(int, int, int) override {}
+  Progress& progress() override { return progress_; }
   void Inform(const std::string&) override {}
   bool Confirm(const std::string&) override { return false; }
   bool AskYesNo(saves::MessageKind, const std::string&) override { return false; }
@@ -19,6 +19,9 @@ class SilentDialogs final : public saves::UserDialogs {
   std::optional<saves::FileChoice> SaveFile(const saves::FileDialogRequest&) override { return std::nullopt; }
   void ChooseSmartMediaType(ps1::TPCformatDlg&) override {}
   bool EditInHexEditor(const std::string&, const std::string&) override { return false; }
+
+ private:
+  Progress progress_;
 };
 
 }  // namespace tq::fuzzing

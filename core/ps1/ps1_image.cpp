@@ -95,12 +95,20 @@ CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& 
   return {};
 }
 
-CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, const TprocessBarEvent& gauge) {
-  return CopyCardToImage(access, path, Ps1ImageKind::Mem, gauge);
+CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, Progress& progress) {
+  return CopyCardToImage(access, path, Ps1ImageKind::Mem, ProgressEvent(progress));
 }
 
-CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path, const TprocessBarEvent& gauge) {
-  return CopyImageToCard(access, path, Ps1ImageKind::Mem, gauge);
+CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path, Progress& progress) {
+  return CopyImageToCard(access, path, Ps1ImageKind::Mem, ProgressEvent(progress));
+}
+
+CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path) {
+  return CopyCardToImage(access, path, Ps1ImageKind::Mem, {});
+}
+
+CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path) {
+  return CopyImageToCard(access, path, Ps1ImageKind::Mem, {});
 }
 
 }  // namespace tq::ps1

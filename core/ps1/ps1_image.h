@@ -8,6 +8,7 @@
 
 #include "core/common/bytes.h"
 #include "core/common/events.h"
+#include "core/common/progress.h"
 #include "core/link/card_access.h"
 #include "core/ps1/card_service_error.h"
 #include "core/ps1/ps1_layout.h"
@@ -47,10 +48,12 @@ CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& 
 CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
                                   const TprocessBarEvent& progress);
 
-// The ".mem" transfers of the card-reading and card-writing buttons; `gauge` moves with each frame.
-CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path,
-                               const TprocessBarEvent& gauge = {});
-CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path,
-                               const TprocessBarEvent& gauge = {});
+// The ".mem" transfers of the card-reading and card-writing buttons; `progress` moves with each frame,
+// and a cancel request stops them as setting isbreak does above.
+CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, Progress& progress);
+CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path, Progress& progress);
+// The same without a gauge.
+CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path);
+CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path);
 
 }  // namespace tq::ps1

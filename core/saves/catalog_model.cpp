@@ -94,11 +94,13 @@ void CatalogModel::OnPS1rootNode(int index, ps1::TPs1FileitemRec& record) {
 }
 
 void CatalogModel::OnCatalogProgress(ps2fs::TfileIP&, int& Max, int& Min, int& process, bool& isbreak) {
-  dialogs_.SetGauge(Min, Max, process);
+  ReportEvent(dialogs_.progress(), Max, Min, process, isbreak);
   if (overflowed_) isbreak = true;
 }
 
-void CatalogModel::OnProgress(int& Max, int& Min, int& process, bool&) { dialogs_.SetGauge(Min, Max, process); }
+void CatalogModel::OnProgress(int& Max, int& Min, int& process, bool& isbreak) {
+  ReportEvent(dialogs_.progress(), Max, Min, process, isbreak);
+}
 
 void CatalogModel::OnCannotConnect() {
   dialogs_.Beep();

@@ -23,7 +23,7 @@ class FlowDialogs final : public UserDialogs {
 
   void ShowProgress(const std::string& text) override { front_end_.ShowProgress(text); }
   void HideProgress() override { front_end_.HideProgress(); }
-  void SetGauge(int min, int max, int position) override { front_end_.SetGauge(min, max, position); }
+  Progress& progress() override { return front_end_.progress(); }
   void Inform(const std::string& text) override;
   bool Confirm(const std::string& text) override { return front_end_.Confirm(text); }
   bool AskYesNo(MessageKind kind, const std::string& text) override { return front_end_.AskYesNo(kind, text); }

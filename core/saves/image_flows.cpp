@@ -44,11 +44,6 @@ std::optional<FlowOutcome> RefuseWithoutPs1Card(SaverSession& session) {
   return FlowOutcome::Refused(check.detail);
 }
 
-// The ".mem" transfers move the gauge themselves rather than through the component's events.
-TprocessBarEvent GaugeOf(UserDialogs& dialogs) {
-  return [&dialogs](int& Max, int& Min, int& process, bool&) { dialogs.SetGauge(Min, Max, process); };
-}
-
 FlowOutcome ReadCard(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   const std::optional<FileChoice> choice = dialogs.SaveFile(Ps1ImageSaveDialog());
@@ -66,7 +61,7 @@ FlowOutcome ReadCard(SaverSession& session) {
   dialogs.ShowProgress(Text(text::kCardReading));
   link::TCardAccess& access = session.component().CardAccess();
   const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
-                                            ? ps1::SaveMemImage(access, path, GaugeOf(dialogs))
+                                            ? ps1::SaveMemImage(access, path, dialogs.progress())
                                             : session.component().PS1CardToFile(path);
   dialogs.HideProgress();
   if (!result) {
@@ -95,7 +90,7 @@ FlowOutcome WriteCard(SaverSession& session) {
   dialogs.ShowProgress(Text(text::kCardWriting));
   link::TCardAccess& access = session.component().CardAccess();
   const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
-                                            ? ps1::LoadMemImage(access, path, GaugeOf(dialogs))
+                                            ? ps1::LoadMemImage(access, path, dialogs.progress())
                                             : session.component().FileToPS1Card(path);
   if (!result) {
     dialogs.HideProgress();

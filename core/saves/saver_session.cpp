@@ -73,8 +73,7 @@ void SaverSession::EmptyCatalogAndList() {
 }
 
 scene::SaverListContext SaverSession::ListContext() {
-  return scene::SaverListContext{component_, work_folder_,
-                                 [this](int min, int max, int position) { dialogs_.SetGauge(min, max, position); }};
+  return scene::SaverListContext{component_, work_folder_, &dialogs_.progress()};
 }
 
 void SaverSession::BuildSaverList() {

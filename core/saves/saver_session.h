@@ -117,6 +117,8 @@ class SaverSession {
   // Runs one button's flow with the texts it shows collected into its outcome.
   template <class Flow>
   FlowOutcome RunFlow(Flow&& flow) {
+    // A stop asked for during the last button must not stop this one.
+    dialogs_.progress().Reset();
     dialogs_.BeginFlow();
     return dialogs_.EndFlow(flow());
   }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/common/progress.h"
+
 namespace tq::ps1 {
 class TPCformatDlg;
 }
@@ -40,8 +42,9 @@ class UserDialogs {
   // The modeless progress box: a second call replaces the text; Hide makes it go away.
   virtual void ShowProgress(const std::string& text) = 0;
   virtual void HideProgress() = 0;
-  // The main window's progress gauge, moved by the card operations' progress events.
-  virtual void SetGauge(int min, int max, int position) = 0;
+  // The main window's progress gauge, moved by the card operations (see core/common/progress.h for
+  // the threads it is called on), and the user's wish to stop the operation that runs.
+  virtual Progress& progress() = 0;
 
   // The information dialog: a message and OK.
   virtual void Inform(const std::string& text) = 0;

@@ -86,7 +86,7 @@ class GaugeSteps {
 
  private:
   void Show() {
-    if (context_.gauge) context_.gauge(min_, max_, position_);
+    if (context_.progress) context_.progress->Report(position_ - min_, max_ - min_);
   }
   const SaverListContext& context_;
   int min_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/common/progress.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "core/scene/saver_list_catalog.h"
 
@@ -65,7 +66,7 @@ std::string FieldTextSkippingZeros(Bytes field);
 struct SaverListContext {
   ps2fs::TPS2MFMSYS& component;
   std::string work_folder;  // ends in a separator; the copies go into its "tmp" folder
-  std::function<void(int min, int max, int position)> gauge;  // may be empty
+  Progress* progress = nullptr;  // the gauge; may be null
 };
 
 // Copies the icon.sys at `catalog_index` to "tmp/~temp.i" and reads its title and icon name.

@@ -56,7 +56,11 @@ TEST_F(Ps1ImageTest, CardToFileWritesTheHeaderAndEveryFrameInPlace) {
       last_process = process;
     };
     ps1_.events().Onbarprocess = gauge;
-    const auto saved = c.kind == Ps1ImageKind::Mem ? SaveMemImage(bench_.access(), File(c.name), gauge)
+    Progress progress([&](std::int64_t done, std::int64_t total) {
+      max = static_cast<int>(total);
+      last_process = static_cast<int>(done);
+    });
+    const auto saved = c.kind == Ps1ImageKind::Mem ? SaveMemImage(bench_.access(), File(c.name), progress)
                                                    : ps1_.PS1CardToFile(File(c.name));
     ASSERT_TRUE(saved.ok()) << saved.message();
     const auto file = ReadWholeFile(File(c.name));

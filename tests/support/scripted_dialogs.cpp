@@ -91,12 +91,6 @@ void ScriptedDialogs::HideProgress() {
   events_.push_back({DialogKind::HideProgress, ""});
 }
 
-void ScriptedDialogs::SetGauge(int min, int max, int position) {
-  ++gauge_moves_;
-  gauge_min_ = min;
-  gauge_max_ = max;
-  gauge_position_ = position;
-}
 
 void ScriptedDialogs::Inform(const std::string& text) { events_.push_back({DialogKind::Inform, text}); }
 

@@ -49,6 +49,11 @@ class ScriptedDialogs final : public saves::UserDialogs {
   void AnswerSaveFile(std::optional<std::string> path, int filter_index = 1);
   void AnswerHexEditor(HexEditorAction action) { hex_editor_.push_back(std::move(action)); }
   void AnswerSmartMediaType(SmartMediaTypeAction action) { smart_media_.push_back(std::move(action)); }
+  // Runs `action` at every move of the gauge, as a front end's receiver would (to press a Cancel
+  // button at a chosen point, say).
+  void WhenGaugeMoves(std::function<void(std::int64_t done, std::int64_t total)> action) {
+    gauge_action_ = std::move(action);
+  }
   // Every script answer was used.
   bool ScriptUsedUp() const;
 
@@ -65,16 +70,16 @@ class ScriptedDialogs final : public saves::UserDialogs {
   const std::vector<saves::FileDialogRequest>& OpenRequests() const { return open_requests_; }
   const std::vector<saves::FileDialogRequest>& SaveRequests() const { return save_requests_; }
   // The gauge is moved far too often to log; the number of moves and the last position are kept.
+  // The gauge shows position and total of the operation's range (its minimum at 0).
   int GaugeMoves() const { return gauge_moves_; }
-  int GaugeMin() const { return gauge_min_; }
-  int GaugeMax() const { return gauge_max_; }
-  int GaugePosition() const { return gauge_position_; }
+  std::int64_t GaugeMax() const { return gauge_max_; }
+  std::int64_t GaugePosition() const { return gauge_position_; }
   void ClearEvents() { events_.clear(); }
 
   // ---- UserDialogs -------------------------------------------------------------------------------
   void ShowProgress(const std::string& text) override;
   void HideProgress() override;
-  void SetGauge(int min, int max, int position) override;
+  ::tq::Progress& progress() override { return progress_; }
   void Inform(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   bool AskYesNo(saves::MessageKind kind, const std::string& text) override;
@@ -100,10 +105,16 @@ class ScriptedDialogs final : public saves::UserDialogs {
   std::vector<saves::FileDialogRequest> open_requests_;
   std::vector<saves::FileDialogRequest> save_requests_;
   bool progress_visible_ = false;
+  std::function<void(std::int64_t, std::int64_t)> gauge_action_;
   int gauge_moves_ = 0;
-  int gauge_min_ = 0;
-  int gauge_max_ = 0;
-  int gauge_position_ = 0;
+  std::int64_t gauge_max_ = 0;
+  std::int64_t gauge_position_ = 0;
+  ::tq::Progress progress_{[this](std::int64_t done, std::int64_t total) {
+    ++gauge_moves_;
+    gauge_max_ = total;
+    gauge_position_ = done;
+    if (gauge_action_) gauge_action_(done, total);
+  }};
 };
 
 }  // namespace tq::testing

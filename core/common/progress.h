@@ -1,0 +1,67 @@
+#pragma once
+// How far a card operation has got, and the user's wish to stop it: the one progress type of the
+// program.
+//
+// For a front-end author: your UserDialogs owns one Progress and hands it out through progress(); its
+// receiver draws your gauge or bar (tq draws its terminal bar from it). The card work calls Report(done,
+// total) on the thread it runs on. On the desktop that is the worker thread running the flow, so the
+// receiver must not touch widgets itself: let it post the two numbers to the user-interface thread
+// (a queued call) and return. Cancel() may be called from any thread (a Cancel button on the UI
+// thread); an operation that can stop looks at Cancelled() between its steps, stops there and its
+// flow ends "cancelled". Operations that must run to the end (a commit, the template write of a PC
+// format) do not look. Reset() clears the request before the next operation starts.
+//
+// The file-manager component's progress events (OnCatalogbarRun, OnFilebarprocess, Onbarprocess, ...)
+// keep their names, order and values; ProgressEvent() turns a Progress into such a handler so
+// that those events are carried by it.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "core/common/events.h"
+
+namespace tq {
+
+class Progress {
+ public:
+  // Called with the position (0 ... total) and the total of the operation's current range.
+  using Receiver = std::function<void(std::int64_t done, std::int64_t total)>;
+
+  Progress() = default;
+  explicit Progress(Receiver receiver) : receiver_(std::move(receiver)) {}
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Set while no operation runs: the receiver is not guarded against a concurrent Report.
+  void SetReceiver(Receiver receiver) { receiver_ = std::move(receiver); }
+
+  void Report(std::int64_t done, std::int64_t total) const {
+    if (receiver_) receiver_(done, total);
+  }
+
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  void Reset() { cancelled_.store(false, std::memory_order_relaxed); }
+
+ private:
+  Receiver receiver_;
+  std::atomic<bool> cancelled_{false};
+};
+
+// A progress event handler carried by `progress`: the event's range and position are reported as
+// (process - Min, Max - Min), and a cancel request sets isbreak. The handler refers to `progress`,
+// which must outlive it.
+// The same for one event call, for handlers that do more than report.
+inline void ReportEvent(Progress& progress, int Max, int Min, int process, bool& isbreak) {
+  progress.Report(std::int64_t{process} - Min, std::int64_t{Max} - Min);
+  if (progress.Cancelled()) isbreak = true;
+}
+inline TprocessBarEvent ProgressEvent(Progress& progress) {
+  return [&progress](int& Max, int& Min, int& process, bool& isbreak) {
+    ReportEvent(progress, Max, Min, process, isbreak);
+  };
+}
+
+}  // namespace tq
