@@ -111,6 +111,7 @@ Result<link::DetectedCard, CliError> Context::OpenMedium() {
     if (problem.empty() || dialogs_.Showed(problem)) return CliFail("the card could not be catalogued");
     return CliFail("the card could not be catalogued: " + TerminalText(problem));
   }
+  for (const std::string& warning : session_->MountWarnings()) terminal_.Error("warning: " + warning);
   return medium;
 }
 

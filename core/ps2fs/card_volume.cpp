@@ -1,5 +1,7 @@
 #include "core/ps2fs/card_volume.h"
 
+#include "core/ps2fs/mount_warnings.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -51,6 +53,7 @@ void TCardVolume::Unmount() {
 
 FsStatus TCardVolume::MountCard() {
   mounted_ = false;
+  warnings_.clear();
   if (!access_.Initialised()) {
     return Fail(FsError::NoCard, "The adapter link is not set up; restart the program.");
   }
@@ -125,6 +128,9 @@ FsStatus TCardVolume::MountCard() {
     return FailMount(FsError::Corrupt, "The card's FAT leaves no room for data clusters; the card is damaged.");
   }
   fat_.SetGeometry(fat_cluster_count_, card_clusters - alloc_offset_);
+  Ps2Superblock superblock;
+  std::memcpy(&superblock, superblock_.data(), sizeof superblock);
+  warnings_ = ps2fs::MountWarnings(superblock, MountedGeometry{access_.PageCount(), pages_per_block, alloc_offset_});
 
   ResetCursor();
   cache_.Reset();

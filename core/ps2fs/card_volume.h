@@ -62,6 +62,9 @@ class TCardVolume {
   // directory cursor and stack and empties the block cache. The card stays open afterwards.
   FsStatus MountCard();
   bool Mounted() const { return mounted_; }
+  // What the last successful mount found odd but could read (mount_warnings.h); empty for a card
+  // as a console formats it.
+  const std::vector<std::string>& MountWarnings() const { return warnings_; }
   // Forgets the mounted state, as when the component is finalised; the card is closed if open.
   void Unmount();
 
@@ -166,6 +169,7 @@ class TCardVolume {
   std::array<std::uint32_t, layout::kIfcTableEntries> ifc_table_{};
   TFatTable fat_;
   std::uint32_t alloc_offset_ = 0;
+  std::vector<std::string> warnings_;
 
   // The directory cursor.
   std::uint32_t cursor_cluster_ = 0;  // layout::kNoCluster at the end of the directory

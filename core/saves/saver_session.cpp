@@ -65,6 +65,11 @@ bool SaverSession::RescanCard() {
   return false;
 }
 
+std::vector<std::string> SaverSession::MountWarnings() {
+  if (Ps1CardChosen() || !component_.Volume().Mounted()) return {};
+  return component_.Volume().MountWarnings();
+}
+
 void SaverSession::EmptyCatalogAndList() {
   catalog_.Clear();
   const bool had_savers = savers_.Count > 0;

@@ -53,6 +53,10 @@ class SaverSession {
   // Catalogues the chosen card again (PS1 or PS2 scan). On failure the catalog and the saver list
   // are emptied and the user has been told why.
   bool RescanCard();
+  // What the last catalogue of a PS2 card or SmartMedia card found odd but could read (a superblock
+  // field that disagrees with the card, a card beyond the adapter's reach), for the front end to show
+  // beside the list; empty for a PS1 card.
+  std::vector<std::string> MountWarnings();
   // Rebuilds the saver list for the chosen medium and tells the observer, which flies the list in
   // again (stage 2 and a restart of the 3D host on the desktop).
   void RefreshSavers();

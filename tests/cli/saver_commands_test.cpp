@@ -163,6 +163,22 @@ TEST_F(TqSaverCommands, LsShowsTheSaverListWithDecodedTitlesAndFiles) {
   EXPECT_EQ(json.output.front(), '[');
 }
 
+// A superblock field the mount does not rely on that disagrees with the card: the card is listed,
+// with a warning that says what is odd.
+TEST_F(TqSaverCommands, LsOfAnOddButReadableCardWarnsAndLists) {
+  MakeCardWithSavers();
+  Bytes image = ReadFileBytes(CardPort());
+  image[0x2C] = 32;  // pages per erase block, where the card has 16
+  image[0x2D] = 0;
+  WriteBytes(CardPort(), image);
+
+  const TqRun listed = RunTq(With({"ls"}));
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  EXPECT_THAT(listed.output, HasSubstr("tq: warning: The card's superblock says 32 pages per erase block, but the "
+                                       "card reports 16"));
+  EXPECT_THAT(listed.output, HasSubstr("3 savers, "));
+}
+
 // Backing every saver up, deleting one and restoring it from its backup gives the card its savers
 // back as they were: the same names, and in every file the same header fields and data bytes.
 TEST_F(TqSaverCommands, BackupDeleteRestoreGivesBackEverySaverByteForByte) {

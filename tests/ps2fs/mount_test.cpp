@@ -101,6 +101,55 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// Superblock fields the mount does not rely on may disagree with the card: it still mounts, and says
+// what it found.
+struct OddSuperblockCase {
+  const char* what;
+  int offset;
+  ByteVector bytes;      // empty: the card as formatted
+  const char* warning;   // a part of the one warning expected; null: none
+};
+
+class OddSuperblockTest : public FormattedCardTest, public ::testing::WithParamInterface<OddSuperblockCase> {};
+
+TEST_P(OddSuperblockTest, MountsWithAWarningThatSaysWhat) {
+  const OddSuperblockCase& c = GetParam();
+  if (!c.bytes.empty()) PatchPage(Image(), 0, c.offset, c.bytes);
+  auto mounted = fm_.Volume().MountCard();
+  ASSERT_TRUE(mounted.ok()) << mounted.message();
+  const std::vector<std::string>& warnings = fm_.Volume().MountWarnings();
+  if (c.warning == nullptr) {
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    return;
+  }
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+}
+
+ByteVector Le16Bytes(std::uint16_t value) {
+  ByteVector bytes(2);
+  StoreLe16(bytes.data(), value);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Superblocks, OddSuperblockTest,
+    ::testing::Values(OddSuperblockCase{"as formatted", 0, {}, nullptr},
+                      OddSuperblockCase{"page length", 0x28, Le16Bytes(1024), "pages of 1024 bytes"},
+                      OddSuperblockCase{"pages per cluster", 0x2A, Le16Bytes(4), "and 4 pages per cluster"},
+                      OddSuperblockCase{"pages per block", 0x2C, Le16Bytes(32), "says 32 pages per erase block, but "
+                                                                                "the card reports 16"},
+                      OddSuperblockCase{"first data cluster", 0x34, Le32Bytes(40), "first data cluster at 40, but "
+                                                                                   "its FAT ends before cluster 41"},
+                      OddSuperblockCase{"root directory cluster", 0x3C, Le32Bytes(7), "names cluster 7 as the root"}),
+    [](const ::testing::TestParamInfo<OddSuperblockCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+      }
+      return name;
+    });
+
 TEST_F(MountTest, RefusesMissingErasedAndPs1CardsAsNoCardOrUnformatted) {
   std::filesystem::remove(Image());
   auto missing = fm_.Volume().MountCard();
