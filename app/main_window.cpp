@@ -1,0 +1,589 @@
+#include "app/main_window.h"
+
+#include <chrono>
+
+#include <QApplication>
+#include <QBitmap>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "app/config_dialog.h"
+#include "app/scan_panel_slide.h"
+#include "app/skin_pictures.h"
+#include "app/working_folder.h"
+#include "core/link/link_config.h"
+#include "core/link/usb_transport.h"
+#include "core/saves/erase_flows.h"
+#include "core/saves/image_flows.h"
+#include "core/scene/panels.h"
+#include "core/scene/stage_machine.h"
+
+namespace tq::app {
+namespace {
+
+constexpr int kButtonWidth = 92;
+constexpr int kButtonHeight = 30;
+constexpr int kButtonStep = 34;
+constexpr int kIdleFrameMs = 16;
+constexpr int kDevicePollMs = 500;
+constexpr int kSlideStepMs = 15;
+// Mode 0 is the windowed mode; mode 1 shows the scene alone on the whole screen.
+constexpr int kVideoModes = 2;
+
+const QRect kScenePanel(scene::kOutputPanelLeft, scene::kOutputPanelTop, scene::kOutputPanelWidth,
+                        scene::kOutputPanelHeight);
+
+scene::Key SceneKey(int key) {
+  switch (key) {
+    case Qt::Key_Left: return scene::Key::Left;
+    case Qt::Key_Right: return scene::Key::Right;
+    case Qt::Key_Up: return scene::Key::Up;
+    case Qt::Key_Down: return scene::Key::Down;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return scene::Key::Enter;
+    case Qt::Key_Escape: return scene::Key::Escape;
+    case Qt::Key_F1: return scene::Key::F1;
+    case Qt::Key_F2: return scene::Key::F2;
+    case Qt::Key_F11: return scene::Key::F11;
+    case Qt::Key_F12: return scene::Key::F12;
+    case Qt::Key_R: return scene::Key::R;
+    default: return scene::Key::Other;
+  }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(std::string work_folder, vadapter::AdapterChoice adapter)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      work_folder_(std::move(work_folder)),
+      pictures_(QString::fromStdString(work_folder_)) {
+  setObjectName("TMainForm");
+  setWindowTitle(QApplication::applicationName());
+  setFocusPolicy(Qt::StrongFocus);
+  setFixedSize(kMainWindowWidth, kMainWindowHeight);
+
+  dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr},
+                                             [this](int min, int max, int position) { SetGauge(min, max, position); });
+  worker_ = std::make_unique<CardWorker>();
+  BuildSkin();
+  OpenLink(adapter);
+  InitialiseSession();
+  StartTimers();
+}
+
+TMainForm::~TMainForm() {
+  StopHost();
+  worker_.reset();  // waits for card work still running
+  session_->Finalise();
+  DeleteScratchFiles(work_folder_);
+}
+
+void TMainForm::AttachDialogs(DialogWindows windows, ToptForm* config) {
+  windows.main_window = this;
+  dialogs_->SetWindows(windows);
+  config_ = config;
+}
+
+void TMainForm::OpenLink(const vadapter::AdapterChoice& choice) {
+  link_ = std::make_unique<vadapter::AdapterLink>(choice);
+  link_->transport().Connect();
+  if (!link_->transport().IsPresent()) {
+    if (auto* usb = dynamic_cast<link::UsbTransport*>(&link_->rawTransport()); usb && !usb->Problem().empty()) {
+      hint_->setText(QString::fromStdString(usb->Problem()));
+    }
+  }
+  UpdateUsbLabel();
+}
+
+void TMainForm::InitialiseSession() {
+  session_ = std::make_unique<saves::SaverSession>(*dialogs_);
+  session_->SetPs1Flows(&ps1_flows_);
+  session_->SetSaversRebuiltObserver([this] { savers_rebuilt_ = true; });
+  live_browser_ = std::make_unique<saves::SessionMediaBrowser>(*session_);
+  snapshot_ = std::make_unique<SnapshotBrowser>(*live_browser_);
+  const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  scene_ = std::make_unique<scene::Scene>(*snapshot_, work_folder_, seed);
+
+  const auto cache = session_->Initialise(link_->transport(), link_->clock(), work_folder_);
+  if (const auto& config = session_->component().ConfigLoad(); !config) {
+    startup_problems_ << QString::fromStdString(config.message());
+  } else if (!cache) {
+    startup_problems_ << QString::fromStdString(cache.message());
+  }
+  dialogs_->SetDialogFolder(session_->DialogFolder());
+
+  if (const auto folders = PrepareWorkingFolders(work_folder_); !folders) {
+    startup_problems_ << QString::fromStdString(folders.message());
+    return;  // the rest of the preparation needs the folders
+  }
+  for (const std::string& missing : MissingBinFiles(work_folder_)) {
+    startup_problems_ << "Missing picture file: " + QString::fromStdString(work_folder_ + missing);
+  }
+  DeleteScratchFiles(work_folder_);
+  snapshot_->Refresh();
+}
+
+QWidget* TMainForm::AddPanel(const QString& name, QRect where) {
+  auto* panel = new QWidget(this);
+  panel->setObjectName(name);
+  panel->setGeometry(where);
+  return panel;
+}
+
+SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QString& caption, const QString& hint,
+                                 QRect where, void (TMainForm::*handler)()) {
+  static const QSize kFaceSize(kButtonWidth, kButtonHeight);
+  auto* button = new SkinButton(caption, hint, pictures_.Load(kSkinButtonFile, kFaceSize, QColor(0x28, 0x30, 0x78)),
+                                pictures_.Load(kSkinButtonDownFile, kFaceSize, QColor(0x10, 0x14, 0x40)), panel);
+  button->setObjectName(name);
+  button->setGeometry(where);
+  connect(button, &QPushButton::clicked, this, handler);
+  connect(button, &QPushButton::pressed, this, [this, hint] { hint_->setText(hint); });
+  buttons_[name] = button;
+  return button;
+}
+
+void TMainForm::BuildSkin() {
+  face_ = pictures_.Load(kSkinFaceFile, size(), QColor(0x14, 0x18, 0x44));
+  const QPixmap mask = pictures_.Load(kSkinMaskFile, size(), Qt::black);
+  setMask(QBitmap::fromImage(mask.toImage().convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)));
+
+  SceneView* view = MakeSceneView(this);
+  scene_view_ = view;
+  scene_view_->widget()->setObjectName("Panel3");
+  scene_view_->widget()->setGeometry(kScenePanel);
+  scene_view_->widget()->setFocusPolicy(Qt::NoFocus);
+  scene_view_->widget()->installEventFilter(this);
+  scene_view_->widget()->hide();
+  still_ = new QLabel(this);
+  still_->setObjectName("Image1");
+  still_->setGeometry(kScenePanel);
+  still_->setScaledContents(true);
+  still_->setPixmap(pictures_.Load(kSkinStillFile, kScenePanel.size(), QColor(0x30, 0x00, 0x80)));
+  still_->installEventFilter(this);
+
+  auto* moves = new QLabel("Move : Arrow( Up, Down, Left, Right) , Select : Enter ,  Quit : ESC", this);
+  moves->setObjectName("moveLabel");
+  moves->setGeometry(kScenePanel.left(), kScenePanel.bottom() + 4, 440, 16);
+  QPalette light = moves->palette();
+  light.setColor(QPalette::WindowText, QColor(0xC8, 0xD0, 0xFF));
+  moves->setPalette(light);
+
+  usb_label_ = new QLabel("USB", this);
+  usb_label_->setObjectName("usbLabel");
+  usb_label_->setGeometry(418, 18, 40, 20);
+  QFont bold = usb_label_->font();
+  bold.setBold(true);
+  usb_label_->setFont(bold);
+  QPalette green = usb_label_->palette();
+  green.setColor(QPalette::WindowText, QColor(0x40, 0xFF, 0x70));
+  usb_label_->setPalette(green);
+  usb_check_ = new QCheckBox(this);
+  usb_check_->setObjectName("usbCheck");
+  usb_check_->hide();
+
+  const int side_left = scene::kSidePanelLeftAtStart;
+  icon_sel_panel_ = AddPanel("ICONSelPanel", QRect(side_left, kScenePanel.top(), scene::kSidePanelWidth, 5 * kButtonStep + 4));
+  icon_panel_ = AddPanel("ICONPanel", QRect(side_left, kScenePanel.top(), scene::kSidePanelWidth, 3 * kButtonStep + 4));
+  master_panel_ = AddPanel("MasterPanel", QRect(scene::kSidePanelLeftShown, 262, scene::kSidePanelWidth, 2 * kButtonStep + 4));
+  scan_panel_ = AddPanel("SCANPanel", QRect(kScanPanelHomeLeft, 362, 472, 38));
+  icon_sel_panel_->hide();
+  icon_panel_->hide();
+
+  auto slot = [](int i) { return QRect(4, 4 + i * kButtonStep, kButtonWidth, kButtonHeight); };
+  AddButton(icon_sel_panel_, "FormatPCButton", "format card", "Format to PC standard function", slot(0),
+            &TMainForm::FormatPcClicked);
+  AddButton(icon_sel_panel_, "ERASEButton", "ERASE", "Card Erase", slot(1), &TMainForm::EraseClicked);
+  AddButton(icon_sel_panel_, "LoadSaverButton", "LOAD_SAVER", "download icon form PC", slot(2),
+            &TMainForm::LoadSaverClicked);
+  AddButton(icon_sel_panel_, "PREVButton", "PREV", "go to prev Page", slot(3), &TMainForm::PrevClicked);
+  AddButton(icon_sel_panel_, "NextButton", "NEXT", "go to next page", slot(4), &TMainForm::NextClicked);
+  AddButton(icon_panel_, "EditButton", "EDIT", "edit icon file", slot(0), &TMainForm::EditClicked);
+  AddButton(icon_panel_, "BackupButton", "BACKUP", "backup icon to PC", slot(1), &TMainForm::BackupClicked);
+  AddButton(icon_panel_, "DeleteButton", "DELETE", "icon delete", slot(2), &TMainForm::DeleteClicked);
+  AddButton(master_panel_, "WritePs1Button", "write PS1 card", "Upload PS1 Files ", slot(0), &TMainForm::WritePs1Clicked);
+  AddButton(master_panel_, "ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC", slot(1), &TMainForm::ReadPs1Clicked);
+
+  auto bottom = [](int i) { return QRect(4 + i * 93, 4, 88, kButtonHeight); };
+  AddButton(scan_panel_, "SCANButton", "SCAN", "scan the Port", bottom(0), &TMainForm::ScanClicked);
+  AddButton(scan_panel_, "EnterButton", "enter", "chose the selected icon", bottom(1), &TMainForm::EnterClicked);
+  AddButton(scan_panel_, "BackwardButton", "Backward", "backward", bottom(2), &TMainForm::BackwardClicked);
+  AddButton(scan_panel_, "configButton", "CONFIG", "configuration", bottom(3), &TMainForm::ConfigClicked);
+  AddButton(scan_panel_, "CloseButton", "CLOSE", "Exit to Windows", bottom(4), &TMainForm::CloseClicked);
+
+  hint_ = new QLabel(this);
+  hint_->setObjectName("hint");
+  hint_->setGeometry(kScenePanel.left(), 404, 438, 14);
+  hint_->setPalette(light);
+  gauge_ = new QProgressBar(this);
+  gauge_->setObjectName("CoolGauge1");
+  gauge_->setGeometry(kScenePanel.left(), 420, 438, 10);
+  gauge_->setTextVisible(false);
+  gauge_->setRange(0, 100);
+  gauge_->setValue(0);
+  gauge_->setStyleSheet("QProgressBar { background: #101430; border: 1px solid #5060b0; }"
+                        "QProgressBar::chunk { background: #40c0ff; }");
+  UpdatePageButtons();
+}
+
+void TMainForm::StartTimers() {
+  connect(&timer1_, &QTimer::timeout, this, [this] { scene_->OnCaptionTimer(); });
+  connect(&timer2_, &QTimer::timeout, this, [this] {
+    scene_->OnStageTimer();
+    ApplyPanels();
+  });
+  connect(&idle_, &QTimer::timeout, this, &TMainForm::DrawFrame);
+  connect(&devices_, &QTimer::timeout, this, &TMainForm::PollDevices);
+  timer1_.start(scene::kCaptionTimerMs);
+  timer2_.start(scene::kStageTimerMs);
+  devices_.start(kDevicePollMs);
+}
+
+QAbstractButton* TMainForm::button(const QString& name) const {
+  const auto found = buttons_.find(name);
+  return found == buttons_.end() ? nullptr : found->second;
+}
+
+// ---- Card work ------------------------------------------------------------------------------------
+
+void TMainForm::RunCardJob(std::function<void()> job) {
+  worker_->Run(std::move(job), [this] { AfterCardWork(); });
+}
+
+void TMainForm::AfterCardWork() {
+  snapshot_->Refresh();
+  UpdatePageButtons();
+  if (savers_rebuilt_.exchange(false)) Execute(scene_->OnSaverListRebuilt());
+  ApplyPanels();
+  Q_EMIT cardWorkFinished();
+}
+
+void TMainForm::AfterSceneInput(scene::HostRequests requests) {
+  if (const auto kind = snapshot_->TakeMediumToOpen()) {
+    // Opening a medium catalogues the card: card work, after which the page flies in.
+    savers_rebuilt_ = false;
+    worker_->Run([this, kind] { live_browser_->OpenMedium(*kind); },
+                 [this, requests = std::move(requests)] {
+                   savers_rebuilt_ = false;
+                   AfterCardWork();
+                   Execute(requests);
+                 });
+    ApplyPanels();
+    return;
+  }
+  Execute(requests);
+  ApplyPanels();
+}
+
+// ---- The render host ------------------------------------------------------------------------------
+
+void TMainForm::Execute(const scene::HostRequests& requests) {
+  for (scene::HostRequest request : requests) {
+    switch (request) {
+      case scene::HostRequest::Restart: RestartHost(); break;
+      case scene::HostRequest::RestartIfWindowed:
+        if (host_running_ && !full_screen_) RestartHost();
+        break;
+      case scene::HostRequest::NextVideoMode:
+        video_mode_ = (video_mode_ + 1) % kVideoModes;
+        SetFullScreen(video_mode_ != 0);
+        break;
+      case scene::HostRequest::PreviousVideoMode:
+        video_mode_ = (video_mode_ + kVideoModes - 1) % kVideoModes;
+        SetFullScreen(video_mode_ != 0);
+        break;
+      case scene::HostRequest::ToggleFullScreen: SetFullScreen(!full_screen_); break;
+      case scene::HostRequest::Close: close(); break;
+    }
+  }
+}
+
+void TMainForm::RestartHost() {
+  StopHost();
+  depth_buffer_ = true;
+  still_->hide();
+  scene_view_->widget()->show();
+  host_running_ = true;
+  scene_->OnHostStarted();
+  idle_.start(kIdleFrameMs);
+  DrawFrame();
+}
+
+void TMainForm::StopHost() {
+  if (!host_running_) return;
+  host_running_ = false;
+  idle_.stop();
+  scene_view_->Stop();
+}
+
+void TMainForm::SetFullScreen(bool on) {
+  if (on == full_screen_) return;
+  full_screen_ = on;
+  QWidget* view = scene_view_->widget();
+  if (on) {
+    view->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    view->showFullScreen();
+  } else {
+    view->setParent(this, Qt::Widget);
+    view->setGeometry(kScenePanel);
+    view->setVisible(host_running_);
+    activateWindow();
+  }
+  video_mode_ = on ? 1 : 0;
+}
+
+void TMainForm::DrawFrame() {
+  if (!host_running_) return;
+  scene_view_->ShowFrame(scene_->NextFrame());
+}
+
+// ---- Panels, gauge, label -------------------------------------------------------------------------
+
+void TMainForm::ApplyPanels() {
+  const scene::PanelState& panels = scene_->state().panels;
+  auto place = [](QWidget* panel, bool shown) {
+    panel->move(shown ? scene::kSidePanelLeftShown : scene::kSidePanelLeftAtStart, panel->y());
+    panel->setVisible(shown);
+  };
+  place(icon_sel_panel_, panels.saver_list_panel);
+  place(icon_panel_, panels.saver_panel);
+  buttons_["WritePs1Button"]->setVisible(panels.ps1_card_buttons);
+  buttons_["ReadPs1Button"]->setVisible(panels.ps1_card_buttons);
+  buttons_["ERASEButton"]->setVisible(panels.card_format_buttons);
+  buttons_["FormatPCButton"]->setVisible(panels.card_format_buttons);
+  const bool page_shown = scene_->state().stage == scene::Stage::ChooseSave;
+  buttons_["PREVButton"]->setVisible(page_shown);
+  buttons_["NextButton"]->setVisible(page_shown);
+}
+
+void TMainForm::UpdatePageButtons() {
+  const scene::PageButtons enabled = session_ ? session_->PageButtons() : scene::PageButtons{};
+  buttons_["PREVButton"]->setEnabled(enabled.prev);
+  buttons_["NextButton"]->setEnabled(enabled.next);
+}
+
+void TMainForm::SetGauge(int min, int max, int position) {
+  gauge_->setMinimum(min);
+  gauge_->setMaximum(std::max(min, max));
+  gauge_->setValue(std::clamp(position, min, std::max(min, max)));
+  gauge_->repaint();
+}
+
+void TMainForm::UpdateUsbLabel() {
+  const bool present = link_ && link_->transport().IsPresent();
+  usb_check_->setChecked(present);
+  usb_label_->setVisible(present);
+}
+
+void TMainForm::PollDevices() {
+  // The transport belongs to the card thread while card work runs; the next poll catches up.
+  if (worker_->busy()) return;
+  if (!link_->transport().PollDeviceChanges().empty()) UpdateUsbLabel();
+}
+
+void TMainForm::SlideScanPanel() {
+  auto lefts = std::make_shared<std::vector<int>>(ScanPanelSlideLefts(scan_panel_->x()));
+  auto* slide = new QTimer(this);
+  auto next = std::make_shared<std::size_t>(0);
+  connect(slide, &QTimer::timeout, this, [this, slide, lefts, next] {
+    if (*next >= lefts->size()) {
+      slide->deleteLater();
+      return;
+    }
+    scan_panel_->move((*lefts)[(*next)++], scan_panel_->y());
+    repaint();
+  });
+  slide->start(kSlideStepMs);
+}
+
+// ---- Buttons --------------------------------------------------------------------------------------
+
+void TMainForm::ScanClicked() {
+  if (worker_->busy()) return;
+  StopHost();
+  auto found = std::make_shared<std::optional<link::LinkResult<std::vector<link::DetectedCard>>>>();
+  worker_->Run([this, found] { found->emplace(session_->Scan()); },
+               [this, found] {
+                 AfterCardWork();
+                 const auto& result = **found;
+                 if (!result) {
+                   dialogs_->Inform(result.message());
+                   return;
+                 }
+                 std::vector<std::uint8_t> codes;
+                 for (link::DetectedCard card : *result) codes.push_back(static_cast<std::uint8_t>(card));
+                 scene_view_->widget()->hide();
+                 Execute(scene_->OnMediaDetected(codes));
+                 ApplyPanels();
+               });
+}
+
+void TMainForm::EnterClicked() {
+  if (!worker_->busy()) AfterSceneInput(scene_->Perform(scene::Action::Enter));
+}
+
+void TMainForm::BackwardClicked() {
+  if (!worker_->busy()) AfterSceneInput(scene_->Perform(scene::Action::Return));
+}
+
+void TMainForm::NextClicked() {
+  if (worker_->busy() || scene_->state().stage != scene::Stage::ChooseSave) return;
+  session_->NextPage();
+  snapshot_->Refresh();
+  UpdatePageButtons();
+  AfterSceneInput(scene_->OnPageMoved());
+}
+
+void TMainForm::PrevClicked() {
+  if (worker_->busy() || scene_->state().stage != scene::Stage::ChooseSave) return;
+  if (session_->saverList().PageStart <= 0) return;
+  session_->PrevPage();
+  snapshot_->Refresh();
+  UpdatePageButtons();
+  AfterSceneInput(scene_->OnPageMoved());
+}
+
+void TMainForm::ConfigClicked() {
+  if (worker_->busy() || !config_) return;
+  link::TCardAccess& access = session_->component().CardAccess();
+  if (!access.Com) {
+    dialogs_->Inform("The card link is not set up; restart the program.");
+    return;
+  }
+  if (!config_->Run(access.Com->PortBase, access.Com->EraseDelay)) return;
+  access.Com->PortBase = config_->portValue();
+  access.Com->EraseDelay = config_->delayValue();
+  if (const auto saved = link::SaveConfig(access, access.Com->PortBase, access.Com->EraseDelay); !saved) {
+    dialogs_->Inform(saved.message());
+  }
+}
+
+void TMainForm::CloseClicked() {
+  if (worker_->busy()) return;
+  StopHost();
+  if (link::TCardAccess& access = session_->component().CardAccess(); access.Com) {
+    (void)access.Com->ResetAdapter();
+  }
+  close();
+}
+
+void TMainForm::LoadSaverClicked() {
+  RunCardJob([this] { session_->LoadSaver(); });
+}
+void TMainForm::BackupClicked() {
+  RunCardJob([this] { session_->Backup(); });
+}
+void TMainForm::DeleteClicked() {
+  RunCardJob([this] { session_->Delete(); });
+}
+void TMainForm::EditClicked() {
+  RunCardJob([this] { session_->Edit(); });
+}
+void TMainForm::EraseClicked() {
+  RunCardJob([this] { saves::EraseButtonClick(*session_); });
+}
+void TMainForm::FormatPcClicked() {
+  RunCardJob([this] { saves::FormatCardButtonClick(*session_, type_dialog_model_); });
+}
+void TMainForm::ReadPs1Clicked() {
+  RunCardJob([this] { saves::ReadPs1CardToImage(*session_); });
+}
+void TMainForm::WritePs1Clicked() {
+  RunCardJob([this] { saves::WritePs1CardFromImage(*session_); });
+}
+
+// ---- Window events --------------------------------------------------------------------------------
+
+void TMainForm::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.drawPixmap(rect(), face_);
+  QFont title = painter.font();
+  title.setBold(true);
+  title.setPixelSize(15);
+  painter.setFont(title);
+  painter.setPen(QColor(0xE8, 0xEC, 0xFF));
+  painter.drawText(QRect(24, 14, 380, 24), Qt::AlignLeft | Qt::AlignVCenter, windowTitle().trimmed());
+  if (worker_->busy()) ++paints_during_card_work_;
+  if (first_frame_ms_ < 0 && started_.isValid()) {
+    first_frame_ms_ = started_.elapsed();
+    Q_EMIT firstFrameShown(first_frame_ms_);
+  }
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+  if (worker_->busy() || event->isAutoRepeat() && event->key() == Qt::Key_Return) return;
+  scene::KeyPress press;
+  press.key = SceneKey(event->key());
+  press.alt = event->modifiers().testFlag(Qt::AltModifier);
+  press.ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+  press.shift = event->modifiers().testFlag(Qt::ShiftModifier);
+  if (press.key == scene::Key::Other) {
+    QWidget::keyPressEvent(event);
+    return;
+  }
+  AfterSceneInput(scene_->OnKey(press));
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  drag_from_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_) move(event->globalPosition().toPoint() - drag_from_);
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+  const bool on_scene = watched == scene_view_->widget() || watched == still_;
+  if (on_scene && event->type() == QEvent::MouseButtonPress) {
+    const auto* click = static_cast<QMouseEvent*>(event);
+    if (!worker_->busy() && click->button() == Qt::LeftButton) {
+      const QPoint at = click->position().toPoint();
+      AfterSceneInput(scene_->OnMouseDown(scene::PanelPoint{at.x(), at.y()}));
+    }
+    return true;
+  }
+  if (watched == scene_view_->widget() && full_screen_ && event->type() == QEvent::KeyPress) {
+    keyPressEvent(static_cast<QKeyEvent*>(event));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  // Card work must end before the window goes: the card could be left half written.
+  if (worker_->busy()) {
+    event->ignore();
+    return;
+  }
+  if (host_running_) {
+    StopHost();
+    event->ignore();
+    repaint();
+    return;
+  }
+  SetFullScreen(false);
+  event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (slid_) return;
+  slid_ = true;
+  // The scan panel slides in from the right edge the first time the window shows.
+  scan_panel_->move(width(), scan_panel_->y());
+  SlideScanPanel();
+  if (!startup_problems_.isEmpty()) {
+    QTimer::singleShot(0, this, [this] {
+      QMessageBox::warning(this, QApplication::applicationName(), startup_problems_.join("\n"));
+    });
+  }
+}
+
+}  // namespace tq::app

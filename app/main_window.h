@@ -1,0 +1,171 @@
+#pragma once
+// The main window: borderless and shaped by the skin's mask, the scene panel with its timers, the
+// skinned buttons in their panels, the progress gauge and the "USB" label. Card work runs on the
+// card thread; the window stays responsive meanwhile and ignores further buttons and keys until the
+// work is over.
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/card_worker.h"
+#include "app/qt_user_dialogs.h"
+#include "app/scene_view.h"
+#include "app/skin.h"
+#include "app/snapshot_browser.h"
+#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/ps1_flows.h"
+#include "core/saves/saver_session.h"
+#include "core/saves/session_media_browser.h"
+#include "core/scene/scene.h"
+#include "vadapter/adapter_selection.h"
+
+namespace tq::app {
+
+class ToptForm;
+
+class TMainForm final : public QWidget {
+  Q_OBJECT
+ public:
+  // `work_folder` ends in a separator. Creation opens the link, loads the settings, prepares the
+  // working folders and cleans "tmp"; what went wrong is kept for startupProblems().
+  TMainForm(std::string work_folder, vadapter::AdapterChoice adapter);
+  ~TMainForm() override;
+
+  // The dialogs are created after the main window; they are handed over once they exist.
+  void AttachDialogs(DialogWindows windows, ToptForm* config);
+
+  // What went wrong while the window was made ("Cannot create ...", a bad "RO2D.cfg", missing
+  // pictures), shown in a message box once the window is on screen.
+  const QStringList& startupProblems() const { return startup_problems_; }
+
+  // ---- For the tests, which drive the window as a user does -------------------------------------
+  QAbstractButton* button(const QString& name) const;
+  const scene::SceneState& sceneState() const { return scene_->state(); }
+  saves::SaverSession& session() { return *session_; }
+  bool cardWorkRunning() const { return worker_->busy(); }
+  bool hostRunning() const { return host_running_; }
+  QWidget* scenePanel() const { return scene_view_->widget(); }
+  QWidget* saverListPanel() const { return icon_sel_panel_; }
+  QWidget* saverPanel() const { return icon_panel_; }
+  QLabel* usbLabel() const { return usb_label_; }
+  QProgressBar* gauge() const { return gauge_; }
+  // Paints of the window while card work ran: the window kept drawing.
+  int paintsDuringCardWork() const { return paints_during_card_work_; }
+  // Milliseconds from `since` to the first frame on screen; -1 until it is there.
+  void MeasureFirstFrameFrom(QElapsedTimer since) { started_ = since; }
+  qint64 firstFrameMs() const { return first_frame_ms_; }
+
+ Q_SIGNALS:
+  void firstFrameShown(qint64 ms);
+  void cardWorkFinished();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OpenLink(const vadapter::AdapterChoice& choice);
+  void InitialiseSession();
+  void BuildSkin();
+  QWidget* AddPanel(const QString& name, QRect where);
+  SkinButton* AddButton(QWidget* panel, const QString& name, const QString& caption, const QString& hint,
+                        QRect where, void (TMainForm::*handler)());
+  void StartTimers();
+
+  // Buttons.
+  void ScanClicked();
+  void EnterClicked();
+  void BackwardClicked();
+  void NextClicked();
+  void PrevClicked();
+  void ConfigClicked();
+  void CloseClicked();
+  void LoadSaverClicked();
+  void BackupClicked();
+  void DeleteClicked();
+  void EditClicked();
+  void EraseClicked();
+  void FormatPcClicked();
+  void ReadPs1Clicked();
+  void WritePs1Clicked();
+
+  // Runs a saver operation on the card thread; ignored while one runs.
+  void RunCardJob(std::function<void()> job);
+  // Back on this thread after card work: the scene's copy of the list, the page buttons, the panels.
+  void AfterCardWork();
+  // The scene answered input: a medium to open becomes card work, then the requests are carried out.
+  void AfterSceneInput(scene::HostRequests requests);
+  void Execute(const scene::HostRequests& requests);
+  void RestartHost();
+  void StopHost();
+  void SetFullScreen(bool on);
+  void DrawFrame();
+  void ApplyPanels();
+  void UpdatePageButtons();
+  void UpdateUsbLabel();
+  void PollDevices();
+  void SetGauge(int min, int max, int position);
+  void SlideScanPanel();
+
+  std::string work_folder_;
+  QStringList startup_problems_;
+  std::unique_ptr<vadapter::AdapterLink> link_;
+  std::unique_ptr<QtUserDialogs> dialogs_;
+  saves::Ps1Flows ps1_flows_;
+  std::unique_ptr<saves::SaverSession> session_;
+  std::unique_ptr<saves::SessionMediaBrowser> live_browser_;
+  std::unique_ptr<SnapshotBrowser> snapshot_;
+  std::unique_ptr<scene::Scene> scene_;
+  ps1::TPCformatDlg type_dialog_model_;
+  std::atomic<bool> savers_rebuilt_{false};
+  // Declared after the session: destroyed first, so no card work outlives what it works on.
+  std::unique_ptr<CardWorker> worker_;
+  ToptForm* config_ = nullptr;
+
+  SkinPictures pictures_;
+  QPixmap face_;
+  SceneView* scene_view_ = nullptr;
+  QLabel* still_ = nullptr;  // the static picture until the first SCAN
+  QWidget* scan_panel_ = nullptr;
+  QWidget* icon_sel_panel_ = nullptr;
+  QWidget* icon_panel_ = nullptr;
+  QWidget* master_panel_ = nullptr;
+  std::map<QString, SkinButton*> buttons_;
+  QLabel* usb_label_ = nullptr;
+  QCheckBox* usb_check_ = nullptr;  // hidden; mirrors the adapter-present flag
+  QLabel* hint_ = nullptr;
+  QProgressBar* gauge_ = nullptr;
+
+  QTimer timer1_;  // captions, 1000 ms
+  QTimer timer2_;  // stage machine, 200 ms
+  QTimer idle_;    // one frame per turn while the host runs
+  QTimer devices_;
+  bool host_running_ = false;
+  bool depth_buffer_ = false;
+  bool full_screen_ = false;
+  int video_mode_ = 0;
+
+  QPoint drag_from_;
+  bool dragging_ = false;
+  bool slid_ = false;
+  int paints_during_card_work_ = 0;
+  QElapsedTimer started_;
+  qint64 first_frame_ms_ = -1;
+};
+
+}  // namespace tq::app

@@ -1,0 +1,151 @@
+#include "app/qt_user_dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QThread>
+
+#include "app/hex_editor_handoff.h"
+#include "app/message_dialog.h"
+#include "app/progress_box.h"
+#include "app/smart_media_type_dialog.h"
+
+namespace tq::app {
+
+QString DialogText(const std::string& text) {
+  return QString::fromStdString(text).replace("\r\n", "\n");
+}
+
+QStringList QtFilters(const saves::FileDialogRequest& request) {
+  QStringList filters;
+  for (const saves::FileFilter& filter : request.filters) {
+    filters << QString::fromStdString(filter.description) + " (" + QString::fromStdString(filter.pattern) + ")";
+  }
+  return filters;
+}
+
+int FilterIndexOf(const QStringList& filters, const QString& selected) {
+  const qsizetype index = filters.indexOf(selected);
+  return index < 0 ? 1 : static_cast<int>(index) + 1;
+}
+
+QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest& request) {
+  if (path.isEmpty() || request.default_extension.empty() || !QFileInfo(path).suffix().isEmpty()) return path;
+  return path + QString::fromStdString(request.default_extension);
+}
+
+QtUserDialogs::QtUserDialogs(DialogWindows windows, std::function<void(int, int, int)> gauge)
+    : windows_(windows), gauge_(std::move(gauge)) {}
+
+void QtUserDialogs::OnUiThread(const std::function<void()>& work) {
+  if (QThread::currentThread() == thread()) {
+    work();
+    return;
+  }
+  QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+}
+
+void QtUserDialogs::ShowProgress(const std::string& text) {
+  OnUiThread([&] { windows_.progress->ShowMessage(DialogText(text)); });
+}
+
+void QtUserDialogs::HideProgress() {
+  OnUiThread([&] { windows_.progress->hide(); });
+}
+
+void QtUserDialogs::SetGauge(int min, int max, int position) {
+  gauge_min_ = min;
+  gauge_max_ = max;
+  gauge_position_ = position;
+  if (QThread::currentThread() == thread()) {
+    gauge_(min, max, position);
+    return;
+  }
+  PostGauge();
+}
+
+void QtUserDialogs::PostGauge() {
+  if (gauge_posted_.exchange(true)) return;
+  QMetaObject::invokeMethod(this, [this] {
+    gauge_posted_ = false;
+    gauge_(gauge_min_, gauge_max_, gauge_position_);
+  }, Qt::QueuedConnection);
+}
+
+void QtUserDialogs::Inform(const std::string& text) {
+  OnUiThread([&] { windows_.information->Inform(DialogText(text)); });
+}
+
+bool QtUserDialogs::Confirm(const std::string& text) {
+  bool yes = false;
+  OnUiThread([&] {
+    yes = QMessageBox::question(windows_.main_window, QApplication::applicationName(), DialogText(text),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+  });
+  return yes;
+}
+
+bool QtUserDialogs::AskYesNo(saves::MessageKind kind, const std::string& text) {
+  bool yes = false;
+  OnUiThread([&] {
+    QMessageBox box(kind == saves::MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                    QApplication::applicationName(), DialogText(text), QMessageBox::Yes | QMessageBox::No,
+                    windows_.main_window);
+    box.setEscapeButton(QMessageBox::No);
+    yes = box.exec() == QMessageBox::Yes;
+  });
+  return yes;
+}
+
+void QtUserDialogs::ShowMessage(saves::MessageKind kind, const std::string& text) {
+  OnUiThread([&] {
+    QMessageBox box(kind == saves::MessageKind::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                    QApplication::applicationName(), DialogText(text), QMessageBox::Ok, windows_.main_window);
+    box.exec();
+  });
+}
+
+void QtUserDialogs::Beep() {
+  OnUiThread([] { QApplication::beep(); });
+}
+
+std::optional<saves::FileChoice> QtUserDialogs::RunFileDialog(const saves::FileDialogRequest& request, bool save) {
+  std::optional<saves::FileChoice> choice;
+  OnUiThread([&] {
+    QFileDialog dialog(windows_.main_window);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);  // the flows ask themselves
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    const QStringList filters = QtFilters(request);
+    dialog.setNameFilters(filters);
+    const std::string& folder = request.initial_folder.empty() ? dialog_folder_ : request.initial_folder;
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString path = WithDefaultExtension(dialog.selectedFiles().front(), request);
+    choice = saves::FileChoice{path.toStdString(), FilterIndexOf(filters, dialog.selectedNameFilter())};
+  });
+  return choice;
+}
+
+std::optional<saves::FileChoice> QtUserDialogs::OpenFile(const saves::FileDialogRequest& request) {
+  return RunFileDialog(request, false);
+}
+
+std::optional<saves::FileChoice> QtUserDialogs::SaveFile(const saves::FileDialogRequest& request) {
+  return RunFileDialog(request, true);
+}
+
+void QtUserDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
+  OnUiThread([&] { windows_.smart_media_type->Run(dialog); });
+}
+
+bool QtUserDialogs::EditInHexEditor(const std::string& path, const std::string& caption) {
+  bool saved = false;
+  OnUiThread([&] { saved = windows_.hex_editor->Edit(QString::fromStdString(path), QString::fromStdString(caption)); });
+  return saved;
+}
+
+}  // namespace tq::app
