@@ -51,6 +51,7 @@ class TMainForm final : public QWidget {
   QAbstractButton* button(const QString& name) const;
   const scene::SceneState& sceneState() const { return scene_->state(); }
   saves::SaverSession& session() { return *session_; }
+  const link::LinkStats& linkStats() const { return link_->recorder().stats(); }
   bool cardWorkRunning() const { return worker_->busy(); }
   bool hostRunning() const { return host_running_; }
   QWidget* scenePanel() const { return scene_view_->widget(); }

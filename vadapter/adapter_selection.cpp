@@ -32,7 +32,11 @@ AdapterLink::AdapterLink(const AdapterChoice& choice) {
     transport_ = std::make_unique<VirtualAdapter>(choice.folder);
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
-    clock_ = std::make_unique<link::VirtualClock>(now.count());
+    if (choice.wall_clock_pauses) {
+      clock_ = std::make_unique<link::SystemClock>();
+    } else {
+      clock_ = std::make_unique<link::VirtualClock>(now.count());
+    }
   } else {
     transport_ = std::make_unique<link::UsbTransport>();
     clock_ = std::make_unique<link::SystemClock>();

@@ -1,0 +1,197 @@
+#include "tests/app/desktop_fixture.h"
+
+#include <fstream>
+#include <iterator>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace tq::app::testing {
+namespace fs = std::filesystem;
+
+std::filesystem::path DemoCard(const std::string& name) { return fs::path(TQ_DEMO_DIR) / "cards" / name; }
+
+std::vector<std::uint8_t> FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+namespace {
+
+void ClickMessageButton(QWidget* dialog, QMessageBox::StandardButton which) {
+  auto* box = qobject_cast<QMessageBox*>(dialog);
+  ASSERT_NE(box, nullptr) << "expected a message box, got " << dialog->metaObject()->className();
+  ASSERT_NE(box->button(which), nullptr) << "the message box has no such button: " << box->text().toStdString();
+  box->button(which)->click();
+}
+
+std::string DialogText(QWidget* dialog) {
+  if (auto* box = qobject_cast<QMessageBox*>(dialog)) return box->text().toStdString();
+  if (auto* information = qobject_cast<TV_MessageDlg*>(dialog)) return information->message().toStdString();
+  if (qobject_cast<QFileDialog*>(dialog)) return "file dialog";
+  return dialog->windowTitle().toStdString();
+}
+
+}  // namespace
+
+DialogAction PressYes() {
+  return [](QWidget* dialog) { ClickMessageButton(dialog, QMessageBox::Yes); };
+}
+
+DialogAction PressNo() {
+  return [](QWidget* dialog) { ClickMessageButton(dialog, QMessageBox::No); };
+}
+
+DialogAction PressOk() {
+  return [](QWidget* dialog) {
+    if (qobject_cast<QMessageBox*>(dialog)) return ClickMessageButton(dialog, QMessageBox::Ok);
+    auto* ok = dialog->findChild<QPushButton*>("ok");
+    ASSERT_NE(ok, nullptr) << "no OK button on " << dialog->metaObject()->className();
+    ok->click();
+  };
+}
+
+DialogAction ChooseFile(std::string path) {
+  return [path](QWidget* dialog) {
+    auto* files = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(files, nullptr) << "expected a file dialog, got " << DialogText(dialog);
+    files->selectFile(QString::fromStdString(path));
+    static_cast<QDialog*>(files)->accept();  // the file dialog checks the name as its Open or Save button would
+  };
+}
+
+DialogAction CloseDialog() {
+  return [](QWidget* dialog) { dialog->close(); };
+}
+
+void DesktopTest::SetUp() {
+  adapter_dir_ = temp_.path() / "adapter";
+  work_dir_ = temp_.path() / "work";
+  fs::create_directories(adapter_dir_);
+  fs::create_directories(work_dir_);
+  fs::copy_file(DemoCard("ps2.img"), adapter_dir_ / "card-port.img");
+  fs::copy_file(DemoCard("smartmedia.img"), adapter_dir_ / "smartmedia.img");
+  fs::copy(fs::path(TQ_BINARY_DIR) / "workdir" / "bin", work_dir_ / "bin", fs::copy_options::recursive);
+  for (const char* name : {"pcf4M.bin", "pcf8M.bin", "pcf16M.bin", "pcf32M.bin"}) {
+    fs::copy_file(fs::path(TQ_TEMPLATE_DIR) / name, work_dir_ / name);
+  }
+  QObject::connect(&watcher_, &QTimer::timeout, [this] { Watch(); });
+  watcher_.start(5);
+}
+
+void DesktopTest::TearDown() {
+  if (windows_) {
+    WaitForCardWork();
+    windows_.reset();
+  }
+  watcher_.stop();
+  EXPECT_TRUE(script_.empty()) << script_.size() << " scripted answer(s) were not used";
+}
+
+void DesktopTest::StartProgram(bool wall_clock_pauses) {
+  vadapter::AdapterChoice adapter{vadapter::AdapterChoice::Kind::Virtual, adapter_dir_.string(), wall_clock_pauses};
+  std::string work = work_dir_.string() + "/";
+  // The measure runs from before the windows are made to the main window's first paint.
+  QElapsedTimer started;
+  started.start();
+  windows_ = std::make_unique<AppWindows>(work, adapter);
+  main().MeasureFirstFrameFrom(started);
+  main().show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
+}
+
+void DesktopTest::Watch() {
+  if (windows_) {
+    const bool visible = windows_->progress().isVisible();
+    if (visible && !progress_was_visible_) progress_seen_.push_back(windows_->progress().message().toStdString());
+    if (visible && progress_was_visible_ && !progress_seen_.empty() &&
+        progress_seen_.back() != windows_->progress().message().toStdString()) {
+      progress_seen_.push_back(windows_->progress().message().toStdString());
+    }
+    progress_was_visible_ = visible;
+  }
+  QWidget* dialog = QApplication::activeModalWidget();
+  if (!dialog || !dialog->isVisible()) return;
+  shown_.push_back(DialogText(dialog));
+  if (script_.empty()) {
+    ADD_FAILURE() << "a dialog no answer was scripted for: " << shown_.back();
+    dialog->close();
+    return;
+  }
+  DialogAction action = std::move(script_.front());
+  script_.pop_front();
+  action(dialog);
+  // A dialog that did not go away would be answered twice.
+  if (dialog == QApplication::activeModalWidget() && dialog->isVisible()) dialog->hide();
+}
+
+void DesktopTest::Click(const char* name) {
+  QAbstractButton* button = main().button(name);
+  ASSERT_NE(button, nullptr) << "no button " << name;
+  ASSERT_TRUE(button->isVisible()) << name << " is not shown";
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void DesktopTest::Key(int key, Qt::KeyboardModifiers modifiers) {
+  QTest::keyClick(&main(), static_cast<Qt::Key>(key), modifiers);
+}
+
+bool DesktopTest::WaitUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+void DesktopTest::WaitForCardWork() {
+  EXPECT_TRUE(WaitUntil([this] { return !main().cardWorkRunning(); }, 20000)) << "card work did not end";
+}
+
+void DesktopTest::ScanMedia() {
+  Click("SCANButton");
+  WaitForCardWork();
+  ASSERT_TRUE(WaitUntil([this] { return main().sceneState().stage == scene::Stage::ChooseMedium; }))
+      << "the media did not arrive";
+}
+
+void DesktopTest::OpenHighlightedMedium() {
+  Key(Qt::Key_Return);
+  WaitForCardWork();
+  ASSERT_TRUE(WaitUntil([this] { return main().sceneState().stage == scene::Stage::ChooseSave; }))
+      << "the page did not arrive";
+}
+
+void DesktopTest::OpenHighlightedSave() {
+  Key(Qt::Key_Return);
+  ASSERT_TRUE(WaitUntil([this] { return main().sceneState().stage == scene::Stage::SaveOpened; }))
+      << "the save did not open";
+}
+
+void DesktopTest::Screenshot(const std::string& name) {
+  const char* folder = std::getenv("TQ_SCREENSHOT_DIR");
+  const fs::path where = folder && *folder ? fs::path(folder) : fs::path(TQ_BINARY_DIR) / "screenshots";
+  fs::create_directories(where);
+  const QString file = QString::fromStdString((where / (name + ".png")).string());
+  EXPECT_TRUE(main().grab().save(file)) << "cannot save " << file.toStdString();
+}
+
+std::string DesktopTest::SaverDirectories() {
+  std::string names;
+  for (const auto& node : main().session().catalog().CatalogList()) {
+    if (!node.fileip.IsSaverDirectory()) continue;
+    if (!names.empty()) names += " ";
+    names += node.fileip.name;
+  }
+  return names;
+}
+
+}  // namespace tq::app::testing
