@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "app/config_dialog.h"
+#include "app/render/key_press.h"
 #include "app/scan_panel_slide.h"
 #include "app/skin_pictures.h"
 #include "app/working_folder.h"
@@ -27,32 +28,11 @@ namespace {
 constexpr int kButtonWidth = 92;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonStep = 34;
-constexpr int kIdleFrameMs = 16;
 constexpr int kDevicePollMs = 500;
 constexpr int kSlideStepMs = 15;
-// Mode 0 is the windowed mode; mode 1 shows the scene alone on the whole screen.
-constexpr int kVideoModes = 2;
 
 const QRect kScenePanel(scene::kOutputPanelLeft, scene::kOutputPanelTop, scene::kOutputPanelWidth,
                         scene::kOutputPanelHeight);
-
-scene::Key SceneKey(int key) {
-  switch (key) {
-    case Qt::Key_Left: return scene::Key::Left;
-    case Qt::Key_Right: return scene::Key::Right;
-    case Qt::Key_Up: return scene::Key::Up;
-    case Qt::Key_Down: return scene::Key::Down;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return scene::Key::Enter;
-    case Qt::Key_Escape: return scene::Key::Escape;
-    case Qt::Key_F1: return scene::Key::F1;
-    case Qt::Key_F2: return scene::Key::F2;
-    case Qt::Key_F11: return scene::Key::F11;
-    case Qt::Key_F12: return scene::Key::F12;
-    case Qt::Key_R: return scene::Key::R;
-    default: return scene::Key::Other;
-  }
-}
 
 }  // namespace
 
@@ -68,6 +48,7 @@ TMainForm::TMainForm(std::string work_folder, vadapter::AdapterChoice adapter)
   dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr},
                                              [this](int min, int max, int position) { SetGauge(min, max, position); });
   worker_ = std::make_unique<CardWorker>();
+  MakeModel();
   BuildSkin();
   OpenLink(adapter);
   InitialiseSession();
@@ -75,7 +56,9 @@ TMainForm::TMainForm(std::string work_folder, vadapter::AdapterChoice adapter)
 }
 
 TMainForm::~TMainForm() {
-  StopHost();
+  host_->Stop();
+  delete host_;  // it draws from the scene, which goes before the window's children do
+  host_ = nullptr;
   worker_.reset();  // waits for card work still running
   session_->Finalise();
   DeleteScratchFiles(work_folder_);
@@ -98,7 +81,7 @@ void TMainForm::OpenLink(const vadapter::AdapterChoice& choice) {
   UpdateUsbLabel();
 }
 
-void TMainForm::InitialiseSession() {
+void TMainForm::MakeModel() {
   session_ = std::make_unique<saves::SaverSession>(*dialogs_);
   session_->SetPs1Flows(&ps1_flows_);
   session_->SetSaversRebuiltObserver([this] { savers_rebuilt_ = true; });
@@ -106,7 +89,12 @@ void TMainForm::InitialiseSession() {
   snapshot_ = std::make_unique<SnapshotBrowser>(*live_browser_);
   const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   scene_ = std::make_unique<scene::Scene>(*snapshot_, work_folder_, seed);
+  frame_source_ = std::make_unique<SceneInputGate>(
+      *scene_, [this] { return worker_->busy(); },
+      [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); });
+}
 
+void TMainForm::InitialiseSession() {
   const auto cache = session_->Initialise(link_->transport(), link_->clock(), work_folder_);
   if (const auto& config = session_->component().ConfigLoad(); !config) {
     startup_problems_ << QString::fromStdString(config.message());
@@ -151,13 +139,11 @@ void TMainForm::BuildSkin() {
   const QPixmap mask = pictures_.Load(kSkinMaskFile, size(), Qt::black);
   setMask(QBitmap::fromImage(mask.toImage().convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)));
 
-  SceneView* view = MakeSceneView(this);
-  scene_view_ = view;
-  scene_view_->widget()->setObjectName("Panel3");
-  scene_view_->widget()->setGeometry(kScenePanel);
-  scene_view_->widget()->setFocusPolicy(Qt::NoFocus);
-  scene_view_->widget()->installEventFilter(this);
-  scene_view_->widget()->hide();
+  host_ = new render::RenderHost(*frame_source_, work_folder_, this);
+  host_->setObjectName("Panel3");
+  host_->setGeometry(kScenePanel);
+  connect(host_, &render::RenderHost::closeRequested, this, &QWidget::close);
+  connect(host_, &render::RenderHost::inputHandled, this, &TMainForm::ApplyPanels);
   still_ = new QLabel(this);
   still_->setObjectName("Image1");
   still_->setGeometry(kScenePanel);
@@ -235,7 +221,6 @@ void TMainForm::StartTimers() {
     scene_->OnStageTimer();
     ApplyPanels();
   });
-  connect(&idle_, &QTimer::timeout, this, &TMainForm::DrawFrame);
   connect(&devices_, &QTimer::timeout, this, &TMainForm::PollDevices);
   timer1_.start(scene::kCaptionTimerMs);
   timer2_.start(scene::kStageTimerMs);
@@ -256,12 +241,12 @@ void TMainForm::RunCardJob(std::function<void()> job) {
 void TMainForm::AfterCardWork() {
   snapshot_->Refresh();
   UpdatePageButtons();
-  if (savers_rebuilt_.exchange(false)) Execute(scene_->OnSaverListRebuilt());
+  if (savers_rebuilt_.exchange(false)) host_->Carry(scene_->OnSaverListRebuilt());
   ApplyPanels();
   Q_EMIT cardWorkFinished();
 }
 
-void TMainForm::AfterSceneInput(scene::HostRequests requests) {
+scene::HostRequests TMainForm::AfterSceneInput(scene::HostRequests requests) {
   if (const auto kind = snapshot_->TakeMediumToOpen()) {
     // Opening a medium catalogues the card: card work, after which the page flies in.
     savers_rebuilt_ = false;
@@ -269,75 +254,18 @@ void TMainForm::AfterSceneInput(scene::HostRequests requests) {
                  [this, requests = std::move(requests)] {
                    savers_rebuilt_ = false;
                    AfterCardWork();
-                   Execute(requests);
+                   host_->Carry(requests);
+                   ApplyPanels();
                  });
     ApplyPanels();
-    return;
+    return {};
   }
-  Execute(requests);
+  return requests;
+}
+
+void TMainForm::SceneInput(scene::HostRequests requests) {
+  host_->Carry(AfterSceneInput(std::move(requests)));
   ApplyPanels();
-}
-
-// ---- The render host ------------------------------------------------------------------------------
-
-void TMainForm::Execute(const scene::HostRequests& requests) {
-  for (scene::HostRequest request : requests) {
-    switch (request) {
-      case scene::HostRequest::Restart: RestartHost(); break;
-      case scene::HostRequest::RestartIfWindowed:
-        if (host_running_ && !full_screen_) RestartHost();
-        break;
-      case scene::HostRequest::NextVideoMode:
-        video_mode_ = (video_mode_ + 1) % kVideoModes;
-        SetFullScreen(video_mode_ != 0);
-        break;
-      case scene::HostRequest::PreviousVideoMode:
-        video_mode_ = (video_mode_ + kVideoModes - 1) % kVideoModes;
-        SetFullScreen(video_mode_ != 0);
-        break;
-      case scene::HostRequest::ToggleFullScreen: SetFullScreen(!full_screen_); break;
-      case scene::HostRequest::Close: close(); break;
-    }
-  }
-}
-
-void TMainForm::RestartHost() {
-  StopHost();
-  depth_buffer_ = true;
-  still_->hide();
-  scene_view_->widget()->show();
-  host_running_ = true;
-  scene_->OnHostStarted();
-  idle_.start(kIdleFrameMs);
-  DrawFrame();
-}
-
-void TMainForm::StopHost() {
-  if (!host_running_) return;
-  host_running_ = false;
-  idle_.stop();
-  scene_view_->Stop();
-}
-
-void TMainForm::SetFullScreen(bool on) {
-  if (on == full_screen_) return;
-  full_screen_ = on;
-  QWidget* view = scene_view_->widget();
-  if (on) {
-    view->setParent(nullptr, Qt::Window | Qt::FramelessWindowHint);
-    view->showFullScreen();
-  } else {
-    view->setParent(this, Qt::Widget);
-    view->setGeometry(kScenePanel);
-    view->setVisible(host_running_);
-    activateWindow();
-  }
-  video_mode_ = on ? 1 : 0;
-}
-
-void TMainForm::DrawFrame() {
-  if (!host_running_) return;
-  scene_view_->ShowFrame(scene_->NextFrame());
 }
 
 // ---- Panels, gauge, label -------------------------------------------------------------------------
@@ -403,7 +331,7 @@ void TMainForm::SlideScanPanel() {
 
 void TMainForm::ScanClicked() {
   if (worker_->busy()) return;
-  StopHost();
+  host_->Stop();
   auto found = std::make_shared<std::optional<link::LinkResult<std::vector<link::DetectedCard>>>>();
   worker_->Run([this, found] { found->emplace(session_->Scan()); },
                [this, found] {
@@ -415,18 +343,18 @@ void TMainForm::ScanClicked() {
                  }
                  std::vector<std::uint8_t> codes;
                  for (link::DetectedCard card : *result) codes.push_back(static_cast<std::uint8_t>(card));
-                 scene_view_->widget()->hide();
-                 Execute(scene_->OnMediaDetected(codes));
+                 still_->hide();
+                 host_->Carry(scene_->OnMediaDetected(codes));
                  ApplyPanels();
                });
 }
 
 void TMainForm::EnterClicked() {
-  if (!worker_->busy()) AfterSceneInput(scene_->Perform(scene::Action::Enter));
+  if (!worker_->busy()) SceneInput(scene_->Perform(scene::Action::Enter));
 }
 
 void TMainForm::BackwardClicked() {
-  if (!worker_->busy()) AfterSceneInput(scene_->Perform(scene::Action::Return));
+  if (!worker_->busy()) SceneInput(scene_->Perform(scene::Action::Return));
 }
 
 void TMainForm::NextClicked() {
@@ -434,7 +362,7 @@ void TMainForm::NextClicked() {
   session_->NextPage();
   snapshot_->Refresh();
   UpdatePageButtons();
-  AfterSceneInput(scene_->OnPageMoved());
+  SceneInput(scene_->OnPageMoved());
 }
 
 void TMainForm::PrevClicked() {
@@ -443,7 +371,7 @@ void TMainForm::PrevClicked() {
   session_->PrevPage();
   snapshot_->Refresh();
   UpdatePageButtons();
-  AfterSceneInput(scene_->OnPageMoved());
+  SceneInput(scene_->OnPageMoved());
 }
 
 void TMainForm::ConfigClicked() {
@@ -463,7 +391,7 @@ void TMainForm::ConfigClicked() {
 
 void TMainForm::CloseClicked() {
   if (worker_->busy()) return;
-  StopHost();
+  host_->Stop();
   if (link::TCardAccess& access = session_->component().CardAccess(); access.Com) {
     (void)access.Com->ResetAdapter();
   }
@@ -514,17 +442,14 @@ void TMainForm::paintEvent(QPaintEvent*) {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
-  if (worker_->busy() || event->isAutoRepeat() && event->key() == Qt::Key_Return) return;
-  scene::KeyPress press;
-  press.key = SceneKey(event->key());
-  press.alt = event->modifiers().testFlag(Qt::AltModifier);
-  press.ctrl = event->modifiers().testFlag(Qt::ControlModifier);
-  press.shift = event->modifiers().testFlag(Qt::ShiftModifier);
+  // The scene's keys, when the window rather than the scene panel has the focus.
+  const scene::KeyPress press = render::KeyPressOf(*event);
   if (press.key == scene::Key::Other) {
     QWidget::keyPressEvent(event);
     return;
   }
-  AfterSceneInput(scene_->OnKey(press));
+  host_->Carry(frame_source_->OnKey(press));
+  ApplyPanels();
 }
 
 void TMainForm::mousePressEvent(QMouseEvent* event) {
@@ -540,17 +465,12 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event) {
 void TMainForm::mouseReleaseEvent(QMouseEvent*) { dragging_ = false; }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-  const bool on_scene = watched == scene_view_->widget() || watched == still_;
-  if (on_scene && event->type() == QEvent::MouseButtonPress) {
+  // Until the first SCAN the still picture covers the scene panel; a click on it is a click there.
+  if (watched == still_ && event->type() == QEvent::MouseButtonPress) {
     const auto* click = static_cast<QMouseEvent*>(event);
-    if (!worker_->busy() && click->button() == Qt::LeftButton) {
-      const QPoint at = click->position().toPoint();
-      AfterSceneInput(scene_->OnMouseDown(scene::PanelPoint{at.x(), at.y()}));
-    }
-    return true;
-  }
-  if (watched == scene_view_->widget() && full_screen_ && event->type() == QEvent::KeyPress) {
-    keyPressEvent(static_cast<QKeyEvent*>(event));
+    const QPoint at = click->position().toPoint();
+    if (click->button() == Qt::LeftButton) host_->Carry(frame_source_->OnMouseDown(scene::PanelPoint{at.x(), at.y()}));
+    ApplyPanels();
     return true;
   }
   return QWidget::eventFilter(watched, event);
@@ -562,13 +482,13 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
-  if (host_running_) {
-    StopHost();
+  if (host_->IsRunning()) {
+    host_->Stop();
     event->ignore();
     repaint();
     return;
   }
-  SetFullScreen(false);
+  host_->SetFullScreen(false);
   event->accept();
 }
 

@@ -18,7 +18,8 @@
 
 #include "app/card_worker.h"
 #include "app/qt_user_dialogs.h"
-#include "app/scene_view.h"
+#include "app/render/render_host.h"
+#include "app/scene_input_gate.h"
 #include "app/skin.h"
 #include "app/snapshot_browser.h"
 #include "core/ps1/pc_format_dialog.h"
@@ -53,8 +54,8 @@ class TMainForm final : public QWidget {
   saves::SaverSession& session() { return *session_; }
   const link::LinkStats& linkStats() const { return link_->recorder().stats(); }
   bool cardWorkRunning() const { return worker_->busy(); }
-  bool hostRunning() const { return host_running_; }
-  QWidget* scenePanel() const { return scene_view_->widget(); }
+  bool hostRunning() const { return host_->IsRunning(); }
+  render::RenderHost* scenePanel() const { return host_; }
   QWidget* saverListPanel() const { return icon_sel_panel_; }
   QWidget* saverPanel() const { return icon_panel_; }
   QLabel* usbLabel() const { return usb_label_; }
@@ -81,6 +82,8 @@ class TMainForm final : public QWidget {
 
  private:
   void OpenLink(const vadapter::AdapterChoice& choice);
+  // The saver session, the scene and the frame source the scene panel draws from.
+  void MakeModel();
   void InitialiseSession();
   void BuildSkin();
   QWidget* AddPanel(const QString& name, QRect where);
@@ -109,13 +112,11 @@ class TMainForm final : public QWidget {
   void RunCardJob(std::function<void()> job);
   // Back on this thread after card work: the scene's copy of the list, the page buttons, the panels.
   void AfterCardWork();
-  // The scene answered input: a medium to open becomes card work, then the requests are carried out.
-  void AfterSceneInput(scene::HostRequests requests);
-  void Execute(const scene::HostRequests& requests);
-  void RestartHost();
-  void StopHost();
-  void SetFullScreen(bool on);
-  void DrawFrame();
+  // The scene answered input: a medium to open becomes card work, after which the requests are
+  // carried out. Returns the requests to carry out now.
+  scene::HostRequests AfterSceneInput(scene::HostRequests requests);
+  // Input that did not come through the render host (the window's keys, its buttons).
+  void SceneInput(scene::HostRequests requests);
   void ApplyPanels();
   void UpdatePageButtons();
   void UpdateUsbLabel();
@@ -132,6 +133,7 @@ class TMainForm final : public QWidget {
   std::unique_ptr<saves::SessionMediaBrowser> live_browser_;
   std::unique_ptr<SnapshotBrowser> snapshot_;
   std::unique_ptr<scene::Scene> scene_;
+  std::unique_ptr<SceneInputGate> frame_source_;
   ps1::TPCformatDlg type_dialog_model_;
   std::atomic<bool> savers_rebuilt_{false};
   // Declared after the session: destroyed first, so no card work outlives what it works on.
@@ -140,7 +142,7 @@ class TMainForm final : public QWidget {
 
   SkinPictures pictures_;
   QPixmap face_;
-  SceneView* scene_view_ = nullptr;
+  render::RenderHost* host_ = nullptr;  // the scene panel
   QLabel* still_ = nullptr;  // the static picture until the first SCAN
   QWidget* scan_panel_ = nullptr;
   QWidget* icon_sel_panel_ = nullptr;
@@ -154,12 +156,7 @@ class TMainForm final : public QWidget {
 
   QTimer timer1_;  // captions, 1000 ms
   QTimer timer2_;  // stage machine, 200 ms
-  QTimer idle_;    // one frame per turn while the host runs
   QTimer devices_;
-  bool host_running_ = false;
-  bool depth_buffer_ = false;
-  bool full_screen_ = false;
-  int video_mode_ = 0;
 
   QPoint drag_from_;
   bool dragging_ = false;

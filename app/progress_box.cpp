@@ -51,6 +51,7 @@ void TNotifybox::ShowMessage(const QString& text) {
   show();
   raise();
   repaint();
+  Q_EMIT messageShown(text);
 }
 
 void TNotifybox::keyPressEvent(QKeyEvent* event) {

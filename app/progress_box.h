@@ -21,6 +21,10 @@ class TNotifybox final : public QWidget {
   void ShowMessage(const QString& text);
   QString message() const { return message_->text(); }
 
+ Q_SIGNALS:
+  // The box came up or took a new message; it is on screen when this is sent.
+  void messageShown(const QString& text);
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 

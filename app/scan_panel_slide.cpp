@@ -1,5 +1,7 @@
 #include "app/scan_panel_slide.h"
 
+#include <algorithm>
+
 namespace tq::app {
 
 std::vector<int> ScanPanelSlideLefts(int left) {
@@ -7,7 +9,8 @@ std::vector<int> ScanPanelSlideLefts(int left) {
   int step = 50;
   while (left >= 5) {
     left -= step;
-    if (step > 1) step -= 2;
+    // Shrinking by 2 from 50 would reach 0 and leave a far panel short of its place; it keeps 1.
+    if (step > 1) step = std::max(1, step - 2);
     lefts.push_back(left);
   }
   if (left < kScanPanelHomeLeft) {

@@ -1,6 +1,6 @@
 #pragma once
 // The scan panel's slide to its place: it moves left in steps of 50 pixels that shrink by 2 after
-// every move while above 1, until its left is below 5; a left below 4 then becomes 4.
+// every move while above 1 (never below 1), until its left is below 5; a left below 4 then becomes 4.
 
 #include <vector>
 

@@ -13,6 +13,8 @@ class BrowseTest : public DesktopTest {};
 
 TEST_F(BrowseTest, ScanShowsTheMediaAndEnterPagesThroughThePs2CardsSaves) {
   StartProgram();
+  auto* scan_panel = main().findChild<QWidget*>("SCANPanel");
+  ASSERT_TRUE(WaitUntil([&] { return scan_panel->x() == 4; }, 3000));
   Screenshot("0-start");
   EXPECT_FALSE(main().hostRunning()) << "the scene runs before the first SCAN";
   EXPECT_FALSE(main().saverListPanel()->isVisible());

@@ -102,20 +102,15 @@ void DesktopTest::StartProgram(bool wall_clock_pauses) {
   started.start();
   windows_ = std::make_unique<AppWindows>(work, adapter);
   main().MeasureFirstFrameFrom(started);
+  QObject::connect(&windows_->progress(), &TNotifybox::messageShown, [this](const QString& text) {
+    EXPECT_TRUE(windows_->progress().isVisible());
+    progress_seen_.push_back(text.toStdString());
+  });
   main().show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&main()));
 }
 
 void DesktopTest::Watch() {
-  if (windows_) {
-    const bool visible = windows_->progress().isVisible();
-    if (visible && !progress_was_visible_) progress_seen_.push_back(windows_->progress().message().toStdString());
-    if (visible && progress_was_visible_ && !progress_seen_.empty() &&
-        progress_seen_.back() != windows_->progress().message().toStdString()) {
-      progress_seen_.push_back(windows_->progress().message().toStdString());
-    }
-    progress_was_visible_ = visible;
-  }
   QWidget* dialog = QApplication::activeModalWidget();
   if (!dialog || !dialog->isVisible()) return;
   shown_.push_back(DialogText(dialog));

@@ -58,7 +58,7 @@ class DesktopTest : public ::testing::Test {
   void Answer(DialogAction action) { script_.push_back(std::move(action)); }
   // Texts of the modal dialogs shown so far ("file dialog" for a file dialog), in order.
   const std::vector<std::string>& shown() const { return shown_; }
-  // Messages the progress box showed, in order, each once per showing.
+  // Messages the progress box showed, in order.
   const std::vector<std::string>& progressSeen() const { return progress_seen_; }
 
   // Saves a picture of the main window for a person to look at.
@@ -78,7 +78,6 @@ class DesktopTest : public ::testing::Test {
   std::deque<DialogAction> script_;
   std::vector<std::string> shown_;
   std::vector<std::string> progress_seen_;
-  bool progress_was_visible_ = false;
 };
 
 // The card image files of the demo media.

@@ -1,0 +1,36 @@
+#pragma once
+// The scene as the render host's frame source, with the window between the scene and the input the
+// host hands on: while card work runs, keys and clicks are dropped (not queued), and what the scene
+// answers goes through the window, which may turn it into card work first.
+
+#include <functional>
+
+#include "app/render/frame_source.h"
+
+namespace tq::app {
+
+class SceneInputGate final : public render::FrameSource {
+ public:
+  using AfterInput = std::function<scene::HostRequests(scene::HostRequests)>;
+
+  // `busy` tells whether card work runs; `after_input` takes the scene's requests and returns those
+  // to carry out now.
+  SceneInputGate(scene::Scene& scene, std::function<bool()> busy, AfterInput after_input)
+      : scene_(scene), busy_(std::move(busy)), after_input_(std::move(after_input)) {}
+
+  void OnHostStarted() override { scene_.OnHostStarted(); }
+  scene::FrameDescription NextFrame() override { return scene_.NextFrame(); }
+  scene::HostRequests OnKey(scene::KeyPress press) override {
+    return busy_() ? scene::HostRequests{} : after_input_(scene_.OnKey(press));
+  }
+  scene::HostRequests OnMouseDown(scene::PanelPoint point) override {
+    return busy_() ? scene::HostRequests{} : after_input_(scene_.OnMouseDown(point));
+  }
+
+ private:
+  scene::Scene& scene_;
+  std::function<bool()> busy_;
+  AfterInput after_input_;
+};
+
+}  // namespace tq::app

@@ -1,0 +1,69 @@
+// The window's small rules that need no window: the scan panel's slide, the scratch files, the file
+// dialogs' filters and extensions, and the stand-in editor's hexadecimal text.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/plain_hex_editor.h"
+#include "app/qt_user_dialogs.h"
+#include "app/scan_panel_slide.h"
+#include "app/working_folder.h"
+#include "tests/support/card_bench.h"
+
+namespace tq::app {
+namespace {
+
+TEST(ScanPanelSlide, StepsShrinkByTwoUntilThePanelReachesItsPlace) {
+  EXPECT_THAT(ScanPanelSlideLefts(200), ::testing::ElementsAre(150, 102, 56, 12, 4));
+  EXPECT_THAT(ScanPanelSlideLefts(5), ::testing::ElementsAre(4));
+  EXPECT_THAT(ScanPanelSlideLefts(4), ::testing::IsEmpty());
+  EXPECT_THAT(ScanPanelSlideLefts(2), ::testing::ElementsAre(4));
+  // From far away the steps run out after 650 pixels; the panel goes on a pixel a move.
+  const std::vector<int> long_slide = ScanPanelSlideLefts(700);
+  ASSERT_EQ(long_slide.size(), 25u + 46u);
+  EXPECT_EQ(long_slide[24], 50);
+  EXPECT_EQ(long_slide[25], 49);
+  EXPECT_EQ(long_slide.back(), 4);
+}
+
+TEST(ScratchFiles, OnlyTheLoadersAndTheUpdatesFilesGo) {
+  testing::TempDir work;
+  std::filesystem::create_directories(work.path() / "tmp");
+  const char* names[] = {"~lico0._", "~lics14._", "~lic._", "~psd._", "~temp.i", "~lico0.bak", "~psd.__", "lico0._", "x~temp.i"};
+  for (const char* name : names) std::ofstream(work.path() / "tmp" / name) << "x";
+  DeleteScratchFiles(work.path().string() + "/");
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(work.path() / "tmp")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_THAT(left, ::testing::UnorderedElementsAre("~lico0.bak", "~psd.__", "lico0._", "x~temp.i"));
+}
+
+TEST(FileDialogs, FiltersAndTheDefaultExtension) {
+  saves::FileDialogRequest request;
+  request.filters = {{"CONNECTIX VGS (.mem)", "*.mem"}, {"PS2 MEMORY QUILLON (.pss)", "*.pss"}};
+  request.default_extension = ".mem";
+  const QStringList filters = QtFilters(request);
+  EXPECT_EQ(filters, QStringList({"CONNECTIX VGS (.mem) (*.mem)", "PS2 MEMORY QUILLON (.pss) (*.pss)"}));
+  EXPECT_EQ(FilterIndexOf(filters, filters[1]), 2);
+  EXPECT_EQ(FilterIndexOf(filters, "something else"), 1);
+  EXPECT_EQ(WithDefaultExtension("/x/card", request), "/x/card.mem");
+  EXPECT_EQ(WithDefaultExtension("/x/card.pss", request), "/x/card.pss");
+  EXPECT_EQ(WithDefaultExtension("/x.d/card", request), "/x.d/card.mem");
+  EXPECT_EQ(DialogText("Saver \"A\" Exist on Memory card,\r\nDo you want to overwrite it ?"),
+            "Saver \"A\" Exist on Memory card,\nDo you want to overwrite it ?");
+}
+
+TEST(PlainHexEditor, HexTextRoundTripsAndRefusesWhatIsNotHex) {
+  const QByteArray bytes("\x00\x7F\x80\xFF abcdefghijklmnopq", 21);
+  EXPECT_EQ(HexTextToBytes(BytesToHexText(bytes)), bytes);
+  EXPECT_EQ(BytesToHexText(QByteArray("\x01\xAB", 2)), "01 AB");
+  EXPECT_EQ(HexTextToBytes(" 0a\n Ff "), QByteArray("\x0A\xFF", 2));
+  EXPECT_EQ(HexTextToBytes("0G"), std::nullopt);
+  EXPECT_EQ(HexTextToBytes("ABC"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tq::app
