@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -176,7 +177,14 @@ void DesktopTest::Screenshot(const std::string& name) {
   const fs::path where = folder && *folder ? fs::path(folder) : fs::path(TQ_BINARY_DIR) / "screenshots";
   fs::create_directories(where);
   const QString file = QString::fromStdString((where / (name + ".png")).string());
-  EXPECT_TRUE(main().grab().save(file)) << "cannot save " << file.toStdString();
+  QPixmap shot = main().grab();
+  // A grab of the window takes the scene panel's picture without the text written over it; the
+  // panel's own read-back has both, as the screen shows them.
+  if (render::RenderHost* panel = main().scenePanel(); panel->isVisible()) {
+    QPainter painter(&shot);
+    painter.drawImage(panel->geometry().topLeft(), panel->grabFramebuffer());
+  }
+  EXPECT_TRUE(shot.save(file)) << "cannot save " << file.toStdString();
 }
 
 std::string DesktopTest::SaverDirectories() {
