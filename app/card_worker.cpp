@@ -8,13 +8,13 @@ CardWorker::CardWorker(QObject* parent) : QObject(parent) {
   thread_.setObjectName("card work");
   on_thread_ = new QObject;
   on_thread_->moveToThread(&thread_);
-  connect(&thread_, &QThread::finished, on_thread_, &QObject::deleteLater);
   thread_.start();
 }
 
 CardWorker::~CardWorker() {
   thread_.quit();
   thread_.wait();
+  delete on_thread_;  // its thread is over: nothing runs on it any more
 }
 
 bool CardWorker::Run(std::function<void()> job, std::function<void()> done) {
