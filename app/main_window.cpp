@@ -17,8 +17,6 @@
 #include "app/working_folder.h"
 #include "core/link/link_config.h"
 #include "core/link/usb_transport.h"
-#include "core/saves/erase_flows.h"
-#include "core/saves/image_flows.h"
 #include "core/scene/panels.h"
 #include "core/scene/stage_machine.h"
 
@@ -83,7 +81,6 @@ void TMainForm::OpenLink(const vadapter::AdapterChoice& choice) {
 
 void TMainForm::MakeModel() {
   session_ = std::make_unique<saves::SaverSession>(*dialogs_);
-  session_->SetPs1Flows(&ps1_flows_);
   session_->SetSaversRebuiltObserver([this] { savers_rebuilt_ = true; });
   live_browser_ = std::make_unique<saves::SessionMediaBrowser>(*session_);
   snapshot_ = std::make_unique<SnapshotBrowser>(*live_browser_);
@@ -234,8 +231,16 @@ QAbstractButton* TMainForm::button(const QString& name) const {
 
 // ---- Card work ------------------------------------------------------------------------------------
 
-void TMainForm::RunCardJob(std::function<void()> job) {
-  worker_->Run(std::move(job), [this] { AfterCardWork(); });
+void TMainForm::RunCardJob(std::function<saves::FlowOutcome()> flow) {
+  auto outcome = std::make_shared<saves::FlowOutcome>();
+  worker_->Run([flow = std::move(flow), outcome] { *outcome = flow(); },
+               [this, outcome] {
+                 // The dialogs gave the short text; the detail goes to the hint line.
+                 const bool went_wrong = outcome->end == saves::FlowOutcome::End::Failed ||
+                                         outcome->end == saves::FlowOutcome::End::Refused;
+                 if (went_wrong && !outcome->reason.empty()) hint_->setText(QString::fromStdString(outcome->reason));
+                 AfterCardWork();
+               });
 }
 
 void TMainForm::AfterCardWork() {
@@ -377,14 +382,9 @@ void TMainForm::PrevClicked() {
 void TMainForm::ConfigClicked() {
   if (worker_->busy() || !config_) return;
   link::TCardAccess& access = session_->component().CardAccess();
-  if (!access.Com) {
-    dialogs_->Inform("The card link is not set up; restart the program.");
-    return;
-  }
-  if (!config_->Run(access.Com->PortBase, access.Com->EraseDelay)) return;
-  access.Com->PortBase = config_->portValue();
-  access.Com->EraseDelay = config_->delayValue();
-  if (const auto saved = link::SaveConfig(access, access.Com->PortBase, access.Com->EraseDelay); !saved) {
+  if (!config_->Run(access.Settings().port_base, access.Settings().erase_delay)) return;
+  access.UseSettings(link::LinkSettings{config_->portValue(), config_->delayValue()});
+  if (const auto saved = link::SaveConfig(access, access.Settings().port_base, access.Settings().erase_delay); !saved) {
     dialogs_->Inform(saved.message());
   }
 }
@@ -392,35 +392,34 @@ void TMainForm::ConfigClicked() {
 void TMainForm::CloseClicked() {
   if (worker_->busy()) return;
   host_->Stop();
-  if (link::TCardAccess& access = session_->component().CardAccess(); access.Com) {
-    (void)access.Com->ResetAdapter();
-  }
+  // The answer does not matter: the window closes either way.
+  (void)session_->component().CardAccess().ResetAdapter();
   close();
 }
 
 void TMainForm::LoadSaverClicked() {
-  RunCardJob([this] { session_->LoadSaver(); });
+  RunCardJob([this] { return session_->LoadSaver(); });
 }
 void TMainForm::BackupClicked() {
-  RunCardJob([this] { session_->Backup(); });
+  RunCardJob([this] { return session_->Backup(); });
 }
 void TMainForm::DeleteClicked() {
-  RunCardJob([this] { session_->Delete(); });
+  RunCardJob([this] { return session_->Delete(); });
 }
 void TMainForm::EditClicked() {
-  RunCardJob([this] { session_->Edit(); });
+  RunCardJob([this] { return session_->Edit(); });
 }
 void TMainForm::EraseClicked() {
-  RunCardJob([this] { saves::EraseButtonClick(*session_); });
+  RunCardJob([this] { return session_->Erase(); });
 }
 void TMainForm::FormatPcClicked() {
-  RunCardJob([this] { saves::FormatCardButtonClick(*session_, type_dialog_model_); });
+  RunCardJob([this] { return session_->FormatToPc(type_dialog_model_); });
 }
 void TMainForm::ReadPs1Clicked() {
-  RunCardJob([this] { saves::ReadPs1CardToImage(*session_); });
+  RunCardJob([this] { return session_->ReadPs1Image(); });
 }
 void TMainForm::WritePs1Clicked() {
-  RunCardJob([this] { saves::WritePs1CardFromImage(*session_); });
+  RunCardJob([this] { return session_->WritePs1Image(); });
 }
 
 // ---- Window events --------------------------------------------------------------------------------

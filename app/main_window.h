@@ -23,7 +23,6 @@
 #include "app/skin.h"
 #include "app/snapshot_browser.h"
 #include "core/ps1/pc_format_dialog.h"
-#include "core/saves/ps1_flows.h"
 #include "core/saves/saver_session.h"
 #include "core/saves/session_media_browser.h"
 #include "core/scene/scene.h"
@@ -108,8 +107,9 @@ class TMainForm final : public QWidget {
   void ReadPs1Clicked();
   void WritePs1Clicked();
 
-  // Runs a saver operation on the card thread; ignored while one runs.
-  void RunCardJob(std::function<void()> job);
+  // Runs a button's flow on the card thread; ignored while one runs. What went wrong beyond the
+  // dialogs' short texts is shown in the hint line.
+  void RunCardJob(std::function<saves::FlowOutcome()> flow);
   // Back on this thread after card work: the scene's copy of the list, the page buttons, the panels.
   void AfterCardWork();
   // The scene answered input: a medium to open becomes card work, after which the requests are
@@ -128,7 +128,6 @@ class TMainForm final : public QWidget {
   QStringList startup_problems_;
   std::unique_ptr<vadapter::AdapterLink> link_;
   std::unique_ptr<QtUserDialogs> dialogs_;
-  saves::Ps1Flows ps1_flows_;
   std::unique_ptr<saves::SaverSession> session_;
   std::unique_ptr<saves::SessionMediaBrowser> live_browser_;
   std::unique_ptr<SnapshotBrowser> snapshot_;

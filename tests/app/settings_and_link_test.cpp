@@ -54,7 +54,7 @@ TEST_F(SettingsAndLinkTest, ConfigSavesThePortTheUserChose) {
     EXPECT_EQ(shown().back(), "CONFIG");
     EXPECT_EQ(Settings(), c.saved);
   }
-  EXPECT_EQ(main().session().component().CardAccess().Com->PortBase, 632);
+  EXPECT_EQ(main().session().component().CardAccess().Settings().port_base, 632);
 }
 
 TEST_F(SettingsAndLinkTest, TheUsbLabelFollowsTheAdapter) {
