@@ -1,5 +1,8 @@
 #include "app/qt_user_dialogs.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,7 +40,9 @@ QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest
 }
 
 QtUserDialogs::QtUserDialogs(DialogWindows windows, std::function<void(int, int, int)> gauge)
-    : windows_(windows), gauge_(std::move(gauge)) {}
+    : windows_(windows), gauge_(std::move(gauge)) {
+  progress_.SetReceiver([this](std::int64_t done, std::int64_t total) { SetGauge(done, total); });
+}
 
 void QtUserDialogs::OnUiThread(const std::function<void()>& work) {
   if (QThread::currentThread() == thread()) {
@@ -55,12 +60,14 @@ void QtUserDialogs::HideProgress() {
   OnUiThread([&] { windows_.progress->hide(); });
 }
 
-void QtUserDialogs::SetGauge(int min, int max, int position) {
-  gauge_min_ = min;
+void QtUserDialogs::SetGauge(std::int64_t done, std::int64_t total) {
+  const int max = static_cast<int>(std::clamp<std::int64_t>(total, 0, INT32_MAX));
+  const int position = static_cast<int>(std::clamp<std::int64_t>(done, 0, max));
+  gauge_min_ = 0;
   gauge_max_ = max;
   gauge_position_ = position;
   if (QThread::currentThread() == thread()) {
-    gauge_(min, max, position);
+    gauge_(0, max, position);
     return;
   }
   PostGauge();

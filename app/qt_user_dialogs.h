@@ -38,7 +38,7 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
 
   void ShowProgress(const std::string& text) override;
   void HideProgress() override;
-  void SetGauge(int min, int max, int position) override;
+  Progress& progress() override { return progress_; }
   void Inform(const std::string& text) override;
   bool Confirm(const std::string& text) override;
   bool AskYesNo(saves::MessageKind kind, const std::string& text) override;
@@ -53,6 +53,7 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
   // Runs `work` on the user-interface thread and returns when it is done.
   void OnUiThread(const std::function<void()>& work);
   std::optional<saves::FileChoice> RunFileDialog(const saves::FileDialogRequest& request, bool save);
+  void SetGauge(std::int64_t done, std::int64_t total);
   void PostGauge();
 
   DialogWindows windows_;
@@ -61,6 +62,7 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
   // The gauge's latest values: progress events come by the thousand, so only the newest is drawn.
   std::atomic<int> gauge_min_{0}, gauge_max_{0}, gauge_position_{0};
   std::atomic<bool> gauge_posted_{false};
+  Progress progress_;
 };
 
 // The dialogs' texts break lines with "\r\n"; Qt wants "\n".
