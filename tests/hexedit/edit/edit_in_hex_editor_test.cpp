@@ -47,9 +47,14 @@ void WhenEditorOpens(std::function<void(TMiniEdForm*)> drive) {
 
 // Types `digits` into the hex pane at the caret, saves with Ctrl+S and closes the window.
 void TypeSaveAndClose(TMiniEdForm* form, const char* digits) {
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form));  // shortcuts reach the active window only
   form->view()->SetPane(hexedit::Pane::Hex);
   QTest::keyClicks(form->view(), digits);
   QTest::keyClick(form->view(), Qt::Key_S, Qt::ControlModifier);
+  if (!form->saved()) {
+    ADD_FAILURE() << "Ctrl+S did not save";
+    form->view()->document().ClearFlags();  // leave without the question, so the test ends
+  }
   form->accept();
 }
 

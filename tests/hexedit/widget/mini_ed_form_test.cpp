@@ -41,6 +41,7 @@ class MiniEdFormTest : public ::testing::Test {
     form_->setWindowTitle("File :BASLUS-00000");
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));  // shortcuts reach the active window only
     view()->setFocus();
   }
 
