@@ -1,5 +1,6 @@
 #include "core/hexedit/hex_layout.h"
 
+#include "core/common/utf8.h"
 #include <algorithm>
 
 namespace tq::hexedit {
@@ -7,19 +8,6 @@ namespace {
 
 std::size_t Group(const RowLayout& layout) { return std::max<std::size_t>(layout.bytes_per_group, 1); }
 std::size_t Line(const RowLayout& layout) { return std::max<std::size_t>(layout.bytes_per_line, 1); }
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 }  // namespace
 

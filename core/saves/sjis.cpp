@@ -1,5 +1,6 @@
 #include "core/saves/sjis.h"
 
+#include "core/common/utf8.h"
 #include <iconv.h>
 
 #include <cerrno>
@@ -18,19 +19,6 @@ std::size_t BadCodeLength(std::string_view rest) {
   const auto lead = static_cast<std::uint8_t>(rest[0]);
   if (IsLeadByte(lead) && rest.size() >= 2 && IsTrailByte(static_cast<std::uint8_t>(rest[1]))) return 2;
   return 1;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 // Without the C library's converters only the single-byte part can be read.
