@@ -1,10 +1,28 @@
 // tq backup: save SAVER (number or name) to FILE (.psu or .ps1), through the BACKUP button's flow of
-// the medium's kind. The flow's file dialog is answered with FILE.
+// the medium's kind. The flow's file dialog is answered with FILE; a folder as FILE stands for the
+// save's own name in that folder.
+
+#include <filesystem>
 
 #include "cli/commands.h"
 
 namespace tq::cli {
 namespace {
+
+bool NamesAFolder(const std::string& file) {
+  std::error_code error;
+  return (!file.empty() && file.back() == '/') || std::filesystem::is_directory(file, error);
+}
+
+// "FOLDER/<save name>.psu" (".ps1" on a PS1 card). A name read from the card that cannot be a file
+// name in that folder is refused rather than turned into some other path.
+Result<std::string, CliError> FileInFolder(const std::string& folder, const std::string& save_name, bool ps1) {
+  if (save_name.empty() || save_name == "." || save_name == ".." || save_name.find('/') != std::string::npos) {
+    return CliFail("the save's name \"" + save_name + "\" cannot name a file in '" + folder +
+                   "'; give FILE with a file name");
+  }
+  return (std::filesystem::path(folder) / (save_name + (ps1 ? ".ps1" : ".psu"))).string();
+}
 
 class BackupCommand final : public Command {
  public:
@@ -13,7 +31,7 @@ class BackupCommand final : public Command {
   CardUse cardUse() const override { return CardUse::Reads; }
   void Define(CLI::App& sub) override {
     sub.add_option("saver", saver_, "the number ls shows, or the save's name")->required();
-    sub.add_option("file", file_, "the save file to write")->required();
+    sub.add_option("file", file_, "the save file to write, or a folder for <save name>.psu/.ps1")->required();
   }
 
   int Run(Context& context) override {
@@ -21,7 +39,14 @@ class BackupCommand final : public Command {
     if (!medium) return context.Failed(medium.message());
     saves::SaverSession& session = **context.Session();
     if (auto chosen = ChooseSaver(session, saver_); !chosen) return context.Failed(chosen.message());
-    context.dialogs().AnswerFileDialogsWith(file_);
+    std::string file = file_;
+    if (NamesAFolder(file_)) {
+      const scene::SaverEntry* entry = session.saverList().Entry(session.ChosenIndex() + 1);
+      auto in_folder = FileInFolder(file_, entry ? SaverNameOf(session, *entry) : std::string(), session.Ps1CardChosen());
+      if (!in_folder) return context.Failed(in_folder.message());
+      file = *in_folder;
+    }
+    context.dialogs().AnswerFileDialogsWith(file);
     return ExitFor(session.Backup(), context.terminal());
   }
 

@@ -1,9 +1,11 @@
 // tq format-pc: give a SmartMedia card back to PC use, through the "format card" button's flow. The
 // card is erased and its first 1152 pages are programmed from a template of a physically formatted
-// card; a PC then gives it a logical format. The type dialog takes --template, or keeps the type
+// card; a PC then gives it a logical format. A working folder without the templates gets copies of
+// those the installation or the build made. The type dialog takes --template, or keeps the type
 // preselected by the card's size.
 
 #include "cli/commands.h"
+#include "cli/sm_templates.h"
 #include "core/ps1/pc_format_dialog.h"
 
 namespace tq::cli {
@@ -23,13 +25,14 @@ class FormatPcCommand final : public Command {
 
   void Define(CLI::App& sub) override {
     sub.add_option("--template", template_name_,
-                   "the SmartMedia type by its template in the working folder (default by card size)")
+                   "the SmartMedia type by its template (default by card size)")
         ->check(CLI::IsMember(TemplateNames()));
   }
 
   int Run(Context& context) override {
     auto medium = context.ChooseMedium();
     if (!medium) return context.Failed(medium.message());
+    for (const std::string& line : SupplyTemplates(*context.WorkFolder())) context.terminal().Note(line);
     if (!template_name_.empty()) context.dialogs().AnswerTypeDialogWith(template_name_);
     context.dialogs().SetGaugeCaption("FORMATTING...");
     ps1::TPCformatDlg type_dialog;

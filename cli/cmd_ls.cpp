@@ -1,6 +1,7 @@
 // tq ls: the saver list of the medium, as the main window builds it when a medium is opened: number,
-// name, size and title (Shift-JIS on the card, UTF-8 here). --json adds each PS2 saver's files, or
-// each PS1 save's first slot and block count.
+// name, size and title (Shift-JIS on the card, UTF-8 here; a two-line title with a space between its
+// lines). --json adds the title's lines, each PS2 saver's files, or each PS1 save's first slot and
+// block count.
 // The numbers and names shown here are what backup and delete take as SAVER.
 
 #include <cstdio>
@@ -20,7 +21,7 @@ struct FileRow {
 struct SaverRow {
   int number = 0;
   std::string name;
-  std::string title;
+  std::vector<std::string> title_lines;  // one, or two for a title with a line break
   std::uint32_t size = 0;
   std::vector<FileRow> files;  // PS2
   int slot = -1;               // PS1
@@ -47,6 +48,22 @@ std::string TrimmedTitle(const std::string& raw) {
   return title;
 }
 
+// The lines are decoded one by one: the break may fall where no character of the other line ends.
+std::vector<std::string> TitleLines(const scene::SaverEntry& entry) {
+  if (entry.TitleBreak == 0 || entry.TitleBreak >= entry.Title.size()) return {TrimmedTitle(entry.Title)};
+  return {TrimmedTitle(entry.Title.substr(0, entry.TitleBreak)), TrimmedTitle(entry.Title.substr(entry.TitleBreak))};
+}
+
+// The table shows a line break as a space.
+std::string OneLineTitle(const std::vector<std::string>& lines) {
+  std::string title;
+  for (const std::string& line : lines) {
+    if (line.empty()) continue;
+    title += (title.empty() ? "" : " ") + line;
+  }
+  return title;
+}
+
 std::vector<SaverRow> SaverRows(saves::SaverSession& session) {
   std::vector<SaverRow> rows;
   const scene::SaverList& list = session.saverList();
@@ -56,7 +73,7 @@ std::vector<SaverRow> SaverRows(saves::SaverSession& session) {
     SaverRow row;
     row.number = i + 1;
     row.name = SaverNameOf(session, entry);
-    row.title = TrimmedTitle(entry.Title);
+    row.title_lines = TitleLines(entry);
     row.size = entry.Size;
     if (session.Ps1CardChosen()) {
       if (const auto slot = Ps1SlotOf(session, entry)) {
@@ -111,7 +128,9 @@ std::string JsonText(const std::string& text) {
 
 std::string JsonRow(const SaverRow& row, bool ps1) {
   std::string json = "  {\"number\": " + std::to_string(row.number) + ", \"name\": " + JsonText(row.name) +
-                     ", \"title\": " + JsonText(row.title) + ", \"size\": " + std::to_string(row.size);
+                     ", \"title\": " + JsonText(OneLineTitle(row.title_lines)) + ", \"title_lines\": [";
+  for (std::size_t i = 0; i < row.title_lines.size(); ++i) json += (i ? ", " : "") + JsonText(row.title_lines[i]);
+  json += "], \"size\": " + std::to_string(row.size);
   if (ps1) {
     json += ", \"slot\": " + std::to_string(row.slot) + ", \"blocks\": " + std::to_string(row.blocks);
   } else {
@@ -148,7 +167,7 @@ class LsCommand final : public Command {
     for (const SaverRow& row : rows) {
       char columns[160];
       std::snprintf(columns, sizeof columns, "%2d  %-21s %7u  ", row.number, row.name.c_str(), row.size);
-      std::string line = columns + row.title;
+      std::string line = columns + OneLineTitle(row.title_lines);
       while (!line.empty() && line.back() == ' ') line.pop_back();
       terminal.Print(line);
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/saves/scratch_files.h"
+
 namespace tq::cli {
 namespace fs = std::filesystem;
 
@@ -21,7 +23,11 @@ Context::Context(GlobalOptions options) : options_(std::move(options)), terminal
   }
 }
 
-Context::~Context() = default;
+Context::~Context() {
+  // The session may still write its copies while it ends; the scratch files go after it.
+  session_.reset();
+  if (work_folder_) saves::RemoveScratchFiles(*work_folder_);
+}
 
 Result<std::string, CliError> Context::WorkFolder() {
   if (work_folder_) return *work_folder_;
@@ -40,6 +46,8 @@ Result<std::string, CliError> Context::WorkFolder() {
   if (error) return CliFail("cannot create the working folder '" + folder.string() + "': " + error.message());
   std::string text = folder.string();
   if (text.empty() || text.back() != '/') text += '/';
+  // Copies a run that ended abruptly left behind.
+  saves::RemoveScratchFiles(text);
   work_folder_ = text;
   return text;
 }

@@ -42,7 +42,8 @@ class Context {
   Terminal& terminal() { return terminal_; }
   TerminalDialogs& dialogs() { return dialogs_; }
 
-  // The working folder ("RO2D.cfg", the cache file, "tmp"), created on first use; ends in '/'.
+  // The working folder ("RO2D.cfg", the cache file, "tmp"), created on first use; ends in '/'. The
+  // scratch files of "tmp" are removed when it is first used and again when the context ends.
   Result<std::string, CliError> WorkFolder();
   // The chosen adapter, connected. Fails when it is not attached.
   Result<vadapter::AdapterLink*, CliError> Link();

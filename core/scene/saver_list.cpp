@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kCopyHeaderBytes = 512;
 constexpr std::size_t kFieldBytes = 64;
 // icon.sys fields, as offsets in the copy.
+constexpr std::size_t kIconSysTitleBreakOffset = kCopyHeaderBytes + 0x06;
 constexpr std::size_t kIconSysTitleOffset = kCopyHeaderBytes + 0xC0;
 constexpr std::size_t kIconSysIconNameOffset = kCopyHeaderBytes + 0x104;
 // A PS1 save's title lies at byte 4 of its header frame; the icon copies put 512 bytes before it.
@@ -173,7 +174,10 @@ class Ps2ListBuilder {
     const auto number = static_cast<std::int32_t>(list_.entries.size());
     const auto fields = ReadIconSys(context_, catalog_, icon_sys_index, kListIcon);
     SaverEntry& entry = NewEntry();
-    if (fields) entry.Title = fields->title;
+    if (fields) {
+      entry.Title = fields->title;
+      entry.TitleBreak = fields->title_break;
+    }
     const std::string icon_name = fields ? Upper(fields->icon_name) : std::string();
     if (icon_name.empty()) return;
     for (std::size_t j = dir_index_ + 1; j < catalog_.size() && !catalog_[j].inRoot; ++j) {
@@ -241,7 +245,15 @@ std::string FieldTextSkippingZeros(Bytes field) {
 
 IconSysFields ReadIconSysCopy(Bytes copy, int icon_kind) {
   IconSysFields fields;
-  fields.title = FieldTextSkippingZeros(FieldAt(copy, kIconSysTitleOffset));
+  const Bytes title_field = FieldAt(copy, kIconSysTitleOffset);
+  fields.title = FieldTextSkippingZeros(title_field);
+  // The break is a byte offset into the stored field; the title skips the field's 0 bytes, so the
+  // break moves back by those that lie before it.
+  if (copy.size() >= kIconSysTitleBreakOffset + 2) {
+    const std::size_t at = std::min<std::size_t>(LoadLe16(copy.data() + kIconSysTitleBreakOffset), title_field.size());
+    const std::size_t kept = FieldTextSkippingZeros(title_field.first(at)).size();
+    if (kept < fields.title.size()) fields.title_break = kept;
+  }
   if (icon_kind >= 1 && icon_kind <= 3) {
     const std::size_t offset = kIconSysIconNameOffset + static_cast<std::size_t>(icon_kind - 1) * kFieldBytes;
     fields.icon_name = FieldTextSkippingZeros(FieldAt(copy, offset));

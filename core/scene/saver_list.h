@@ -25,6 +25,7 @@ struct SaverEntry {
   // save's icon.sys names an icon the save does not hold.
   std::string IconFile;
   std::string Title;          // raw bytes from the card
+  std::size_t TitleBreak = 0; // where the title's second line starts in Title; 0 for a one-line title
   std::int32_t DirIndex = 0;  // PS2: index of the save directory in the catalog; PS1: index into PS1SaverIndex
   std::uint32_t Size = 0;
 };
@@ -51,6 +52,7 @@ PageButtons PageButtonsFor(const SaverList& list);
 // The icon.sys fields the system reads; everything else of the file is not interpreted.
 struct IconSysFields {
   std::string title;
+  std::size_t title_break = 0;  // where the second line starts in `title`; 0 for one line
   std::string icon_name;
 };
 // Icon kinds of icon.sys: 1 the list icon, 2 the copy icon, 3 the delete icon.

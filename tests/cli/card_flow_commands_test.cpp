@@ -107,8 +107,10 @@ TEST_F(TqCardFlows, FormatPcTakesTheTemplateOption) {
   fs::create_directories(temp.file("work"));
   WriteBytes(temp.file("work/pcf8M.bin"), templ);
 
-  // The preselection (16 MB) has no template here; --template chooses the 8 MB type instead.
-  const TqRun missing = RunTq(With({"--yes", "format-pc"}));
+  // The preselection (16 MB) has no template here (TQ_TEMPLATES names an empty folder in place of the
+  // build's); --template chooses the 8 MB type instead.
+  fs::create_directories(temp.file("no-templates"));
+  const TqRun missing = RunTq(With({"--yes", "format-pc"}), "TQ_TEMPLATES=" + ShellQuote(temp.file("no-templates")));
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_THAT(missing.output, HasSubstr("Missing file " + temp.file("work") + "/pcf16M.bin"));
   const TqRun chosen = RunTq(With({"--yes", "format-pc", "--template", "pcf8M.bin"}));

@@ -139,6 +139,17 @@ TEST_F(TqCardCommands, Ps1SaversOfSeveralBlocksGetTheStandardDirectoryStates) {
   }
 }
 
+TEST_F(TqCardCommands, Ps1BackupIntoAFolderNamesTheFileAfterTheSave) {
+  ASSERT_EQ(RunTq({"mkcard", "ps1", CardPort()}).exit_code, 0);
+  WriteBytes(temp.file("one.ps1"), SaverFile("BASLUS-00002ONE", 1, 0x11));
+  ASSERT_EQ(RunTq(With({"restore", temp.file("one.ps1")})).exit_code, 0);
+  fs::create_directories(temp.file("saves"));
+  const TqRun run = RunTq(With({"backup", "1", temp.file("saves")}));
+  ASSERT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_EQ(ReadBytes(temp.file("saves/BASLUS-00002ONE.ps1")), ReadBytes(temp.file("one.ps1")));
+  EXPECT_FALSE(fs::exists(temp.file("saves/.ps1")));
+}
+
 TEST_F(TqCardCommands, ImageReadsTheWholeCardAndRefusesShortFiles) {
   ASSERT_EQ(RunTq({"mkcard", "ps1", CardPort()}).exit_code, 0);
   const TqRun read = RunTq(With({"image", "read", temp.file("card.mem")}));
@@ -177,7 +188,9 @@ TEST_F(TqCardCommands, EraseAsksAndThenBlanksThePs2Card) {
 
 TEST_F(TqCardCommands, FormatPcTakesTheTemplateOfTheCardSize) {
   ASSERT_EQ(RunTq({"mkcard", "sm", SmartMedia(), "--size", "16M"}).exit_code, 0);
-  const TqRun missing = RunTq(With({"--yes", "format-pc"}));
+  // Templates found nowhere: TQ_TEMPLATES names an empty folder in place of the build's.
+  fs::create_directories(temp.file("no-templates"));
+  const TqRun missing = RunTq(With({"--yes", "format-pc"}), "TQ_TEMPLATES=" + ShellQuote(temp.file("no-templates")));
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_THAT(missing.output, HasSubstr("Missing file " + temp.file("work") + "/pcf16M.bin"));
 
@@ -190,6 +203,23 @@ TEST_F(TqCardCommands, FormatPcTakesTheTemplateOfTheCardSize) {
   const auto image = ReadBytes(SmartMedia());
   EXPECT_EQ(image[1151u * 528], static_cast<std::uint8_t>(1151));
   EXPECT_EQ(image[1152u * 528], 0xFF);
+}
+
+// A working folder of its own (--workdir) has no templates; tq takes the ones the build made.
+TEST_F(TqCardCommands, FormatPcInANewWorkingFolderFindsTheBuildsTemplates) {
+  ASSERT_EQ(RunTq({"mkcard", "sm", SmartMedia(), "--size", "16M"}).exit_code, 0);
+  const TqRun formatted = RunTq(With({"--yes", "format-pc"}));
+  ASSERT_EQ(formatted.exit_code, 0) << formatted.output;
+  EXPECT_THAT(formatted.output, HasSubstr("Now SmartMedia(tm) turn to PC Format"));
+  const auto templ = ReadBytes(std::string(TQ_BINARY_DIR) + "/workdir/pcf16M.bin");
+  ASSERT_GE(templ.size(), 1152u * 528);
+  // Only the data bytes of a page travel to the card.
+  const auto image = ReadBytes(SmartMedia());
+  for (std::size_t page = 0; page < 1152; ++page) {
+    ASSERT_TRUE(std::equal(templ.begin() + page * 528, templ.begin() + page * 528 + 512, image.begin() + page * 528))
+        << "page " << page;
+  }
+  EXPECT_EQ(ReadBytes(temp.file("work/pcf16M.bin")), templ);
 }
 
 }  // namespace

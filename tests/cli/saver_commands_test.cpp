@@ -70,10 +70,13 @@ Bytes Pattern(std::size_t count, std::uint8_t seed) {
   return bytes;
 }
 
-// An icon.sys whose title is `title` (Shift-JIS bytes) and whose icons are the built-in one.
-Bytes IconSys(const std::string& title) {
+// An icon.sys whose title is `title` (Shift-JIS bytes), its second line starting at byte
+// `line_break`, and whose icons are the built-in one.
+Bytes IconSys(const std::string& title, std::uint16_t line_break = 0) {
   Bytes bytes(964, 0);
   std::copy_n("PS2D", 4, bytes.begin());
+  bytes[6] = static_cast<std::uint8_t>(line_break);
+  bytes[7] = static_cast<std::uint8_t>(line_break >> 8);
   std::copy(title.begin(), title.end(), bytes.begin() + 0xC0);
   for (std::size_t field : {0x104u, 0x144u, 0x184u}) std::copy_n("_SCE8", 5, bytes.begin() + static_cast<std::ptrdiff_t>(field));
   return bytes;
@@ -157,7 +160,8 @@ TEST_F(TqSaverCommands, LsShowsTheSaverListWithDecodedTitlesAndFiles) {
 
   const TqRun json = RunTq(With({"ls", "--json"}));
   ASSERT_EQ(json.exit_code, 0) << json.output;
-  EXPECT_THAT(json.output, HasSubstr("{\"number\": 1, \"name\": \"BASLUS-20001ALPHA\", \"title\": \"あい GAME\", \"size\": 4480, "
+  EXPECT_THAT(json.output, HasSubstr("{\"number\": 1, \"name\": \"BASLUS-20001ALPHA\", \"title\": \"あい GAME\", "
+                                     "\"title_lines\": [\"あい GAME\"], \"size\": 4480, "
                                      "\"files\": [{\"name\": \"icon.sys\", \"size\": 964}, {\"name\": \"DATA\", \"size\": 3000}]}"));
   EXPECT_THAT(json.output, HasSubstr("{\"name\": \"EMPTY\", \"size\": 0}"));
   EXPECT_EQ(json.output.front(), '[');
@@ -177,6 +181,38 @@ TEST_F(TqSaverCommands, LsOfAnOddButReadableCardWarnsAndLists) {
   EXPECT_THAT(listed.output, HasSubstr("tq: warning: The card's superblock says 32 pages per erase block, but the "
                                        "card reports 16"));
   EXPECT_THAT(listed.output, HasSubstr("3 savers, "));
+}
+
+// A title of two lines shows its break: a space in the table, both lines in --json. The break is a
+// byte offset into the Shift-JIS title, here after "ＹｏｕｒＳｙｓｔｅｍ" (20 bytes).
+TEST_F(TqSaverCommands, LsShowsTheBreakOfATwoLineTitle) {
+  ASSERT_EQ(RunTq({"mkcard", "ps2", CardPort()}).exit_code, 0);
+  const std::string first = "\x82\x78\x82\x8F\x82\x95\x82\x92\x82\x72\x82\x99\x82\x93\x82\x94\x82\x85\x82\x8D";
+  const std::string second = "\x82\x62\x82\x8F\x82\x8E\x82\x86\x82\x89\x82\x87";
+  const TqRun restored = RunTq(With({"restore", PutPsu("BADATA-SYSTEM", {{"icon.sys", IconSys(first + second, 20)}})}));
+  ASSERT_EQ(restored.exit_code, 0) << restored.output;
+
+  const TqRun listed = RunTq(With({"ls"}));
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  EXPECT_THAT(listed.output, HasSubstr("BADATA-SYSTEM  ") );
+  EXPECT_THAT(listed.output, HasSubstr("  ＹｏｕｒＳｙｓｔｅｍ Ｃｏｎｆｉｇ\n"));
+  const TqRun json = RunTq(With({"ls", "--json"}));
+  ASSERT_EQ(json.exit_code, 0) << json.output;
+  EXPECT_THAT(json.output, HasSubstr("\"title\": \"ＹｏｕｒＳｙｓｔｅｍ Ｃｏｎｆｉｇ\", "
+                                     "\"title_lines\": [\"ＹｏｕｒＳｙｓｔｅｍ\", \"Ｃｏｎｆｉｇ\"]"));
+}
+
+// tq copies each listed save's icon into the working folder's "tmp" and removes the copies when it
+// ends; copies an earlier run left there go at the start. Files of other names stay.
+TEST_F(TqSaverCommands, ScratchFilesDoNotOutliveTheRun) {
+  MakeCardWithSavers();
+  const fs::path tmp = temp.file("work/tmp");
+  for (const char* left : {"~lico7._", "~lics12._", "~temp.i", "~psd._", "notes.txt"}) WriteBytes((tmp / left).string(), Bytes{1});
+  const TqRun listed = RunTq(With({"ls"}));
+  ASSERT_EQ(listed.exit_code, 0) << listed.output;
+  std::vector<std::string> remaining;
+  for (const auto& entry : fs::directory_iterator(tmp)) remaining.push_back(entry.path().filename().string());
+  EXPECT_EQ(remaining, std::vector<std::string>{"notes.txt"});
 }
 
 // Backing every saver up, deleting one and restoring it from its backup gives the card its savers
@@ -267,6 +303,20 @@ TEST_F(TqSaverCommands, BackupAddsTheDialogsDefaultExtension) {
   EXPECT_TRUE(fs::exists(temp.file("plain.psu")));
 }
 
+// A folder as FILE, with or without its trailing '/', holds the backup under the save's own name.
+TEST_F(TqSaverCommands, BackupIntoAFolderNamesTheFileAfterTheSave) {
+  MakeCardWithSavers();
+  const Bytes direct = Backup("2", "direct.psu");
+  fs::create_directories(temp.file("saves"));
+  for (const std::string& folder : {temp.file("saves"), temp.file("saves") + "/"}) {
+    SCOPED_TRACE(folder);
+    const TqRun run = RunTq(With({"--yes", "backup", "2", folder}));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_EQ(ReadFileBytes(temp.file("saves/BESLES-50002BETA.psu")), direct);
+    EXPECT_FALSE(fs::exists(temp.file("saves/.psu")));
+  }
+}
+
 // A PS1 card lists its saves with their first slot and block count, titles decoded as on PS2 cards.
 TEST_F(TqSaverCommands, LsOfAPs1CardGivesSlotsAndBlocks) {
   ASSERT_EQ(RunTq({"mkcard", "ps1", CardPort()}).exit_code, 0);
@@ -288,7 +338,8 @@ TEST_F(TqSaverCommands, LsOfAPs1CardGivesSlotsAndBlocks) {
 
   const TqRun json = RunTq(With({"ls", "--json"}));
   ASSERT_EQ(json.exit_code, 0) << json.output;
-  EXPECT_THAT(json.output, HasSubstr("{\"number\": 1, \"name\": \"BISLPS-00001JP\", \"title\": \"ゲーム１\", \"size\": 16384, "
+  EXPECT_THAT(json.output, HasSubstr("{\"number\": 1, \"name\": \"BISLPS-00001JP\", \"title\": \"ゲーム１\", "
+                                     "\"title_lines\": [\"ゲーム１\"], \"size\": 16384, "
                                      "\"slot\": 0, \"blocks\": 2}"));
 }
 

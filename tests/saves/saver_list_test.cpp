@@ -69,6 +69,30 @@ TEST(SaverListFields, IconSysCopyShorterThanItsFieldsReadsWhatIsThere) {
   EXPECT_EQ(scene::ReadIconSysCopy(kinds, 4).icon_name, "");
 }
 
+// The second line's start is a byte offset into the stored title field; it follows the title when 0
+// bytes before it are skipped, and an offset at or past the title's end means a single line.
+TEST(SaverListFields, TitleBreakPointsIntoTheTitleAsRead) {
+  struct Case {
+    ByteVector title_field;
+    std::uint16_t offset;
+    std::size_t title_break;
+  };
+  const Case cases[] = {
+      {ByteVector{'A', 'B', 'C', 'D'}, 2, 2},
+      {ByteVector{'A', 0, 'B', 'C', 'D'}, 3, 2},
+      {ByteVector{'A', 'B', 'C', 'D'}, 0, 0},
+      {ByteVector{'A', 'B', 'C', 'D'}, 4, 0},
+      {ByteVector{'A', 'B', 'C', 'D'}, 0xFFFF, 0},
+  };
+  for (const auto& c : cases) {
+    ByteVector copy(512 + 964, 0);
+    copy[512 + 6] = static_cast<std::uint8_t>(c.offset);
+    copy[512 + 7] = static_cast<std::uint8_t>(c.offset >> 8);
+    std::copy(c.title_field.begin(), c.title_field.end(), copy.begin() + 512 + 0xC0);
+    EXPECT_EQ(scene::ReadIconSysCopy(copy, scene::kListIcon).title_break, c.title_break) << c.offset;
+  }
+}
+
 class SaverListTest : public SaverSessionTest {
  protected:
   std::string WorkFile(const std::string& name) const { return bench_.workFolder().string() + "/" + name; }
