@@ -19,8 +19,8 @@ bool IsUsableBlockSize(int pages_per_block) {
 TBlockCache::TBlockCache(link::TCardAccess& access)
     : access_(access),
       block_(static_cast<std::size_t>(kMaxPagesPerBlock) * kPageRecordBytes + 1, 0),
-      page_state_(kSlots * kMaxPagesPerBlock, 0),
-      slot_table_(kSlots, 0) {}
+      page_state_(kMinSlots * kMaxPagesPerBlock, 0),
+      slot_table_(kMinSlots, 0) {}
 
 FsStatus TBlockCache::Open(const std::string& work_folder) {
   Close();
@@ -52,10 +52,17 @@ void TBlockCache::Reset() {
   const int card_pages_per_block = access_.PagesPerBlock();
   block_bytes_ = access_.Opened() && IsUsableBlockSize(card_pages_per_block) ? access_.BlockBytes()
                                                                               : link::kDefaultBlockBytes;
+  // A card larger than 8 MB needs more slots than the minimum: a save of most of a 16 MB card must
+  // restore as it was backed up.
+  std::size_t slots = kMinSlots;
+  if (access_.Opened()) {
+    const int pages = std::min<int>(access_.PageCount(), link::kAddressablePages);
+    slots = std::max(slots, static_cast<std::size_t>(pages / PagesPerBlock()));
+  }
   slot_count_ = 0;
   last_slot_ = 0;
-  std::fill(page_state_.begin(), page_state_.end(), 0);
-  std::fill(slot_table_.begin(), slot_table_.end(), 0);
+  page_state_.assign(slots * kMaxPagesPerBlock, 0);
+  slot_table_.assign(slots, 0);
 }
 
 int TBlockCache::BlockOf(int page) const {
@@ -79,8 +86,8 @@ FsStatus TBlockCache::FileFailure(const char* what) {
 }
 
 FsStatus TBlockCache::SlotAvailable() const {
-  if (slot_count_ < kSlots) return {};
-  return Fail(FsError::CacheFull, "The operation touches more than " + std::to_string(kSlots) +
+  if (slot_count_ < slot_table_.size()) return {};
+  return Fail(FsError::CacheFull, "The operation touches more than " + std::to_string(slot_table_.size()) +
                                       " erase blocks, more than the block cache holds; nothing was written.");
 }
 

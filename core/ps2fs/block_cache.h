@@ -21,7 +21,9 @@ namespace tq::ps2fs {
 class TBlockCache {
  public:
   static constexpr const char* kFileName = "~RO2D.tmp";
-  static constexpr std::size_t kSlots = 1024;            // an 8 MB card has exactly 1024 blocks
+  // The fewest slots; an open card gets one slot for each of its blocks the adapter can address, so
+  // an operation never touches more blocks than the cache holds.
+  static constexpr std::size_t kMinSlots = 1024;  // an 8 MB card has exactly 1024 blocks
   static constexpr int kMaxPagesPerBlock = 64;
   static constexpr std::uint64_t kInitialFileBytes = 8650752;  // 1024 slots of 16-page blocks
   // Page states of a slot.
@@ -39,7 +41,8 @@ class TBlockCache {
   bool IsOpen() const { return file_.is_open(); }
   const std::string& path() const { return path_; }
 
-  // Empties the cache; the block size follows the open card (16-page blocks when none is open).
+  // Empties the cache; the block size and the number of slots follow the open card (1024 slots of
+  // 16-page blocks when none is open).
   void Reset();
 
   // A cluster addressed by its first page, through the cache.
@@ -53,6 +56,7 @@ class TBlockCache {
   FsStatus CommitCache();
 
   std::size_t SlotCount() const { return slot_count_; }
+  std::size_t SlotCapacity() const { return slot_table_.size(); }
   int BlockBytes() const { return block_bytes_; }
   int PagesPerBlock() const { return block_bytes_ / static_cast<int>(link::kPageRecordBytes); }
   std::uint16_t SlotBlock(std::size_t slot) const { return slot_table_[slot]; }
@@ -81,7 +85,7 @@ class TBlockCache {
   std::string path_;
   std::fstream file_;
   std::vector<std::uint8_t> block_;       // one erase block of page records
-  std::vector<std::uint8_t> page_state_;  // kSlots x kMaxPagesPerBlock
+  std::vector<std::uint8_t> page_state_;  // SlotCapacity() x kMaxPagesPerBlock
   std::vector<std::uint16_t> slot_table_;  // first page of the block each slot holds
   std::size_t slot_count_ = 0;
   std::size_t last_slot_ = 0;

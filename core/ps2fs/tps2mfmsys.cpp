@@ -219,6 +219,7 @@ FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record)
   if (!record.IsSaverDirectory() || record.absent) {
     return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a saver directory.");
   }
+  left_out_.clear();
   TfileIP entry = record;
   bool isbreak = false;
   max_ = 40;
@@ -243,6 +244,7 @@ FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record)
   if (!dot) return dot.failure();
   if (!*dot) return Fail(FsError::Corrupt, "The directory of the saver \"" + record.name + "\" cannot be read.");
   auto write = [&]() -> FsStatus {
+    if (entry.IsSaverDirectory() && !entry.absent) left_out_.push_back(entry.name);
     auto written = WriteSaverEntry(out.stream(), entry);
     if (!written) return written.failure();
     if (*written) ++written_entries;
@@ -291,21 +293,7 @@ FsStatus TPS2MFMSYS::DeleteSaver(const TfileIP& record) {
   auto dot = volume_.ReadFirstEntry(entry);
   if (!dot) return dot.failure();
   if (*dot) {
-    if (!entry.isDir) {
-      if (auto removed = volume_.RemoveEntry(entry); !removed) return removed;
-    }
-    while (!isbreak) {
-      auto next = volume_.ReadNextEntry(entry);
-      if (!next) return next.failure();
-      if (!*next) break;
-      // "." and ".." stay; a deleted entry after a file goes through again, which may release its
-      // cluster once both of the cluster's slots are dead.
-      if (!entry.isDir) {
-        if (auto removed = volume_.RemoveEntry(entry); !removed) return removed;
-      }
-      Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
-      if (++process_ > max_) process_ = 0;
-    }
+    if (auto removed = RemoveDirectoryEntries(entry, isbreak); !removed) return removed;
   }
   if (auto popped = volume_.PopDir(entry); !popped) return popped;
   process_ = max_;
@@ -324,6 +312,50 @@ FsStatus TPS2MFMSYS::DeleteSaver(const TfileIP& record) {
   if (!count) return count.failure();
   if (auto stored = volume_.StoreLength(entry.dotCluster, 0, *count); !stored) return stored;
   return CommitChanges();
+}
+
+FsStatus TPS2MFMSYS::RemoveDirectoryEntries(TfileIP& entry, bool& isbreak) {
+  auto remove = [&]() -> FsStatus {
+    // "." and ".." stay; a deleted entry after a file goes through again, which may release its
+    // cluster once both of the cluster's slots are dead.
+    if (!entry.isDir) return volume_.RemoveEntry(entry);
+    // A subdirectory goes whole: left in place, its clusters and its files' would be lost for good.
+    if (entry.IsSaverDirectory() && !entry.absent) return RemoveSubdirectory(entry, isbreak);
+    return {};
+  };
+  if (auto removed = remove(); !removed) return removed;
+  while (!isbreak) {
+    auto next = volume_.ReadNextEntry(entry);
+    if (!next) return next.failure();
+    if (!*next) break;
+    if (auto removed = remove(); !removed) return removed;
+    Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
+    if (++process_ > max_) process_ = 0;
+  }
+  return {};
+}
+
+FsStatus TPS2MFMSYS::RemoveSubdirectory(const TfileIP& subdirectory, bool& isbreak) {
+  TfileIP entry = subdirectory;
+  // The stack's depth limit also ends a directory that contains itself.
+  if (auto pushed = volume_.PushDir(entry); !pushed) return pushed;
+  auto entered = volume_.EnterDir(entry);
+  if (!entered) return entered.failure();
+  if (*entered) {
+    auto first = volume_.ReadFirstEntry(entry);
+    if (!first) return first.failure();
+    if (*first) {
+      if (auto removed = RemoveDirectoryEntries(entry, isbreak); !removed) return removed;
+    }
+  }
+  if (auto popped = volume_.PopDir(entry); !popped) return popped;
+  if (isbreak) return {};
+  // Its clusters other than the first were unlinked as their entries died; the first holds "." and
+  // ".." and goes with the subdirectory's own entry.
+  if (subdirectory.firstCluster != kNoCluster) {
+    if (auto in_card = volume_.Fat().FreeChain(subdirectory.firstCluster); !in_card) return in_card;
+  }
+  return volume_.RemoveEntry(subdirectory);
 }
 
 FsStatus TPS2MFMSYS::ExportEntry(const std::string& path, const TfileIP& record) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/common/events.h"
 #include "core/link/card_access.h"
@@ -52,9 +53,12 @@ class TPS2MFMSYS {
   // Creates the saver held in a save file at `path` below `context` (the root) and commits. On success
   // `context` describes the new directory.
   FsStatus ImportSaver(const std::string& path, TfileIP& context);
-  // Writes a save directory with its files to a save file at `path`.
+  // Writes a save directory with its files to a save file at `path`. A save file holds no
+  // subdirectories: those of the save are left out and named by LeftOutOfLastExport.
   FsStatus ExportSaver(const std::string& path, const TfileIP& record);
-  // Deletes a save directory with its files and commits.
+  // The subdirectories the last ExportSaver left out, by name.
+  const std::vector<std::string>& LeftOutOfLastExport() const { return left_out_; }
+  // Deletes a save directory with its files and its subdirectories, whole, and commits.
   FsStatus DeleteSaver(const TfileIP& record);
   // Copies one file to an entry file at `path`.
   FsStatus ExportEntry(const std::string& path, const TfileIP& record);
@@ -98,6 +102,11 @@ class TPS2MFMSYS {
   void FileProgress(TfileIP& fileip, bool& isbreak);
   // Writes a file or a "." / ".." entry of a saver; false when the entry has nothing to write.
   FsResult<bool> WriteSaverEntry(std::ostream& stream, TfileIP& entry);
+  // Removes every entry of the directory under the cursor after `entry` (its first entry, already
+  // read), descending into subdirectories, with progress; stops when isbreak is set.
+  FsStatus RemoveDirectoryEntries(TfileIP& entry, bool& isbreak);
+  // Removes a subdirectory with everything in it, its clusters and its entry.
+  FsStatus RemoveSubdirectory(const TfileIP& subdirectory, bool& isbreak);
 
   link::TCardAccess access_;
   TBlockCache cache_{access_};
@@ -112,6 +121,7 @@ class TPS2MFMSYS {
   int min_ = 0;
   int max_ = 0;
   int process_ = 0;
+  std::vector<std::string> left_out_;
 };
 
 }  // namespace tq::ps2fs

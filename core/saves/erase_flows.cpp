@@ -54,7 +54,11 @@ FlowOutcome EraseButtonClick(SaverSession& session) {
   const ps1::CardServiceStatus erased = component.EraseCard();
   const bool nothing_erased = !erased && (erased.code() == ps1::CardServiceError::LinkBusy ||
                                           erased.code() == ps1::CardServiceError::NoCard);
-  if (!nothing_erased) ForgetSavers(session);
+  // The erase pass ends with a beep, whether it went through or not.
+  if (!nothing_erased) {
+    dialogs.Beep();
+    ForgetSavers(session);
+  }
   if (!erased) {
     // A stopped or failed erase may have erased part of the card; saying nothing would leave the
     // user believing the card whole, or blank.
@@ -108,6 +112,7 @@ FlowOutcome FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type
   // leave the card half erased.
   if (formatted || formatted.code() == ps1::CardServiceError::LinkFailed ||
       formatted.code() == ps1::CardServiceError::Cancelled) {
+    dialogs.Beep();  // the end of the erase pass
     ForgetSavers(session);
   }
   if (!formatted) {

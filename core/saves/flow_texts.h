@@ -56,7 +56,10 @@ inline constexpr const char* kPs2SaverPsdFilter = "PS2 SINGLE RECORD(.psd)";
 inline constexpr const char* kPs2SaverPsdPattern = "*.psd";
 inline constexpr const char* kPs2SaverExtension = ".psu";
 
-// The open and save dialogs of PS1 saves: "*.PS1|*.PS1", default extension ".ps1".
-inline FileDialogRequest Ps1SaverFileDialog() { return FileDialogRequest{{{"*.PS1", "*.PS1"}}, ".ps1", {}}; }
+// The open and save dialogs of PS1 saves: "*.PS1|*.PS1", default extension ".ps1", starting in
+// `folder` (the working folder's "saver").
+inline FileDialogRequest Ps1SaverFileDialog(std::string folder) {
+  return FileDialogRequest{{{"*.PS1", "*.PS1"}}, ".ps1", std::move(folder)};
+}
 
 }  // namespace tq::saves::text

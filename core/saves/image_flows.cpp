@@ -46,7 +46,9 @@ std::optional<FlowOutcome> RefuseWithoutPs1Card(SaverSession& session) {
 
 FlowOutcome ReadCard(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  const std::optional<FileChoice> choice = dialogs.SaveFile(Ps1ImageSaveDialog());
+  FileDialogRequest request = Ps1ImageSaveDialog();
+  request.initial_folder = session.DialogFolder();
+  const std::optional<FileChoice> choice = dialogs.SaveFile(request);
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string path = ForcedImagePath(*choice);
 
@@ -76,7 +78,9 @@ FlowOutcome ReadCard(SaverSession& session) {
 
 FlowOutcome WriteCard(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  const std::optional<FileChoice> choice = dialogs.OpenFile(Ps1ImageOpenDialog());
+  FileDialogRequest request = Ps1ImageOpenDialog();
+  request.initial_folder = session.DialogFolder();
+  const std::optional<FileChoice> choice = dialogs.OpenFile(request);
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string path = ForcedImagePath(*choice);
 

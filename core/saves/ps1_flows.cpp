@@ -5,6 +5,7 @@
 #include "core/ps1/ps1_saver_file.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/outcome_of_error.h"
+#include "core/saves/ps2_flow_steps.h"
 #include "core/saves/saver_session_ps1.h"
 
 namespace tq::saves {
@@ -81,7 +82,7 @@ std::optional<int> TakeChosenSlot(SaverSession& session, bool tell_no_saver, Flo
 FlowOutcome Ps1LoadSaver(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   ps2fs::TPS2MFMSYS& component = session.component();
-  const std::optional<FileChoice> choice = dialogs.OpenFile(text::Ps1SaverFileDialog());
+  const std::optional<FileChoice> choice = dialogs.OpenFile(text::Ps1SaverFileDialog(session.DialogFolder()));
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
 
@@ -129,10 +130,10 @@ FlowOutcome Ps1Backup(SaverSession& session) {
   const std::optional<int> slot = TakeChosenSlot(session, false, report);
   if (!slot) return report;
 
-  const std::optional<FileChoice> choice = dialogs.SaveFile(text::Ps1SaverFileDialog());
+  const std::optional<FileChoice> choice = dialogs.SaveFile(text::Ps1SaverFileDialog(session.DialogFolder()));
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
-  if (FileExists(path) && !dialogs.Confirm(text::OverwriteFileQuestion(path))) {
+  if (FileExists(path) && !dialogs.Confirm(text::OverwriteFileQuestion(FullPath(path)))) {
     return FlowOutcome::Cancelled("\"" + path + "\" was not overwritten");
   }
 

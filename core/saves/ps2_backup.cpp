@@ -1,7 +1,9 @@
 // BACKUP on a PS2 card or a SmartMedia card: the chosen saver to a ".psu" file on the PC.
 
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
@@ -15,6 +17,15 @@ FileDialogRequest SaveSaverFileRequest(const SaverSession& session) {
   request.default_extension = text::kPs2SaverExtension;
   request.initial_folder = session.DialogFolder();
   return request;
+}
+
+// A save file holds one directory of files; the user must know what the backup does not hold.
+std::string LeftOutText(const std::vector<std::string>& folders) {
+  std::string names;
+  for (std::size_t i = 0; i < folders.size(); ++i) names += (i ? ", \"" : "\"") + folders[i] + "\"";
+  return "A .psu file holds no folders, so the backup leaves out the save's folder" +
+         std::string(folders.size() > 1 ? "s " : " ") + names + " and everything in " +
+         (folders.size() > 1 ? "them." : "it.");
 }
 
 }  // namespace
@@ -42,6 +53,9 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
     return FlowOutcome::Failed(exported.message());
   }
   dialogs.Inform(text::kBackupComplete);
+  if (!session.component().LeftOutOfLastExport().empty()) {
+    dialogs.Inform(LeftOutText(session.component().LeftOutOfLastExport()));
+  }
   return FlowOutcome::Done();
 }
 

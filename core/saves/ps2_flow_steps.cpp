@@ -130,7 +130,7 @@ bool FitsOnCard(std::int64_t file_size, std::int64_t capacity, std::int64_t used
 std::string FullPath(const std::string& path) {
   std::error_code error;
   const auto full = std::filesystem::absolute(path, error);
-  return error ? path : full.string();
+  return error ? path : full.lexically_normal().string();
 }
 
 SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,

@@ -148,6 +148,11 @@ TEST_F(TqCardCommands, Ps1BackupIntoAFolderNamesTheFileAfterTheSave) {
   ASSERT_EQ(run.exit_code, 0) << run.output;
   EXPECT_EQ(ReadBytes(temp.file("saves/BASLUS-00002ONE.ps1")), ReadBytes(temp.file("one.ps1")));
   EXPECT_FALSE(fs::exists(temp.file("saves/.ps1")));
+
+  // Asked before it is overwritten, the file is named by its full path.
+  const TqRun again = RunTq(With({"backup", "1", temp.file("saves/../saves/BASLUS-00002ONE.ps1")}));
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_THAT(again.output, HasSubstr(temp.file("saves/BASLUS-00002ONE.ps1") + ",\nExists on folder"));
 }
 
 TEST_F(TqCardCommands, ImageReadsTheWholeCardAndRefusesShortFiles) {

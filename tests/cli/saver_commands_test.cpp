@@ -215,6 +215,25 @@ TEST_F(TqSaverCommands, ScratchFilesDoNotOutliveTheRun) {
   EXPECT_EQ(remaining, std::vector<std::string>{"notes.txt"});
 }
 
+// A save of 12 MB on a 16 MB card touches more erase blocks than an 8 MB card has; its backup must
+// restore all the same.
+TEST_F(TqSaverCommands, ATwelveMegabyteSaveOnASixteenMegabyteCardRestoresFromItsBackup) {
+  ASSERT_EQ(RunTq({"mkcard", "ps2", CardPort(), "--size", "16M"}).exit_code, 0);
+  const std::string psu = PutPsu("BASLUS-20004HUGE", {{"BIG", Pattern(12u << 20, 5)}, {"SMALL", Pattern(700, 6)}});
+  const TqRun restored = RunTq(With({"restore", psu}));
+  ASSERT_EQ(restored.exit_code, 0) << restored.output;
+  const Bytes backup = Backup("1", "huge.psu");
+
+  ASSERT_EQ(RunTq(With({"--yes", "delete", "1"})).exit_code, 0);
+  const TqRun again = RunTq(With({"restore", temp.file("huge.psu")}));
+  ASSERT_EQ(again.exit_code, 0) << again.output;
+  EXPECT_THAT(again.output, Not(HasSubstr("block cache")));
+  const auto entries = Entries(Backup("1", "again.psu"));
+  EXPECT_EQ(entries, Entries(backup));
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[3].data, Pattern(12u << 20, 5));
+}
+
 // Backing every saver up, deleting one and restoring it from its backup gives the card its savers
 // back as they were: the same names, and in every file the same header fields and data bytes.
 TEST_F(TqSaverCommands, BackupDeleteRestoreGivesBackEverySaverByteForByte) {

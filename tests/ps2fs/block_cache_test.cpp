@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "tests/ps2fs/ps2fs_support.h"
+#include "tests/support/file_bytes.h"
 #include "vadapter/card_images.h"
 
 namespace tq::ps2fs::fstest {
@@ -135,15 +136,18 @@ TEST_F(BlockCacheTest, AFailedReadOrWriteFailsTheCacheOperation) {
   EXPECT_EQ(BlocksErased(trace), (std::vector<int>{1600})) << "the commit stops at the failed block";
 }
 
+// A cache emptied before the card was opened has the fewest slots: 1024, fewer than the 2048 blocks
+// of this 16 MB card.
 TEST(BlockCacheLimitTest, AFullSlotTableFailsTheOperationThatAskedForASlot) {
   testing::CardBench bench;
-  bench.InsertErasedPs2Card(vadapter::Ps2CardPagesFor(16));  // 2048 blocks: more than the slots
+  bench.InsertErasedPs2Card(vadapter::Ps2CardPagesFor(16));
   bench.Start();
-  ASSERT_TRUE(bench.access().OpenCard());
   TBlockCache cache(bench.access());
   ASSERT_TRUE(cache.Open(bench.workFolder().string() + "/").ok());
+  ASSERT_TRUE(bench.access().OpenCard());
+  ASSERT_EQ(cache.SlotCapacity(), TBlockCache::kMinSlots);
   ClusterBuffer buffer{};
-  for (std::size_t block = 0; block < TBlockCache::kSlots; ++block) {
+  for (std::size_t block = 0; block < TBlockCache::kMinSlots; ++block) {
     ASSERT_TRUE(cache.CachedWriteCluster(static_cast<int>(block) * 16, buffer).ok()) << block;
   }
   bench.TakeTrace();
@@ -154,9 +158,32 @@ TEST(BlockCacheLimitTest, AFullSlotTableFailsTheOperationThatAskedForASlot) {
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.code(), FsError::CacheFull);
   EXPECT_TRUE(PagesRead(bench.TakeTrace()).empty()) << "no block is read that could not be kept";
-  EXPECT_EQ(cache.SlotCount(), TBlockCache::kSlots);
+  EXPECT_EQ(cache.SlotCount(), TBlockCache::kMinSlots);
   // Blocks already cached are still served.
   EXPECT_TRUE(cache.CachedWriteCluster(2, buffer).ok());
+}
+
+// Emptied with the card open, the cache holds every block of the card, and a commit writes them all.
+TEST(BlockCacheLimitTest, ACacheSizedToA16MbCardHoldsEveryBlock) {
+  testing::CardBench bench;
+  bench.InsertErasedPs2Card(vadapter::Ps2CardPagesFor(16));
+  bench.Start();
+  ASSERT_TRUE(bench.access().OpenCard());
+  TBlockCache cache(bench.access());
+  ASSERT_TRUE(cache.Open(bench.workFolder().string() + "/").ok());
+  ClusterBuffer buffer{};
+  for (int block = 0; block < 2048; ++block) {
+    buffer[0] = static_cast<std::uint8_t>(block);
+    buffer[1] = static_cast<std::uint8_t>(block >> 8);
+    ASSERT_TRUE(cache.CachedWriteCluster(block * 16, buffer).ok()) << block;
+  }
+  EXPECT_EQ(cache.SlotCount(), 2048u);
+  ASSERT_TRUE(cache.CommitCache().ok());
+  const auto image = tq::testing::ReadFileBytes(bench.cardPortImage());
+  for (int block : {0, 1023, 1024, 2047}) {
+    const std::size_t at = static_cast<std::size_t>(block) * 16 * 528;
+    EXPECT_EQ(image[at] | image[at + 1] << 8, block) << "block " << block;
+  }
 }
 
 }  // namespace

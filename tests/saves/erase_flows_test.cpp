@@ -94,8 +94,10 @@ TEST_P(EraseButton, YesErasesEveryBlockAndForgetsTheSaversTheCardNoLongerHas) {
 
   EXPECT_TRUE(report.done()) << report.reason;
   const std::string medium = c.medium_name;
+  // A beep before the question, and one when the erase pass ends.
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::Beep, ""},
                                                          {DialogKind::AskYesNo, "Do You want to Erase " + medium + " ?"},
+                                                         {DialogKind::Beep, ""},
                                                          {DialogKind::Inform, medium + " Erase complete. "}}))
       << dialogs_.Transcript();
   const auto erased = PagesSent(bench_.TakeTrace(), c.erase_packet);
@@ -223,6 +225,7 @@ TEST_F(FormatCard, ProgramsTheTemplateOfTheCardsSizeAfterBothWarnings) {
                 {DialogKind::AskYesNo,
                  "The SmartMedia(tm) turn to Unformated card show in PS2, and Show Driver in PC(must logical format need "
                  "on PC), Continous?"},
+                {DialogKind::Beep, ""},  // the erase pass ended
                 {DialogKind::ShowMessage,
                  "Now SmartMedia(tm) turn to PC Format(Phyical formated)..Please Use PC for Logical Format now."}}))
       << dialogs_.Transcript();

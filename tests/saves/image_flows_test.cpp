@@ -116,6 +116,7 @@ TEST_F(Ps1ImageFlows, ReadWritesAMemImageWithItsHeader) {
   ASSERT_EQ(dialogs_.SaveRequests().size(), 1u);
   EXPECT_EQ(dialogs_.SaveRequests()[0].filters[0].description, "CONNECTIX VGS (.mem)");
   EXPECT_EQ(dialogs_.SaveRequests()[0].filters[1].description, "PS2 MEMORY QUILLON (.pss)");
+  EXPECT_EQ(dialogs_.SaveRequests()[0].initial_folder, session_.DialogFolder());
   const ByteVector image = ::tq::testing::ReadFileBytes(path);
   ASSERT_EQ(image.size(), 64 + kCard);
   EXPECT_EQ(ByteVector(image.begin(), image.begin() + 4), (ByteVector{'V', 'g', 's', 'M'}));
@@ -235,6 +236,7 @@ TEST_F(Ps1ImageFlows, WriteFromAMemImageReplacesTheCardAndListsItsSavers) {
                                                          {DialogKind::HideProgress, ""}}))
       << dialogs_.Transcript();
   EXPECT_EQ(dialogs_.OpenRequests()[0].filters[0].description, "CONNECTIX VGS(.mem)");
+  EXPECT_EQ(dialogs_.OpenRequests()[0].initial_folder, session_.DialogFolder());
   EXPECT_EQ(Card(), card);
   EXPECT_EQ(session_.saverList().Count, 1);
 }

@@ -140,6 +140,7 @@ TEST_F(Ps1SaverFlows, LoadSaverWritesTheSaveIntoFreeSlotsAndListsIt) {
   ASSERT_EQ(dialogs_.OpenRequests().size(), 1u);
   EXPECT_EQ(dialogs_.OpenRequests()[0].filters[0].pattern, "*.PS1");
   EXPECT_EQ(dialogs_.OpenRequests()[0].default_extension, ".ps1");
+  EXPECT_EQ(dialogs_.OpenRequests()[0].initial_folder, session_.DialogFolder());
 
   // Slots 1 and 2: first block 51h linked to slot 2, last block 53h ending the chain.
   const ByteVector card = Card();
