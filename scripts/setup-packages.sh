@@ -6,6 +6,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev
   libcli11-dev libusb-1.0-0-dev libpng-dev
+  # Save-file formats: zlib for the compressed ones, libcrypto for the signed ones.
+  zlib1g-dev libssl-dev
   clang libclang-rt-14-dev
   # The desktop program: Qt 6 Widgets with OpenGL and printing, Mesa for software OpenGL, a virtual
   # display for its tests, and a font with Japanese glyphs for save titles.

@@ -1,0 +1,64 @@
+#include "core/formats/pc_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace tq::formats {
+namespace fs = std::filesystem;
+
+FormatResult<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path, std::uint64_t limit) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    return Fail(FormatError::FileIo, "\"" + path + "\" does not exist or is not a file.");
+  }
+  const auto size = fs::file_size(path, error);
+  if (error) return Fail(FormatError::FileIo, "Cannot read \"" + path + "\": " + error.message() + ".");
+  if (size > limit) {
+    return Fail(FormatError::Unrecognised, "\"" + path + "\" holds " + std::to_string(size) +
+                                               " bytes, far more than any save file or card image.");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Fail(FormatError::FileIo, "Cannot open \"" + path + "\".");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<std::uint64_t>(in.gcount()) != size) {
+    return Fail(FormatError::FileIo, "Cannot read all of \"" + path + "\".");
+  }
+  return bytes;
+}
+
+FormatStatus WriteFileAtomically(const std::string& path, Bytes content) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return Fail(FormatError::FileIo, "\"" + path + "\" is a folder, not a file.");
+  const fs::path target(path);
+  const std::string temp = (target.parent_path() / ("." + target.filename().string() + ".tq-partial")).string();
+  std::FILE* file = std::fopen(temp.c_str(), "wb");
+  if (file == nullptr) {
+    return Fail(FormatError::FileIo, "Cannot create \"" + temp + "\": " + std::strerror(errno) + ".");
+  }
+  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  const int write_errno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    fs::remove(temp, error);
+    return Fail(FormatError::FileIo, "Cannot write \"" + temp + "\": " + std::strerror(written ? errno : write_errno) + ".");
+  }
+  fs::rename(temp, path, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return Fail(FormatError::FileIo, "Cannot put \"" + path + "\" in place: " + error.message() + ".");
+  }
+  return {};
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string extension = fs::path(path).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+}  // namespace tq::formats

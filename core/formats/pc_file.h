@@ -1,0 +1,25 @@
+#pragma once
+// PC files of the formats layer: a file read whole (with a size limit, so a huge file is refused
+// before it is loaded) and a file written under a temporary name and renamed into place when
+// complete, so a failed write never leaves half a file where a good one was.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/common/bytes.h"
+#include "core/formats/format_error.h"
+
+namespace tq::formats {
+
+// No save file or card image of any format comes near this size (a PS2 card holds 8 MiB).
+inline constexpr std::uint64_t kLargestSaveFile = 64ull << 20;
+
+FormatResult<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path,
+                                                      std::uint64_t limit = kLargestSaveFile);
+FormatStatus WriteFileAtomically(const std::string& path, Bytes content);
+
+// The extension of `path` in lower case, with its dot (".psu"); empty when there is none.
+std::string LowerExtension(const std::string& path);
+
+}  // namespace tq::formats

@@ -1,0 +1,147 @@
+#include "core/formats/save_files.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/formats/card_images.h"
+#include "core/formats/pc_file.h"
+#include "core/formats/ps1_save_formats.h"
+#include "core/formats/psu.h"
+#include "core/formats/psv.h"
+
+namespace tq::formats {
+namespace {
+
+struct FormatEntry {
+  SaveFormat format;
+  const char* name;
+  bool ps1;
+  std::vector<const char*> extensions;  // the first is the one written by default
+};
+
+const std::vector<FormatEntry>& Formats() {
+  static const std::vector<FormatEntry> formats = {
+      {SaveFormat::Psu, ".psu", false, {".psu", ".psd"}},
+      {SaveFormat::Psv, ".psv", false, {".psv"}},
+      {SaveFormat::Ps1File, ".ps1/.mcs", true, {".ps1", ".mcs"}},
+      {SaveFormat::Ps1Header54, "54-byte-header PS1 save", true, {".mcb", ".mcx", ".pda", ".psx"}},
+      {SaveFormat::RawPs1, "raw PS1 save", true, {".srm", ".bin", ""}},
+  };
+  return formats;
+}
+
+bool HasExtension(const FormatEntry& entry, const std::string& extension) {
+  return std::any_of(entry.extensions.begin(), entry.extensions.end(),
+                     [&](const char* known) { return extension == known; });
+}
+
+std::string Patterns(bool ps1) {
+  std::string patterns;
+  for (const auto& entry : Formats()) {
+    if (entry.ps1 != ps1 && entry.format != SaveFormat::Psv) continue;
+    for (const char* extension : entry.extensions) {
+      if (*extension == '\0') continue;
+      if (!patterns.empty()) patterns += ' ';
+      patterns += std::string("*") + extension;
+    }
+  }
+  return patterns;
+}
+
+}  // namespace
+
+const char* FormatName(SaveFormat format) {
+  for (const auto& entry : Formats()) {
+    if (entry.format == format) return entry.name;
+  }
+  return "save file";
+}
+
+std::optional<SaveFormat> RecogniseSave(Bytes content, const std::string& file_name) {
+  if (psv::Recognise(content)) return SaveFormat::Psv;
+  if (mcs::Recognise(content)) return SaveFormat::Ps1File;
+  if (ps1_header54::Recognise(content)) return SaveFormat::Ps1Header54;
+  if (raw_ps1_save::Recognise(content)) return SaveFormat::RawPs1;
+  if (psu::Recognise(content)) return SaveFormat::Psu;
+  const std::string extension = LowerExtension(file_name);
+  for (const auto& entry : Formats()) {
+    if (!extension.empty() && HasExtension(entry, extension)) return entry.format;
+  }
+  return std::nullopt;
+}
+
+FormatResult<LoadedSave> ReadSave(Bytes content, const std::string& file_name) {
+  const auto format = RecogniseSave(content, file_name);
+  if (!format) {
+    if (RecogniseCardImage(content)) {
+      return Fail(FormatError::Unrecognised, "\"" + file_name + "\" is a whole PS1 card image, not a single save.");
+    }
+    return Fail(FormatError::Unrecognised, "\"" + file_name + "\" is no save file this program reads (" +
+                                               Ps2SavePatterns() + " " + Ps1SavePatterns() + ").");
+  }
+  auto loaded = [&](auto result) -> FormatResult<LoadedSave> {
+    if (!result) return result.failure();
+    return LoadedSave{*format, std::move(*result)};
+  };
+  switch (*format) {
+    case SaveFormat::Psu: return loaded(psu::Read(content));
+    case SaveFormat::Psv:
+      if (psv::Recognise(content) && psv::KindOf(content) == psv::Kind::Ps1) return loaded(psv::ReadPs1(content));
+      return loaded(psv::ReadPs2(content));
+    case SaveFormat::Ps1File: return loaded(mcs::Read(content));
+    case SaveFormat::Ps1Header54: return loaded(ps1_header54::Read(content));
+    case SaveFormat::RawPs1: return loaded(raw_ps1_save::Read(content, file_name));
+    case SaveFormat::Max:
+    case SaveFormat::Cbs:
+    case SaveFormat::Sps:
+      break;
+  }
+  return Fail(FormatError::Unsupported, std::string("Reading ") + FormatName(*format) + " files is not supported.");
+}
+
+FormatResult<LoadedSave> ReadSaveFile(const std::string& path) {
+  auto content = ReadWholeFile(path);
+  if (!content) return content.failure();
+  auto save = ReadSave(*content, std::filesystem::path(path).filename().string());
+  if (!save) return Fail(save.code(), "\"" + path + "\": " + save.message());
+  return save;
+}
+
+FormatResult<std::vector<std::uint8_t>> WritePs2Save(const Ps2Save& save, const std::string& file_name) {
+  const std::string extension = LowerExtension(file_name);
+  if (extension == ".psu" || extension == ".psd") return psu::Write(save);
+  if (extension == ".psv") return psv::WritePs2(save);
+  return Fail(FormatError::Unsupported, "A PS2 save cannot be written as \"" + file_name +
+                                            "\": its extension names no PS2 save format this program writes "
+                                            "(.psu, .psv).");
+}
+
+FormatResult<std::vector<std::uint8_t>> WritePs1Save(const Ps1Save& save, const std::string& file_name) {
+  const std::string extension = LowerExtension(file_name);
+  if (extension == ".ps1" || extension == ".mcs") return mcs::Write(save);
+  if (extension == ".psv") return psv::WritePs1(save);
+  if (extension == ".srm" || extension == ".bin" || extension.empty()) return raw_ps1_save::Write(save);
+  for (const char* header54 : {".mcb", ".mcx", ".pda", ".psx"}) {
+    if (extension == header54) return ps1_header54::Write(save);
+  }
+  return Fail(FormatError::Unsupported, "A PS1 save cannot be written as \"" + file_name +
+                                            "\": its extension names no PS1 save format this program writes "
+                                            "(.ps1, .mcs, .psv, .srm, .mcb, .mcx, .pda, .psx).");
+}
+
+FormatStatus WritePs2SaveFile(const Ps2Save& save, const std::string& path) {
+  auto bytes = WritePs2Save(save, std::filesystem::path(path).filename().string());
+  if (!bytes) return bytes.failure();
+  return WriteFileAtomically(path, *bytes);
+}
+
+FormatStatus WritePs1SaveFile(const Ps1Save& save, const std::string& path) {
+  auto bytes = WritePs1Save(save, std::filesystem::path(path).filename().string());
+  if (!bytes) return bytes.failure();
+  return WriteFileAtomically(path, *bytes);
+}
+
+std::string Ps2SavePatterns() { return Patterns(false); }
+std::string Ps1SavePatterns() { return Patterns(true); }
+
+}  // namespace tq::formats

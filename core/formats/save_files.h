@@ -1,0 +1,46 @@
+#pragma once
+// Every single-save format in one place: which format a file holds (its content first, its extension
+// second), the save read from it, and the file a save becomes for a chosen file name.
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/common/bytes.h"
+#include "core/formats/format_error.h"
+#include "core/formats/save_model.h"
+
+namespace tq::formats {
+
+enum class SaveFormat { Psu, Max, Cbs, Sps, Psv, Ps1File, Ps1Header54, RawPs1 };
+
+struct LoadedSave {
+  SaveFormat format = SaveFormat::Psu;
+  std::variant<Ps2Save, Ps1Save> save;
+  bool IsPs1() const { return std::holds_alternative<Ps1Save>(save); }
+  const Ps2Save& ps2() const { return std::get<Ps2Save>(save); }
+  const Ps1Save& ps1() const { return std::get<Ps1Save>(save); }
+};
+
+const char* FormatName(SaveFormat format);
+
+// The format of `content`, or of `file_name`'s extension when no content test matched.
+std::optional<SaveFormat> RecogniseSave(Bytes content, const std::string& file_name);
+// Reads the save in `content`; `file_name` names raw PS1 saves and breaks ties by extension.
+FormatResult<LoadedSave> ReadSave(Bytes content, const std::string& file_name);
+FormatResult<LoadedSave> ReadSaveFile(const std::string& path);
+
+// The bytes of a file named `file_name` holding the save, in the format its extension names.
+FormatResult<std::vector<std::uint8_t>> WritePs2Save(const Ps2Save& save, const std::string& file_name);
+FormatResult<std::vector<std::uint8_t>> WritePs1Save(const Ps1Save& save, const std::string& file_name);
+
+// The same written to the PC file, complete or not at all.
+FormatStatus WritePs2SaveFile(const Ps2Save& save, const std::string& path);
+FormatStatus WritePs1SaveFile(const Ps1Save& save, const std::string& path);
+
+// Extensions the readers know, for file dialogs ("*.psu *.max ...").
+std::string Ps2SavePatterns();
+std::string Ps1SavePatterns();
+
+}  // namespace tq::formats
