@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/formats/byte_io.h"
+#include "core/formats/save_title.h"
 
 namespace tq::formats {
 namespace {
@@ -62,40 +63,8 @@ FormatStatus CheckPs1Save(const Ps1Save& save, const std::string& format) {
 }
 
 std::string AsciiTitleOf(const Ps1Save& save) {
-  std::string title;
-  if (save.blocks.size() < 0x44) return title;
-  for (std::size_t i = 4; i < 0x44;) {
-    const std::uint8_t lead = save.blocks[i];
-    if (lead == 0) break;
-    if (lead < 0x80) {
-      if (lead >= 0x20 && lead < 0x7F) title += static_cast<char>(lead);
-      ++i;
-      continue;
-    }
-    if (i + 1 >= 0x44) break;
-    const unsigned code = (static_cast<unsigned>(lead) << 8) | save.blocks[i + 1];
-    i += 2;
-    if (code == 0x8140) {
-      title += ' ';
-    } else if (code >= 0x824F && code <= 0x8258) {
-      title += static_cast<char>('0' + (code - 0x824F));
-    } else if (code >= 0x8260 && code <= 0x8279) {
-      title += static_cast<char>('A' + (code - 0x8260));
-    } else if (code >= 0x8281 && code <= 0x829A) {
-      title += static_cast<char>('a' + (code - 0x8281));
-    } else {
-      static constexpr struct { unsigned code; char ascii; } kSigns[] = {
-          {0x8143, ','}, {0x8144, '.'}, {0x8146, ':'}, {0x8147, ';'}, {0x8148, '?'}, {0x8149, '!'},
-          {0x815E, '/'}, {0x8169, '('}, {0x816A, ')'}, {0x817B, '+'}, {0x817C, '-'}, {0x8181, '='},
-          {0x8183, '<'}, {0x8184, '>'}, {0x8190, '$'}, {0x8193, '%'}, {0x8194, '#'}, {0x8195, '&'},
-          {0x8196, '*'}, {0x8197, '@'}, {0x815B, '-'}, {0x8165, '\''}, {0x8166, '\''}, {0x8167, '"'},
-          {0x8168, '"'}};
-      for (const auto& sign : kSigns) {
-        if (sign.code == code) title += sign.ascii;
-      }
-    }
-  }
-  return title;
+  if (save.blocks.size() < 0x44) return {};
+  return AsciiFromShiftJis(Bytes(save.blocks).subspan(4, 64));
 }
 
 namespace mcs {

@@ -1,13 +1,19 @@
 #include "core/formats/save_files.h"
 
 #include <algorithm>
+#include <chrono>
+
+#include <sys/stat.h>
 #include <filesystem>
 
 #include "core/formats/card_images.h"
+#include "core/formats/cbs.h"
+#include "core/formats/max.h"
 #include "core/formats/pc_file.h"
 #include "core/formats/ps1_save_formats.h"
 #include "core/formats/psu.h"
 #include "core/formats/psv.h"
+#include "core/formats/sps.h"
 
 namespace tq::formats {
 namespace {
@@ -22,6 +28,9 @@ struct FormatEntry {
 const std::vector<FormatEntry>& Formats() {
   static const std::vector<FormatEntry> formats = {
       {SaveFormat::Psu, ".psu", false, {".psu", ".psd"}},
+      {SaveFormat::Max, ".max", false, {".max", ".pws"}},
+      {SaveFormat::Cbs, ".cbs", false, {".cbs"}},
+      {SaveFormat::Sps, ".sps/.xps", false, {".sps", ".xps"}},
       {SaveFormat::Psv, ".psv", false, {".psv"}},
       {SaveFormat::Ps1File, ".ps1/.mcs", true, {".ps1", ".mcs"}},
       {SaveFormat::Ps1Header54, "54-byte-header PS1 save", true, {".mcb", ".mcx", ".pda", ".psx"}},
@@ -50,6 +59,23 @@ std::string Patterns(bool ps1) {
 
 }  // namespace
 
+TimeOfDay JapanTimeOfDay(std::chrono::system_clock::time_point utc) {
+  using namespace std::chrono;
+  const auto japan = floor<seconds>(utc) + hours(9);
+  const auto day = floor<days>(japan);
+  const year_month_day date(day);
+  const hh_mm_ss<seconds> time(japan - day);
+  const int year = static_cast<int>(date.year());
+  return TimeOfDay{0,
+                   static_cast<std::uint8_t>(time.seconds().count()),
+                   static_cast<std::uint8_t>(time.minutes().count()),
+                   static_cast<std::uint8_t>(time.hours().count()),
+                   static_cast<std::uint8_t>(static_cast<unsigned>(date.day())),
+                   static_cast<std::uint8_t>(static_cast<unsigned>(date.month())),
+                   static_cast<std::uint8_t>(year),
+                   static_cast<std::uint8_t>(year >> 8)};
+}
+
 const char* FormatName(SaveFormat format) {
   for (const auto& entry : Formats()) {
     if (entry.format == format) return entry.name;
@@ -58,6 +84,9 @@ const char* FormatName(SaveFormat format) {
 }
 
 std::optional<SaveFormat> RecogniseSave(Bytes content, const std::string& file_name) {
+  if (max::Recognise(content)) return SaveFormat::Max;
+  if (cbs::Recognise(content)) return SaveFormat::Cbs;
+  if (sps::Recognise(content)) return SaveFormat::Sps;
   if (psv::Recognise(content)) return SaveFormat::Psv;
   if (mcs::Recognise(content)) return SaveFormat::Ps1File;
   if (ps1_header54::Recognise(content)) return SaveFormat::Ps1Header54;
@@ -91,10 +120,9 @@ FormatResult<LoadedSave> ReadSave(Bytes content, const std::string& file_name) {
     case SaveFormat::Ps1File: return loaded(mcs::Read(content));
     case SaveFormat::Ps1Header54: return loaded(ps1_header54::Read(content));
     case SaveFormat::RawPs1: return loaded(raw_ps1_save::Read(content, file_name));
-    case SaveFormat::Max:
-    case SaveFormat::Cbs:
-    case SaveFormat::Sps:
-      break;
+    case SaveFormat::Max: return loaded(max::Read(content));
+    case SaveFormat::Cbs: return loaded(cbs::Read(content));
+    case SaveFormat::Sps: return loaded(sps::Read(content));
   }
   return Fail(FormatError::Unsupported, std::string("Reading ") + FormatName(*format) + " files is not supported.");
 }
@@ -104,6 +132,16 @@ FormatResult<LoadedSave> ReadSaveFile(const std::string& path) {
   if (!content) return content.failure();
   auto save = ReadSave(*content, std::filesystem::path(path).filename().string());
   if (!save) return Fail(save.code(), "\"" + path + "\": " + save.message());
+  // A format without time stamps gets the file's own time, as the console would stamp it (Japan time).
+  if (save->format == SaveFormat::Max) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+      const TimeOfDay stamp = JapanTimeOfDay(std::chrono::system_clock::from_time_t(status.st_mtime));
+      auto& ps2 = std::get<Ps2Save>(save->save);
+      ps2.created = ps2.modified = stamp;
+      for (auto& file : ps2.files) file.created = file.modified = stamp;
+    }
+  }
   return save;
 }
 
@@ -111,9 +149,12 @@ FormatResult<std::vector<std::uint8_t>> WritePs2Save(const Ps2Save& save, const 
   const std::string extension = LowerExtension(file_name);
   if (extension == ".psu" || extension == ".psd") return psu::Write(save);
   if (extension == ".psv") return psv::WritePs2(save);
+  if (extension == ".max" || extension == ".pws") return max::Write(save);
+  if (extension == ".cbs") return cbs::Write(save);
+  if (extension == ".sps" || extension == ".xps") return sps::Write(save);
   return Fail(FormatError::Unsupported, "A PS2 save cannot be written as \"" + file_name +
                                             "\": its extension names no PS2 save format this program writes "
-                                            "(.psu, .psv).");
+                                            "(.psu, .psd, .max, .pws, .cbs, .sps, .xps, .psv).");
 }
 
 FormatResult<std::vector<std::uint8_t>> WritePs1Save(const Ps1Save& save, const std::string& file_name) {

@@ -2,6 +2,7 @@
 // Every single-save format in one place: which format a file holds (its content first, its extension
 // second), the save read from it, and the file a save becomes for a chosen file name.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <variant>
@@ -38,6 +39,9 @@ FormatResult<std::vector<std::uint8_t>> WritePs1Save(const Ps1Save& save, const 
 // The same written to the PC file, complete or not at all.
 FormatStatus WritePs2SaveFile(const Ps2Save& save, const std::string& path);
 FormatStatus WritePs1SaveFile(const Ps1Save& save, const std::string& path);
+
+// The time of day the console would stamp at `utc`: Japan time, UTC + 9 hours.
+TimeOfDay JapanTimeOfDay(std::chrono::system_clock::time_point utc);
 
 // Extensions the readers know, for file dialogs ("*.psu *.max ...").
 std::string Ps2SavePatterns();

@@ -1,0 +1,176 @@
+#include "core/formats/cbs.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+#include "core/formats/byte_io.h"
+#include "core/formats/save_title.h"
+
+namespace tq::formats::cbs {
+namespace {
+
+constexpr std::uint8_t kMagic[4] = {'C', 'F', 'U', 0};
+constexpr std::size_t kHeaderBytes = 0x128;
+constexpr std::size_t kRecordHead = 0x40;
+constexpr std::uint32_t kLargestPayload = 16u << 20;
+
+// The fixed initial RC4 state every CodeBreaker file is encrypted with (no key schedule).
+constexpr std::array<std::uint8_t, 256> kInitialState{
+    0x5F, 0x1F, 0x85, 0x6F, 0x31, 0xAA, 0x3B, 0x18, 0x21, 0xB9, 0xCE, 0x1C, 0x07, 0x4C, 0x9C, 0xB4,
+    0x81, 0xB8, 0xEF, 0x98, 0x59, 0xAE, 0xF9, 0x26, 0xE3, 0x80, 0xA3, 0x29, 0x2D, 0x73, 0x51, 0x62,
+    0x7C, 0x64, 0x46, 0xF4, 0x34, 0x1A, 0xF6, 0xE1, 0xBA, 0x3A, 0x0D, 0x82, 0x79, 0x0A, 0x5C, 0x16,
+    0x71, 0x49, 0x8E, 0xAC, 0x8C, 0x9F, 0x35, 0x19, 0x45, 0x94, 0x3F, 0x56, 0x0C, 0x91, 0x00, 0x0B,
+    0xD7, 0xB0, 0xDD, 0x39, 0x66, 0xA1, 0x76, 0x52, 0x13, 0x57, 0xF3, 0xBB, 0x4E, 0xE5, 0xDC, 0xF0,
+    0x65, 0x84, 0xB2, 0xD6, 0xDF, 0x15, 0x3C, 0x63, 0x1D, 0x89, 0x14, 0xBD, 0xD2, 0x36, 0xFE, 0xB1,
+    0xCA, 0x8B, 0xA4, 0xC6, 0x9E, 0x67, 0x47, 0x37, 0x42, 0x6D, 0x6A, 0x03, 0x92, 0x70, 0x05, 0x7D,
+    0x96, 0x2F, 0x40, 0x90, 0xC4, 0xF1, 0x3E, 0x3D, 0x01, 0xF7, 0x68, 0x1E, 0xC3, 0xFC, 0x72, 0xB5,
+    0x54, 0xCF, 0xE7, 0x41, 0xE4, 0x4D, 0x83, 0x55, 0x12, 0x22, 0x09, 0x78, 0xFA, 0xDE, 0xA7, 0x06,
+    0x08, 0x23, 0xBF, 0x0F, 0xCC, 0xC1, 0x97, 0x61, 0xC5, 0x4A, 0xE6, 0xA0, 0x11, 0xC2, 0xEA, 0x74,
+    0x02, 0x87, 0xD5, 0xD1, 0x9D, 0xB7, 0x7E, 0x38, 0x60, 0x53, 0x95, 0x8D, 0x25, 0x77, 0x10, 0x5E,
+    0x9B, 0x7F, 0xD8, 0x6E, 0xDA, 0xA2, 0x2E, 0x20, 0x4F, 0xCD, 0x8F, 0xCB, 0xBE, 0x5A, 0xE0, 0xED,
+    0x2C, 0x9A, 0xD4, 0xE2, 0xAF, 0xD0, 0xA9, 0xE8, 0xAD, 0x7A, 0xBC, 0xA8, 0xF2, 0xEE, 0xEB, 0xF5,
+    0xA6, 0x99, 0x28, 0x24, 0x6C, 0x2B, 0x75, 0x5D, 0xF8, 0xD3, 0x86, 0x17, 0xFB, 0xC0, 0x7B, 0xB3,
+    0x58, 0xDB, 0xC7, 0x4B, 0xFF, 0x04, 0x50, 0xE9, 0x88, 0x69, 0xC9, 0x2A, 0xAB, 0xFD, 0x5B, 0x1B,
+    0x8A, 0xD9, 0xEC, 0x27, 0x44, 0x0E, 0x33, 0xC8, 0x6B, 0x93, 0x32, 0x48, 0xB6, 0x30, 0x43, 0xA5};
+
+TimeOfDay TodAt(Bytes bytes, std::size_t offset) {
+  TimeOfDay tod{};
+  std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), tod.size(), tod.begin());
+  return tod;
+}
+
+// Inflates a zlib stream that must give exactly `size` bytes.
+FormatResult<std::vector<std::uint8_t>> Inflate(Bytes stream, std::size_t size) {
+  std::vector<std::uint8_t> out(size + 1);  // one byte more shows a stream that runs past its size
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return Fail(FormatError::Corrupt, "zlib cannot start inflating.");
+  z.next_in = const_cast<Bytef*>(stream.data());
+  z.avail_in = static_cast<uInt>(stream.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  const int result = inflate(&z, Z_FINISH);
+  const std::size_t produced = out.size() - z.avail_out;
+  inflateEnd(&z);
+  if (produced > size) {
+    return Fail(FormatError::Corrupt, "The .cbs file's compressed files decode beyond the " + std::to_string(size) +
+                                          " bytes its header declares; the file is damaged.");
+  }
+  if (result == Z_STREAM_END && produced == size) {
+    out.resize(size);
+    return out;
+  }
+  if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_END) {
+    return Fail(FormatError::Corrupt, "The .cbs file's compressed files are damaged (" +
+                                          std::string(result == Z_STREAM_END ? "they end after " + std::to_string(produced) +
+                                                                                   " of " + std::to_string(size) + " bytes"
+                                                                             : z.msg != nullptr ? z.msg : "zlib error") +
+                                          ").");
+  }
+  return Fail(FormatError::TooShort, "The .cbs file's compressed files end early, after " + std::to_string(produced) +
+                                         " of the " + std::to_string(size) + " bytes its header declares; the file is "
+                                         "cut short.");
+}
+
+}  // namespace
+
+void Crypt(MutableBytes bytes) {
+  std::array<std::uint8_t, 256> s = kInitialState;
+  std::uint8_t i = 0;
+  std::uint8_t j = 0;
+  for (std::uint8_t& byte : bytes) {
+    i = static_cast<std::uint8_t>(i + 1);
+    j = static_cast<std::uint8_t>(j + s[i]);
+    std::swap(s[i], s[j]);
+    byte ^= s[static_cast<std::uint8_t>(s[i] + s[j])];
+  }
+}
+
+bool Recognise(Bytes content) { return content.size() >= 4 && std::memcmp(content.data(), kMagic, 4) == 0; }
+
+FormatResult<Ps2Save> Read(Bytes content) {
+  ByteReader reader(content, ".cbs");
+  auto header = reader.Take(kHeaderBytes, "the header");
+  if (!header) return header.failure();
+  const std::uint32_t size = LoadLe32(header->data() + 0x0C);
+  if (size > kLargestPayload) {
+    return reader.Corrupt("it declares " + std::to_string(size) + " bytes of files, more than any card holds.");
+  }
+  Ps2Save save;
+  save.name = FieldText(header->subspan(0x14, 32));
+  if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is unusable.");
+  save.created = TodAt(*header, 0x34);
+  save.modified = TodAt(*header, 0x3C);
+  const auto mode = static_cast<std::uint16_t>(LoadLe32(header->data() + 0x48));
+  // Some writers leave the mode out; a save directory then gets the console's.
+  save.mode = (mode & (kModeExists | kModeDirectory | kModeFile)) == (kModeExists | kModeDirectory) ? mode
+                                                                                                    : kDefaultDirectoryMode;
+
+  // The size field of the compressed part is not trusted: everything after the header is the stream.
+  std::vector<std::uint8_t> stream(content.begin() + kHeaderBytes, content.end());
+  Crypt(stream);
+  auto payload = Inflate(stream, size);
+  if (!payload) return payload.failure();
+  ByteReader records(*payload, ".cbs");
+  while (records.remaining() > 0) {
+    const std::string which = "file " + std::to_string(save.files.size() + 1);
+    auto head = records.Take(kRecordHead, "the header of " + which);
+    if (!head) return head.failure();
+    Ps2File file;
+    file.created = TodAt(*head, 0x00);
+    file.modified = TodAt(*head, 0x08);
+    const std::uint32_t length = LoadLe32(head->data() + 0x10);
+    file.mode = static_cast<std::uint16_t>(LoadLe32(head->data() + 0x14));
+    file.name = FieldText(head->subspan(0x20, 32));
+    if (!IsUsableSaveName(file.name)) {
+      return records.Corrupt(which + " has the unusable name \"" + ShownName(file.name) + "\".");
+    }
+    auto data = records.Take(length, "the data of \"" + file.name + "\"");
+    if (!data) return data.failure();
+    file.data.assign(data->begin(), data->end());
+    save.files.push_back(std::move(file));
+  }
+  return save;
+}
+
+std::vector<std::uint8_t> Write(const Ps2Save& save) {
+  ByteWriter payload;
+  for (const Ps2File& file : save.files) {
+    payload.Append(file.created);
+    payload.Append(file.modified);
+    payload.U32(static_cast<std::uint32_t>(file.data.size()));
+    payload.U32(file.mode);
+    payload.Zeros(8);
+    payload.Field(file.name, 32);
+    payload.Append(file.data);
+  }
+  uLongf compressed_size = compressBound(static_cast<uLong>(payload.size()));
+  std::vector<std::uint8_t> compressed(compressed_size);
+  compress2(compressed.data(), &compressed_size, payload.bytes().data(), static_cast<uLong>(payload.size()), 9);
+  compressed.resize(compressed_size);
+  Crypt(compressed);
+
+  ByteWriter out;
+  out.Append(Bytes(kMagic, 4));
+  out.U32(0x1F40);
+  out.U32(kHeaderBytes);
+  out.U32(static_cast<std::uint32_t>(payload.size()));
+  out.U32(static_cast<std::uint32_t>(compressed.size() + kHeaderBytes));
+  out.Field(save.name, 32);
+  out.Append(save.created);
+  out.Append(save.modified);
+  out.U32(0);
+  out.U32(save.mode);
+  out.Zeros(16);
+  std::string title = AsciiTitleOf(save);
+  if (title.empty()) title = save.name;
+  out.Field(title, 72);
+  out.Zeros(132);
+  out.Append(compressed);
+  return out.Take();
+}
+
+}  // namespace tq::formats::cbs

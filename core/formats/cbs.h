@@ -1,0 +1,20 @@
+#pragma once
+// ".cbs": a 296-byte header ("CFU\0", sizes, directory name, stamps and mode, title) and the files as
+// a zlib stream encrypted with a fixed RC4 state. Each file keeps its name, mode and both stamps.
+
+#include <vector>
+
+#include "core/common/bytes.h"
+#include "core/formats/format_error.h"
+#include "core/formats/save_model.h"
+
+namespace tq::formats::cbs {
+
+bool Recognise(Bytes content);
+FormatResult<Ps2Save> Read(Bytes content);
+std::vector<std::uint8_t> Write(const Ps2Save& save);
+
+// The RC4 keystream from the format's fixed state, applied in place (it encrypts and decrypts).
+void Crypt(MutableBytes bytes);
+
+}  // namespace tq::formats::cbs

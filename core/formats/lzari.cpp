@@ -1,0 +1,318 @@
+#include "core/formats/lzari.h"
+
+#include <algorithm>
+#include <array>
+
+namespace tq::formats::lzari {
+namespace {
+
+constexpr int kWindow = 4096;                              // N
+constexpr int kLongest = 60;                               // F
+constexpr int kShortest = 3;                               // THRESHOLD + 1
+constexpr int kSymbols = 256 - kShortest + 1 + kLongest;  // 314: bytes, then lengths 3 to 60
+constexpr int kPrefix = kWindow - kLongest;                // 4036 spaces stand before the data
+constexpr std::uint64_t kQ1 = 1u << 15;
+constexpr std::uint64_t kQ2 = 2 * kQ1;
+constexpr std::uint64_t kQ3 = 3 * kQ1;
+constexpr std::uint64_t kQ4 = 4 * kQ1;
+constexpr std::uint32_t kMaxCum = kQ1 - 1;
+// Bits a decoder may read past the end: its register runs 17 bits ahead of what it has used.
+constexpr std::size_t kSlackBits = 24;
+
+// The adaptive model of bytes and match lengths; cum decreases with the symbol index.
+struct CharModel {
+  std::array<std::uint32_t, kSymbols + 1> freq{};
+  std::array<std::uint32_t, kSymbols + 1> cum{};
+  std::array<int, kSymbols + 1> sym_to_char{};
+  std::array<int, kSymbols> char_to_sym{};
+
+  CharModel() {
+    for (int sym = 1; sym <= kSymbols; ++sym) {
+      sym_to_char[sym] = sym - 1;
+      char_to_sym[sym - 1] = sym;
+      freq[sym] = 1;
+    }
+    cum[kSymbols] = 0;
+    for (int sym = kSymbols; sym >= 1; --sym) cum[sym - 1] = cum[sym] + freq[sym];
+    freq[0] = 0;
+  }
+
+  void Update(int sym) {
+    if (cum[0] >= kMaxCum) {
+      std::uint32_t total = 0;
+      for (int i = kSymbols; i >= 1; --i) {
+        cum[i] = total;
+        freq[i] = (freq[i] + 1) >> 1;
+        total += freq[i];
+      }
+      cum[0] = total;
+    }
+    int i = sym;
+    while (freq[i] == freq[i - 1]) --i;
+    if (i < sym) {
+      const int ch_i = sym_to_char[i];
+      const int ch_sym = sym_to_char[sym];
+      sym_to_char[i] = ch_sym;
+      sym_to_char[sym] = ch_i;
+      char_to_sym[ch_i] = sym;
+      char_to_sym[ch_sym] = i;
+    }
+    ++freq[i];
+    while (--i >= 0) ++cum[i];
+  }
+};
+
+// The fixed model of match positions: nearer positions are likelier.
+const std::array<std::uint32_t, kWindow + 1>& PositionCum() {
+  static const std::array<std::uint32_t, kWindow + 1> table = [] {
+    std::array<std::uint32_t, kWindow + 1> pcum{};
+    for (int i = kWindow; i >= 1; --i) pcum[i - 1] = pcum[i] + 10000 / static_cast<std::uint32_t>(i + 200);
+    return pcum;
+  }();
+  return table;
+}
+
+class BitSource {
+ public:
+  explicit BitSource(Bytes stream) : stream_(stream) {}
+  std::uint32_t Next() {
+    const std::size_t byte = position_ >> 3;
+    const int shift = 7 - static_cast<int>(position_ & 7);
+    ++position_;
+    return byte < stream_.size() ? (stream_[byte] >> shift) & 1u : 0u;
+  }
+  bool Overrun() const { return position_ > stream_.size() * 8 + kSlackBits; }
+
+ private:
+  Bytes stream_;
+  std::size_t position_ = 0;
+};
+
+class Decoder {
+ public:
+  explicit Decoder(Bytes stream) : bits_(stream) {
+    for (int i = 0; i < 17; ++i) value_ = 2 * value_ + bits_.Next();
+  }
+
+  int Char() {
+    const std::uint64_t range = high_ - low_;
+    const std::uint64_t t = ((value_ - low_ + 1) * model_.cum[0] - 1) / range;
+    int i = 1;
+    int j = kSymbols;
+    while (i < j) {
+      const int k = (i + j) / 2;
+      if (model_.cum[k] > t) {
+        i = k + 1;
+      } else {
+        j = k;
+      }
+    }
+    const int sym = i;
+    high_ = low_ + range * model_.cum[sym - 1] / model_.cum[0];
+    low_ += range * model_.cum[sym] / model_.cum[0];
+    Renormalise();
+    const int c = model_.sym_to_char[sym];
+    model_.Update(sym);
+    return c;
+  }
+
+  int Position() {
+    const auto& pcum = PositionCum();
+    const std::uint64_t range = high_ - low_;
+    const std::uint64_t t = ((value_ - low_ + 1) * pcum[0] - 1) / range;
+    int i = 1;
+    int j = kWindow;
+    while (i < j) {
+      const int k = (i + j) / 2;
+      if (pcum[k] > t) {
+        i = k + 1;
+      } else {
+        j = k;
+      }
+    }
+    const int p = i - 1;
+    high_ = low_ + range * pcum[p] / pcum[0];
+    low_ += range * pcum[p + 1] / pcum[0];
+    Renormalise();
+    return p;
+  }
+
+  bool Overrun() const { return bits_.Overrun(); }
+
+ private:
+  void Renormalise() {
+    for (;;) {
+      if (low_ >= kQ2) {
+        value_ -= kQ2;
+        low_ -= kQ2;
+        high_ -= kQ2;
+      } else if (low_ >= kQ1 && high_ <= kQ3) {
+        value_ -= kQ1;
+        low_ -= kQ1;
+        high_ -= kQ1;
+      } else if (high_ > kQ2) {
+        break;
+      }
+      low_ += low_;
+      high_ += high_;
+      value_ = 2 * value_ + bits_.Next();
+    }
+  }
+
+  BitSource bits_;
+  CharModel model_;
+  std::uint64_t low_ = 0;
+  std::uint64_t high_ = kQ4;
+  std::uint64_t value_ = 0;
+};
+
+class Encoder {
+ public:
+  void Char(int c) {
+    const int sym = model_.char_to_sym[c];
+    Interval(model_.cum[sym], model_.cum[sym - 1], model_.cum[0]);
+    model_.Update(sym);
+  }
+  void Position(int p) {
+    const auto& pcum = PositionCum();
+    Interval(pcum[p + 1], pcum[p], pcum[0]);
+  }
+  std::vector<std::uint8_t> Finish() {
+    ++pending_;
+    Emit(low_ < kQ1 ? 0 : 1);
+    return std::move(out_);
+  }
+
+ private:
+  void Interval(std::uint64_t lo, std::uint64_t hi, std::uint64_t total) {
+    const std::uint64_t range = high_ - low_;
+    high_ = low_ + range * hi / total;
+    low_ += range * lo / total;
+    for (;;) {
+      if (high_ <= kQ2) {
+        Emit(0);
+      } else if (low_ >= kQ2) {
+        Emit(1);
+        low_ -= kQ2;
+        high_ -= kQ2;
+      } else if (low_ >= kQ1 && high_ <= kQ3) {
+        ++pending_;
+        low_ -= kQ1;
+        high_ -= kQ1;
+      } else {
+        break;
+      }
+      low_ += low_;
+      high_ += high_;
+    }
+  }
+  void Emit(int bit) {
+    Put(bit);
+    for (; pending_ > 0; --pending_) Put(1 - bit);
+  }
+  void Put(int bit) {
+    if (bit_count_ % 8 == 0) out_.push_back(0);
+    if (bit) out_.back() |= static_cast<std::uint8_t>(0x80 >> (bit_count_ % 8));
+    ++bit_count_;
+  }
+
+  CharModel model_;
+  std::uint64_t low_ = 0;
+  std::uint64_t high_ = kQ4;
+  std::uint64_t pending_ = 0;
+  std::vector<std::uint8_t> out_;
+  std::size_t bit_count_ = 0;
+};
+
+}  // namespace
+
+FormatResult<std::vector<std::uint8_t>> Decode(Bytes stream, std::size_t size) {
+  Decoder decoder(stream);
+  std::array<std::uint8_t, kWindow> window{};
+  for (int i = 0; i < kPrefix; ++i) window[i] = ' ';
+  int r = kPrefix;
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  while (out.size() < size) {
+    const int c = decoder.Char();
+    if (c < 256) {
+      out.push_back(static_cast<std::uint8_t>(c));
+      window[r] = static_cast<std::uint8_t>(c);
+      r = (r + 1) & (kWindow - 1);
+    } else {
+      const int start = (r - decoder.Position() - 1) & (kWindow - 1);
+      const int length = c - 256 + kShortest;
+      if (out.size() + static_cast<std::size_t>(length) > size) {
+        return Fail(FormatError::Corrupt, "The LZARI stream decodes beyond the " + std::to_string(size) +
+                                              " bytes its header declares; the file is damaged.");
+      }
+      for (int k = 0; k < length; ++k) {
+        const std::uint8_t byte = window[(start + k) & (kWindow - 1)];
+        out.push_back(byte);
+        window[r] = byte;
+        r = (r + 1) & (kWindow - 1);
+      }
+    }
+    if (decoder.Overrun()) {
+      return Fail(FormatError::TooShort, "The LZARI stream ends after " + std::to_string(out.size()) + " of the " +
+                                             std::to_string(size) + " bytes its header declares; the file is cut short.");
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> Encode(Bytes data) {
+  // The data behind its virtual prefix of spaces, so matches may start in the prefix as the
+  // decoder's window allows.
+  std::vector<std::uint8_t> text(kPrefix + data.size(), ' ');
+  std::copy(data.begin(), data.end(), text.begin() + kPrefix);
+  // Chains of earlier positions with the same three bytes.
+  constexpr int kHashBits = 15;
+  constexpr int kChainSteps = 128;
+  std::vector<int> head(1u << kHashBits, -1);
+  std::vector<int> previous(text.size(), -1);
+  auto hash = [&](std::size_t i) {
+    return ((text[i] << 10) ^ (text[i + 1] << 5) ^ text[i + 2]) & ((1u << kHashBits) - 1);
+  };
+  auto insert = [&](std::size_t i) {
+    if (i + 2 >= text.size()) return;
+    const auto h = hash(i);
+    previous[i] = head[h];
+    head[h] = static_cast<int>(i);
+  };
+  for (std::size_t i = 0; i < static_cast<std::size_t>(kPrefix); ++i) insert(i);
+
+  Encoder encoder;
+  std::size_t pos = kPrefix;
+  while (pos < text.size()) {
+    const std::size_t limit = std::min<std::size_t>(kLongest, text.size() - pos);
+    std::size_t best_length = 0;
+    std::size_t best_distance = 0;
+    if (limit >= static_cast<std::size_t>(kShortest)) {
+      int candidate = head[hash(pos)];
+      for (int step = 0; candidate >= 0 && step < kChainSteps; ++step, candidate = previous[candidate]) {
+        const std::size_t distance = pos - static_cast<std::size_t>(candidate);
+        if (distance > static_cast<std::size_t>(kPrefix)) break;
+        std::size_t length = 0;
+        while (length < limit && text[static_cast<std::size_t>(candidate) + length] == text[pos + length]) ++length;
+        if (length > best_length) {
+          best_length = length;
+          best_distance = distance;
+          if (length == limit) break;
+        }
+      }
+    }
+    if (best_length >= static_cast<std::size_t>(kShortest)) {
+      encoder.Char(static_cast<int>(best_length) + 256 - kShortest);
+      encoder.Position(static_cast<int>(best_distance) - 1);
+    } else {
+      best_length = 1;
+      encoder.Char(text[pos]);
+    }
+    for (std::size_t k = 0; k < best_length; ++k) insert(pos + k);
+    pos += best_length;
+  }
+  return encoder.Finish();
+}
+
+}  // namespace tq::formats::lzari

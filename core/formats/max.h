@@ -1,0 +1,20 @@
+#pragma once
+// ".max" (".pws" alike): a 92-byte header ("Ps2PowerSave", CRC-32, directory name, ASCII title, sizes
+// and file count) and an LZARI stream of the files (size, 32-byte name, data, padding). It carries
+// names and data only: no modes and no time stamps.
+
+#include <vector>
+
+#include "core/common/bytes.h"
+#include "core/formats/format_error.h"
+#include "core/formats/save_model.h"
+
+namespace tq::formats::max {
+
+bool Recognise(Bytes content);
+// Files get the console's file mode and, like the directory, zero time stamps: the caller puts the
+// time it has for them in place.
+FormatResult<Ps2Save> Read(Bytes content);
+std::vector<std::uint8_t> Write(const Ps2Save& save);
+
+}  // namespace tq::formats::max

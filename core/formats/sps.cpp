@@ -1,0 +1,163 @@
+#include "core/formats/sps.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/formats/byte_io.h"
+#include "core/formats/save_title.h"
+
+namespace tq::formats::sps {
+namespace {
+
+constexpr char kMagic[] = "SharkPortSave";
+constexpr std::size_t kMagicBytes = 13;
+constexpr std::size_t kDescriptorBytes = 250;
+// The fields every reader needs lie in a descriptor's first 98 bytes.
+constexpr std::size_t kDescriptorKnown = 98;
+
+struct Descriptor {
+  std::string name;
+  std::uint32_t length = 0;
+  std::uint16_t mode = 0;
+  TimeOfDay created{};
+  TimeOfDay modified{};
+};
+
+FormatResult<Descriptor> ReadDescriptor(ByteReader& reader, const std::string& what) {
+  auto length = reader.U16("the descriptor length of " + what);
+  if (!length) return length.failure();
+  if (*length < kDescriptorKnown) {
+    return reader.Corrupt("the descriptor of " + what + " is " + std::to_string(*length) + " bytes long, fewer than " +
+                          std::to_string(kDescriptorKnown) + ".");
+  }
+  auto bytes = reader.Take(*length - 2u, "the descriptor of " + what);
+  if (!bytes) return bytes.failure();
+  Descriptor descriptor;
+  descriptor.name = FieldText(bytes->subspan(0, 64));
+  descriptor.length = LoadLe32(bytes->data() + 64);
+  descriptor.mode = static_cast<std::uint16_t>(((*bytes)[76] << 8) | (*bytes)[77]);
+  std::copy_n(bytes->begin() + 80, 8, descriptor.created.begin());
+  std::copy_n(bytes->begin() + 88, 8, descriptor.modified.begin());
+  return descriptor;
+}
+
+void WriteDescriptor(ByteWriter& out, const std::string& name, std::uint32_t length, std::uint16_t mode,
+                     const TimeOfDay& created, const TimeOfDay& modified, std::uint32_t count,
+                     const std::string& ascii, const std::string& shift_jis) {
+  const std::size_t start = out.size();
+  out.U16(kDescriptorBytes);
+  out.Field(name, 64);
+  out.U32(length);
+  out.Zeros(8);
+  out.U8(static_cast<std::uint8_t>(mode >> 8));
+  out.U8(static_cast<std::uint8_t>(mode));
+  out.U16(0);
+  out.Append(created);
+  out.Append(modified);
+  out.Zeros(4);
+  out.U32(count);
+  out.Append(created);
+  out.Field(ascii, 64);
+  out.Field(shift_jis, 64);
+  out.PadTo(start + kDescriptorBytes);
+}
+
+void WriteString(ByteWriter& out, const std::string& text) {
+  out.U32(static_cast<std::uint32_t>(text.size()));
+  out.Append(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+FormatResult<std::string> ReadString(ByteReader& reader, const std::string& what) {
+  auto length = reader.U32("the length of " + what);
+  if (!length) return length.failure();
+  auto text = reader.Take(*length, what);
+  if (!text) return text.failure();
+  return std::string(text->begin(), text->end());
+}
+
+}  // namespace
+
+std::uint32_t Checksum(Bytes body) {
+  std::uint32_t h = 0;
+  for (const std::uint8_t byte : body) h += static_cast<std::uint32_t>(byte) << (h % 24);
+  return h;
+}
+
+bool Recognise(Bytes content) {
+  return content.size() >= 4 + kMagicBytes && LoadLe32(content.data()) == kMagicBytes &&
+         std::memcmp(content.data() + 4, kMagic, kMagicBytes) == 0;
+}
+
+FormatResult<Ps2Save> Read(Bytes content) {
+  ByteReader reader(content, ".sps/.xps");
+  if (auto skipped = reader.Skip(4 + kMagicBytes + 4, "the header"); !skipped) return skipped.failure();
+  for (const char* what : {"the title", "the second header text", "the comment"}) {
+    if (auto text = ReadString(reader, what); !text) return text.failure();
+  }
+  auto body_length = reader.U32("the body length");
+  if (!body_length) return body_length.failure();
+  auto body = reader.Take(*body_length, "the body");
+  if (!body) return body.failure();
+  auto stored = reader.U32("the checksum");
+  if (!stored) return stored.failure();
+  const std::uint32_t computed = Checksum(*body);
+  if (*stored != computed) {
+    return Fail(FormatError::ChecksumMismatch, "The .sps/.xps file's checksum is " + std::to_string(*stored) +
+                                                   " but its body gives " + std::to_string(computed) +
+                                                   "; the file is damaged.");
+  }
+
+  ByteReader entries(*body, ".sps/.xps");
+  auto root = ReadDescriptor(entries, "the save directory");
+  if (!root) return root.failure();
+  if (root->length < 2 || root->length - 2 > body->size() / kDescriptorKnown) {
+    return entries.Corrupt("the directory announces " + std::to_string(root->length) +
+                           " entries, which its body cannot hold.");
+  }
+  Ps2Save save;
+  save.name = root->name;
+  if (!IsUsableSaveName(save.name)) return entries.Corrupt("its save name \"" + ShownName(save.name) + "\" is unusable.");
+  save.mode = root->mode;
+  save.created = root->created;
+  save.modified = root->modified;
+  for (std::uint32_t i = 0; i + 2 < root->length; ++i) {
+    auto descriptor = ReadDescriptor(entries, "file " + std::to_string(i + 1));
+    if (!descriptor) return descriptor.failure();
+    if (!IsUsableSaveName(descriptor->name)) {
+      return entries.Corrupt("file " + std::to_string(i + 1) + " has the unusable name \"" +
+                             ShownName(descriptor->name) + "\".");
+    }
+    auto data = entries.Take(descriptor->length, "the data of \"" + descriptor->name + "\"");
+    if (!data) return data.failure();
+    save.files.push_back(Ps2File{descriptor->name, descriptor->mode, descriptor->created, descriptor->modified,
+                                 std::vector<std::uint8_t>(data->begin(), data->end())});
+  }
+  return save;
+}
+
+std::vector<std::uint8_t> Write(const Ps2Save& save) {
+  std::string title = AsciiTitleOf(save);
+  if (title.empty()) title = save.name;
+  ByteWriter body;
+  WriteDescriptor(body, save.name, static_cast<std::uint32_t>(save.files.size() + 2), save.mode, save.created,
+                  save.modified, static_cast<std::uint32_t>(save.files.size()), title, title);
+  for (const Ps2File& file : save.files) {
+    WriteDescriptor(body, file.name, static_cast<std::uint32_t>(file.data.size()), file.mode, file.created,
+                    file.modified, 1, file.name, file.name);
+    body.Append(file.data);
+  }
+
+  ByteWriter out;
+  out.U32(kMagicBytes);
+  out.Append(Bytes(reinterpret_cast<const std::uint8_t*>(kMagic), kMagicBytes));
+  out.U32(0);
+  WriteString(out, title);
+  WriteString(out, "Made with Tessa Quillon");
+  WriteString(out, "");
+  out.U32(static_cast<std::uint32_t>(body.size()));
+  out.Append(body.bytes());
+  out.U32(Checksum(body.bytes()));
+  return out.Take();
+}
+
+}  // namespace tq::formats::sps

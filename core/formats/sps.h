@@ -1,0 +1,21 @@
+#pragma once
+// ".sps" and ".xps" (one format): "SharkPortSave", three length-prefixed strings, then a body of
+// descriptors (the directory's, then each file's followed by its data) and a checksum of the body.
+// Names, modes (stored big-endian) and both stamps travel with every entry.
+
+#include <vector>
+
+#include "core/common/bytes.h"
+#include "core/formats/format_error.h"
+#include "core/formats/save_model.h"
+
+namespace tq::formats::sps {
+
+bool Recognise(Bytes content);
+FormatResult<Ps2Save> Read(Bytes content);
+std::vector<std::uint8_t> Write(const Ps2Save& save);
+
+// The body checksum: h += byte << (h mod 24), modulo 2^32.
+std::uint32_t Checksum(Bytes body);
+
+}  // namespace tq::formats::sps
