@@ -1,37 +1,54 @@
-// tq image read|write FILE: the whole PS1 card to or from a ".mem" or ".pss" image file, through the
-// "Read Ps1 " and "write PS1 card" buttons' flows. FILE's extension picks the file dialog's filter
-// and with it the image kind.
+// tq image read|write FILE: a whole card to or from an image file. FILE's extension picks the kind:
+// ".mem" or ".pss" for a PS1 card, through the "Read Ps1 " and "write PS1 card" buttons' flows;
+// ".ps2" (528-byte records with ECC) or ".bin" (512-byte pages) for a PS2 card or a SmartMedia card,
+// through the whole-card image flows.
 
+#include <cstdio>
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "core/cardimage/image_layout.h"
 
 namespace tq::cli {
 namespace {
 
-bool HasImageExtension(const std::string& path) {
+bool HasPs1ImageExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return extension == ".mem" || extension == ".pss";
 }
 
+std::string Seconds(std::int64_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
+  return text;
+}
+
 class ImageCommand final : public Command {
  public:
   const char* name() const override { return "image"; }
-  const char* help() const override { return "whole PS1 card to or from FILE (.mem or .pss)"; }
+  const char* help() const override {
+    return "whole card to or from FILE (.ps2 or .bin for PS2 and SmartMedia cards, .mem or .pss for PS1)";
+  }
   CardUse cardUse() const override { return CardUse::Writes; }
 
   void Define(CLI::App& sub) override {
     sub.add_option("direction", direction_, "read (card to FILE) or write (FILE to card)")
         ->required()
         ->check(CLI::IsMember({"read", "write"}));
-    sub.add_option("file", file_, "the image file, .mem (with its 64-byte header) or .pss (bare frames)")->required();
+    sub.add_option("file", file_,
+                   "the image file: .ps2 (528-byte records with ECC), .bin (512-byte pages), .mem (PS1, with its "
+                   "64-byte header) or .pss (PS1, bare frames)")
+        ->required();
+    sub.add_flag("--verify,!--no-verify", verify_, "write: read every block back and compare it (default on)");
   }
 
   int Run(Context& context) override {
+    if (cardimage::LayoutForPath(file_)) return RunWholeCard(context);
     // The dialogs would force another extension onto the name; tq says so instead.
-    if (!HasImageExtension(file_)) {
-      context.terminal().Error("'" + file_ + "' must end in .mem or .pss: the extension chooses the image kind");
+    if (!HasPs1ImageExtension(file_)) {
+      context.terminal().Error("'" + file_ +
+                               "' must end in .ps2, .bin, .mem or .pss: the extension chooses the image kind");
       return kExitUsage;
     }
     const bool reading = direction_ == "read";
@@ -52,8 +69,32 @@ class ImageCommand final : public Command {
   }
 
  private:
+  int RunWholeCard(Context& context) {
+    auto medium = context.ChooseMedium();
+    if (!medium) return context.Failed(medium.message());
+    if (*medium == link::DetectedCard::PS1) {
+      return context.Failed("the card port holds a PS1 card: read or write it with a .mem or .pss image");
+    }
+    saves::SaverSession& session = **context.Session();
+    context.dialogs().AnswerFileDialogsWith(file_);
+    const link::LinkStats before = (*context.Link())->recorder().stats();
+    const int exit = ExitFor(direction_ == "read" ? session.ReadCardImage() : session.WriteCardImage({verify_}),
+                             context.terminal());
+    const link::LinkStats after = (*context.Link())->recorder().stats();
+    link::LinkStats used;
+    used.packets = after.packets - before.packets;
+    used.reads = after.reads - before.reads;
+    used.writes = after.writes - before.writes;
+    used.paused_ms = after.paused_ms - before.paused_ms;
+    context.terminal().Note("modelled time on the USB link: " + Seconds(link::ModelledUsbMilliseconds(used)) + " (" +
+                            std::to_string(used.packets + used.reads + used.writes) + " transfers, " +
+                            std::to_string(used.paused_ms) + " ms of pauses)");
+    return exit;
+  }
+
   std::string direction_;
   std::string file_;
+  bool verify_ = true;
 };
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "core/link/commands.h"
 #include "core/link/page_number.h"
 #include "core/link/page_record.h"
-#include "vadapter/ps2_ecc.h"
+#include "core/link/ps2_page_ecc.h"
 
 namespace tq::vadapter {
 namespace fs = std::filesystem;
@@ -242,7 +242,7 @@ LinkStatus VirtualAdapter::ApplyWrite(std::span<const std::uint8_t> data) {
   bool written = true;
   if (pending == PendingWrite::Ps2Page && ps2_card_) {
     // The card computes and stores the page's ECC itself, so images stay readable by consoles.
-    const auto spare = Ps2PageSpare(page_data);
+    const auto spare = link::Ps2PageSpare(page_data);
     written = ps2_card_->Program(pending_target_, page_data, spare).ok();
   } else if (pending == PendingWrite::SmPage && smart_media_) {
     // Only data bytes travel over the link; the spare area stays as the erase left it.

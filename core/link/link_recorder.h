@@ -24,6 +24,14 @@ struct LinkStats {
   std::int64_t failed_transfers = 0;
 };
 
+// How long the counted work takes on the adapter's USB link: every packet, reply and data phase is
+// one synchronous full-speed bulk transfer, which completes at the earliest in the next 1 ms frame,
+// plus the protocol's pauses.
+inline constexpr std::int64_t kUsbMsPerTransfer = 1;
+inline std::int64_t ModelledUsbMilliseconds(const LinkStats& stats) {
+  return (stats.packets + stats.reads + stats.writes) * kUsbMsPerTransfer + stats.paused_ms;
+}
+
 class LinkRecorder {
  public:
   LinkRecorder() = default;

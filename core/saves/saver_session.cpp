@@ -2,6 +2,7 @@
 
 #include "core/saves/erase_flows.h"
 #include "core/saves/flow_texts.h"
+#include "core/saves/card_image_flows.h"
 #include "core/saves/image_flows.h"
 #include "core/saves/ps1_flows.h"
 #include "core/saves/ps2_flows.h"
@@ -160,6 +161,14 @@ FlowOutcome SaverSession::ReadPs1Image() {
 
 FlowOutcome SaverSession::WritePs1Image() {
   return RunFlow([this] { return WritePs1CardFromImage(*this); });
+}
+
+FlowOutcome SaverSession::ReadCardImage() {
+  return RunFlow([this] { return ReadWholeCardToImage(*this); });
+}
+
+FlowOutcome SaverSession::WriteCardImage(const cardimage::ImageWriteOptions& options) {
+  return RunFlow([this, &options] { return WriteWholeCardFromImage(*this, options); });
 }
 
 std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~psd._"; }

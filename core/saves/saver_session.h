@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/cardimage/card_write.h"
 #include "core/link/card_access.h"
 #include "core/link/clock.h"
 #include "core/link/transport.h"
@@ -92,6 +93,9 @@ class SaverSession {
   // "Read Ps1 " and "write PS1 card": the whole PS1 card to or from an image file.
   FlowOutcome ReadPs1Image();
   FlowOutcome WritePs1Image();
+  // The same for a PS2 card or a SmartMedia card: every page to or from a ".ps2" or ".bin" image.
+  FlowOutcome ReadCardImage();
+  FlowOutcome WriteCardImage(const cardimage::ImageWriteOptions& options);
 
   // ---- What the operations work with ------------------------------------------------------------
   ps2fs::TPS2MFMSYS& component() { return component_; }

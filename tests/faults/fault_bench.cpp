@@ -8,7 +8,7 @@
 #include "tests/faults/card_contents.h"
 #include "tests/faults/fault_table.h"
 #include "tests/support/file_bytes.h"
-#include "vadapter/ps2_ecc.h"
+#include "core/link/ps2_page_ecc.h"
 
 namespace tq::faults {
 namespace fs = std::filesystem;
@@ -66,7 +66,7 @@ void FaultBench::FillErasedBlocksWithStaleData(const std::string& image, int pag
       const Bytes data = ps2fs::fstest::Pattern(512, static_cast<std::uint8_t>(page / kPageRecord));
       std::copy(data.begin(), data.end(), bytes.begin() + static_cast<std::ptrdiff_t>(page));
       if (with_ecc) {
-        const auto spare = vadapter::Ps2PageSpare(std::span<const std::uint8_t, 512>(data.data(), 512));
+        const auto spare = link::Ps2PageSpare(std::span<const std::uint8_t, 512>(data.data(), 512));
         std::copy(spare.begin(), spare.end(), bytes.begin() + static_cast<std::ptrdiff_t>(page + 512));
       }
     }

@@ -9,10 +9,12 @@
 #include "core/link/card_access.h"
 #include "tests/support/card_bench.h"
 #include "vadapter/flash_image.h"
-#include "vadapter/ps2_ecc.h"
+#include "core/link/ps2_page_ecc.h"
 
 namespace tq::vadapter {
 namespace {
+using link::Ps2ChunkEcc;
+using link::Ps2PageSpare;
 
 std::vector<std::uint8_t> RawRecord(const std::string& image, int page) {
   std::ifstream in(image, std::ios::binary);

@@ -1,8 +1,8 @@
-#include "vadapter/ps2_ecc.h"
+#include "core/link/ps2_page_ecc.h"
 
 #include <bit>
 
-namespace tq::vadapter {
+namespace tq::link {
 namespace {
 
 std::uint8_t Parity(unsigned value) { return static_cast<std::uint8_t>(std::popcount(value) & 1); }
@@ -43,4 +43,4 @@ std::array<std::uint8_t, 16> Ps2PageSpare(std::span<const std::uint8_t, 512> dat
   return spare;  // bytes 12-15 stay zero: a written page must not end its spare with FFh
 }
 
-}  // namespace tq::vadapter
+}  // namespace tq::link

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-namespace tq::vadapter {
+namespace tq::link {
 
 inline constexpr std::size_t kEccChunkBytes = 128;
 inline constexpr std::size_t kEccChunksPerPage = 4;
@@ -15,4 +15,4 @@ std::array<std::uint8_t, 3> Ps2ChunkEcc(std::span<const std::uint8_t, kEccChunkB
 // The 16 spare bytes a console writes with a page of 512 data bytes.
 std::array<std::uint8_t, 16> Ps2PageSpare(std::span<const std::uint8_t, 512> data);
 
-}  // namespace tq::vadapter
+}  // namespace tq::link

@@ -1,0 +1,32 @@
+#pragma once
+// An independent check of a ".ps2" card image, written from the public descriptions of the PS2
+// memory card (page ECC, superblock, indirect FAT, FAT, directory entries) and sharing no code with
+// the program, so a fault the program's own readers and writers agree on still shows. It checks:
+//   - the size: whole 528-byte records, 16384 pages times 1, 2, 4 or 8;
+//   - every page: erased (data and spare FFh), or its spare holds the four 3-byte ECCs of its data
+//     (computed with the 256-entry table form of the code) followed by four zero bytes;
+//   - the superblock: magic and version, page size 512, 2 pages per cluster, the clusters per card
+//     and the backup blocks matching the image's size, root directory cluster 0;
+//   - the second backup block erased, as the console requires of a card it mounts;
+//   - the indirect FAT naming the FAT clusters, with the allocatable area right after the last;
+//   - the root directory's "." and ".." entries, and every directory and file reachable from the root
+//     owning a chain of in-use FAT entries that ends, inside the allocatable area, with no cluster
+//     owned twice.
+// An unformatted image (all pages erased) passes the page checks and is reported as unformatted.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tq::testing {
+
+struct Ps2ImageReport {
+  bool formatted = false;
+  int directories = 0;  // below the root
+  int files = 0;
+  std::vector<std::string> problems;  // empty: the image passes
+};
+
+Ps2ImageReport CheckPs2Image(const std::vector<std::uint8_t>& image);
+
+}  // namespace tq::testing
