@@ -1,9 +1,10 @@
 // tq backup: save SAVER (number or name) to FILE (.psu or .ps1), through the BACKUP button's flow of
 // the medium's kind. The flow's file dialog is answered with FILE; a folder as FILE stands for the
-// save's own name in that folder.
+// save's own name in that folder. With --all, every saver goes into the folder (batch.h).
 
 #include <filesystem>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 
 namespace tq::cli {
@@ -27,14 +28,28 @@ Result<std::string, CliError> FileInFolder(const std::string& folder, const std:
 class BackupCommand final : public Command {
  public:
   const char* name() const override { return "backup"; }
-  const char* help() const override { return "save SAVER (number or name) to FILE (.psu or .ps1)"; }
+  const char* help() const override {
+    return "save SAVER (number or name) to FILE (.psu or .ps1); --all FOLDER: every saver, one file each";
+  }
   CardUse cardUse() const override { return CardUse::Reads; }
   void Define(CLI::App& sub) override {
-    sub.add_option("saver", saver_, "the number ls shows, or the save's name")->required();
-    sub.add_option("file", file_, "the save file to write, or a folder for <save name>.psu/.ps1")->required();
+    sub.add_option("saver", saver_, "the number ls shows, or the save's name (with --all: the folder)")->required();
+    sub.add_option("file", file_, "the save file to write, or a folder for <save name>.psu/.ps1");
+    sub.add_flag("--all", all_, "every saver of the card into the folder, named after the saves");
   }
 
   int Run(Context& context) override {
+    if (all_) {
+      if (!file_.empty()) {
+        context.terminal().Error("backup --all takes one folder");
+        return kExitUsage;
+      }
+      return BackupAllSavers(context, saver_);
+    }
+    if (file_.empty()) {
+      context.terminal().Error("backup needs SAVER and FILE (or --all FOLDER)");
+      return kExitUsage;
+    }
     auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
     saves::SaverSession& session = **context.Session();
@@ -53,6 +68,7 @@ class BackupCommand final : public Command {
  private:
   std::string saver_;
   std::string file_;
+  bool all_ = false;
 };
 
 }  // namespace

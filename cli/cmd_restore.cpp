@@ -1,9 +1,10 @@
 // tq restore: load FILE (.psu/.psd or .ps1) onto the card through the LOAD_SAVER button's flow of the
 // medium's kind. A saver of the same name is replaced only after a yes, and only once the new one is
-// known to fit.
+// known to fit. Several files are restored in one run with one free-space check up front (batch.h).
 
 #include <filesystem>
 
+#include "cli/batch.h"
 #include "cli/commands.h"
 
 namespace tq::cli {
@@ -15,22 +16,24 @@ class RestoreCommand final : public Command {
   const char* help() const override { return "load FILE (.psu/.psd or .ps1) onto the card"; }
   CardUse cardUse() const override { return CardUse::Writes; }
   void Define(CLI::App& sub) override {
-    sub.add_option("file", file_, "the save file to load")->required();
+    sub.add_option("file", files_, "the save files to load")->required();
   }
 
   int Run(Context& context) override {
+    if (files_.size() > 1) return RestoreSeveral(context, files_);
+    const std::string& file = files_.front();
     // Nothing on the card is looked at for a file that is not there.
     std::error_code error;
-    if (!std::filesystem::is_regular_file(file_, error)) return context.Failed("there is no file '" + file_ + "'");
+    if (!std::filesystem::is_regular_file(file, error)) return context.Failed("there is no file '" + file + "'");
     auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
-    context.dialogs().AnswerFileDialogsWith(file_);
+    context.dialogs().AnswerFileDialogsWith(file);
     // The PS2 flow shows the new saver in the list rather than a text.
     return ExitFor((*context.Session())->LoadSaver(), context.terminal(), "Create saver complete.");
   }
 
  private:
-  std::string file_;
+  std::vector<std::string> files_;
 };
 
 }  // namespace
