@@ -6,14 +6,14 @@
 
 #include "cli/commands.h"
 #include "cli/sm_templates.h"
-#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/pc_format_dialog.h"
 
 namespace tq::cli {
 namespace {
 
 std::vector<std::string> TemplateNames() {
   std::vector<std::string> names;
-  for (const ps1::SmartMediaType& type : ps1::kSmartMediaTypes) names.emplace_back(type.template_name);
+  for (const saves::SmartMediaType& type : saves::kSmartMediaTypes) names.emplace_back(type.template_name);
   return names;
 }
 
@@ -35,7 +35,7 @@ class FormatPcCommand final : public Command {
     for (const std::string& line : SupplyTemplates(*context.WorkFolder())) context.terminal().Note(line);
     if (!template_name_.empty()) context.dialogs().AnswerTypeDialogWith(template_name_);
     context.dialogs().SetGaugeCaption("FORMATTING...");
-    ps1::TPCformatDlg type_dialog;
+    saves::TPCformatDlg type_dialog;
     const saves::FlowOutcome outcome = (*context.Session())->FormatToPc(type_dialog);
     context.terminal().EndProgress();
     if (!outcome.done() && *medium != link::DetectedCard::SmartMedia) {

@@ -78,7 +78,7 @@ std::vector<SaverRow> SaverRows(saves::SaverSession& session) {
     if (session.Ps1CardChosen()) {
       if (const auto slot = Ps1SlotOf(session, entry)) {
         row.slot = *slot;
-        const auto chain = ps1::FollowChain(session.component().PS1Card().slots(), *slot);
+        const auto chain = ps1::FollowChain(session.ps1Card().slots(), *slot);
         row.blocks = chain ? static_cast<int>(chain->size()) : ps1::BlocksForSize(entry.Size);
       }
     } else {
@@ -173,7 +173,7 @@ class LsCommand final : public Command {
     }
     if (ps1) {
       terminal.Print(std::to_string(rows.size()) + " savers, " +
-                     std::to_string(session.component().PS1Card().FreePS1Slots()) + " of 15 blocks free.");
+                     std::to_string(session.ps1Card().FreePS1Slots()) + " of 15 blocks free.");
     } else {
       terminal.Print(std::to_string(rows.size()) + " savers, " + std::to_string(session.catalog().CardUsedBytes()) +
                      " of " + std::to_string(session.CardCapacityBytes()) + " bytes in use.");
@@ -190,7 +190,7 @@ class LsCommand final : public Command {
 std::string SaverNameOf(saves::SaverSession& session, const scene::SaverEntry& entry) {
   if (session.Ps1CardChosen()) {
     const auto slot = Ps1SlotOf(session, entry);
-    return slot ? session.component().PS1Card().slot(*slot).FileName : std::string();
+    return slot ? session.ps1Card().slot(*slot).FileName : std::string();
   }
   const scene::CatalogNode* directory = Ps2DirectoryOf(session, entry);
   return directory ? directory->fileip.name : std::string();

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "cli/context.h"
-#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/pc_format_dialog.h"
 
 namespace tq::cli {
 
@@ -102,11 +102,11 @@ std::optional<saves::FileChoice> TerminalDialogs::SaveFile(const saves::FileDial
   return AnswerFileDialog(request);
 }
 
-void TerminalDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
+void TerminalDialogs::ChooseSmartMediaType(saves::TPCformatDlg& dialog) {
   if (template_name_) {
-    const auto& types = ps1::kSmartMediaTypes;
+    const auto& types = saves::kSmartMediaTypes;
     const auto chosen = std::find_if(types.begin(), types.end(),
-                                     [&](const ps1::SmartMediaType& type) { return type.template_name == *template_name_; });
+                                     [&](const saves::SmartMediaType& type) { return type.template_name == *template_name_; });
     if (chosen == types.end()) {
       // The command line only lets the four names through; anything else cancels like the CANCEL button.
       dialog.PressCancel();
@@ -122,8 +122,8 @@ void TerminalDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
   }
   const int index = dialog.CheckedIndex();
   if (index >= 0) {
-    terminal_.Note(std::string(ps1::TPCformatDlg::kCaption) + ": " +
-                   std::string(ps1::kSmartMediaTypes[static_cast<std::size_t>(index)].caption));
+    terminal_.Note(std::string(saves::TPCformatDlg::kCaption) + ": " +
+                   std::string(saves::kSmartMediaTypes[static_cast<std::size_t>(index)].caption));
   }
   dialog.PressOk();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What every card-level fuzz target starts from: a virtual adapter on a folder of its own, a virtual
-// clock, and the file-manager component on them. Made once per process; each input then rewrites the
+// clock, and the file-manager component on them with a PS1 card beside it. Made once per process; each input then rewrites the
 // card image it needs.
 
 #include <stdlib.h>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/link/clock.h"
+#include "core/ps1/ps1_card.h"
 #include "core/ps2fs/ps2_format.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "vadapter/card_images.h"
@@ -68,6 +69,7 @@ class FuzzBench {
   }
 
   ps2fs::TPS2MFMSYS& component() { return component_; }
+  ps1::TPs1Card& ps1Card() { return ps1_card_; }
   vadapter::VirtualAdapter& adapter() { return *adapter_; }
   link::Clock& clock() { return clock_; }
   const std::string& workFolder() const { return work_folder_; }
@@ -79,6 +81,7 @@ class FuzzBench {
   link::VirtualClock clock_{0};
   std::unique_ptr<vadapter::VirtualAdapter> adapter_;
   ps2fs::TPS2MFMSYS component_;
+  ps1::TPs1Card ps1_card_{component_.CardAccess()};
 };
 
 }  // namespace tq::fuzzing

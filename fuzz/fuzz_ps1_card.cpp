@@ -19,10 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tq::fuzzing::WriteAll(state.bench.cardPortImage(), card.data(), card.size());
   tq::ps2fs::TPS2MFMSYS& component = state.bench.Start();
   component.CardAccess().SelectCard(tq::link::DetectedCard::PS1);
-  if (component.ScanPS1Card().ok()) {
+  tq::ps1::TPs1Card& ps1 = state.bench.ps1Card();
+  if (ps1.ScanPS1Card().ok()) {
     const std::string out = state.bench.file("export.ps1");
-    for (int slot : component.PS1Card().PS1SaverSlots()) {
-      (void)component.ExportPS1Saver(out, slot);
+    for (int slot : ps1.PS1SaverSlots()) {
+      (void)ps1.ExportPS1Saver(out, slot);
       ::unlink(out.c_str());
     }
   }
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tq::fuzzing::WriteAll(state.bench.cardPortImage(), state.fresh.data(), state.fresh.size());
   const std::string saver = state.bench.file("input.ps1");
   tq::fuzzing::WriteAll(saver, data, size);
-  if (!component.ScanPS1Card().ok()) __builtin_trap();
-  (void)component.ImportPS1Saver(saver);
+  if (!ps1.ScanPS1Card().ok()) __builtin_trap();
+  (void)ps1.ImportPS1Saver(saver);
   return 0;
 }

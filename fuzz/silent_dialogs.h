@@ -17,7 +17,7 @@ class SilentDialogs final : public saves::UserDialogs {
   void Beep() override {}
   std::optional<saves::FileChoice> OpenFile(const saves::FileDialogRequest&) override { return std::nullopt; }
   std::optional<saves::FileChoice> SaveFile(const saves::FileDialogRequest&) override { return std::nullopt; }
-  void ChooseSmartMediaType(ps1::TPCformatDlg&) override {}
+  void ChooseSmartMediaType(saves::TPCformatDlg&) override {}
   bool EditInHexEditor(const std::string&, const std::string&) override { return false; }
 
  private:

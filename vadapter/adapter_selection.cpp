@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "core/link/usb_transport.h"
+#include "usb/usb_transport.h"
 #include "vadapter/virtual_adapter.h"
 
 namespace tq::vadapter {

@@ -7,7 +7,7 @@ namespace {
 
 // Several makers' codes name the same size; the first row of a size is the code the virtual
 // adapter answers with.
-constexpr std::array<SmartMediaType, 7> kSmartMediaTypes{{
+constexpr std::array<SmartMediaDevice, 7> kSmartMediaDevices{{
     {0xE3, {16, 8192}},
     {0x6B, {16, 8192}},
     {0xE5, {16, 8192}},
@@ -20,14 +20,14 @@ constexpr std::array<SmartMediaType, 7> kSmartMediaTypes{{
 }  // namespace
 
 CardGeometry SmartMediaGeometryFor(std::uint8_t device_code) {
-  for (const SmartMediaType& type : kSmartMediaTypes) {
+  for (const SmartMediaDevice& type : kSmartMediaDevices) {
     if (type.device_code == device_code) return type.geometry;
   }
   return kDefaultGeometry;
 }
 
 std::optional<std::uint8_t> SmartMediaDeviceCodeFor(std::int32_t pages) {
-  for (const SmartMediaType& type : kSmartMediaTypes) {
+  for (const SmartMediaDevice& type : kSmartMediaDevices) {
     if (type.geometry.pages == pages) return type.device_code;
   }
   return std::nullopt;

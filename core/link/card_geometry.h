@@ -32,7 +32,7 @@ struct CardGeometry {
 inline constexpr CardGeometry kDefaultGeometry{16, 16384};
 
 // The SmartMedia cards the adapter knows, by the device code its slot query answers with.
-struct SmartMediaType {
+struct SmartMediaDevice {
   std::uint8_t device_code;
   CardGeometry geometry;
 };

@@ -4,14 +4,6 @@
 
 namespace tq::ps1 {
 
-bool CheckCard(link::TCardAccess& access, const TNotifyEvent& OnLinkSysbusy) {
-  if (!access.LinkReady()) {
-    Fire(OnLinkSysbusy);
-    return false;
-  }
-  return access.OpenCard().ok();
-}
-
 CardServiceStatus Ps1CardCheck::status() const {
   if (ready()) return {};
   return Fail(CardServiceError::NotPs1Card, std::string(text::kInsertPs1Card));

@@ -10,10 +10,6 @@
 
 namespace tq::ps1 {
 
-// Opens the medium of the selected card kind unless the link is busy, in which case OnLinkSysbusy
-// fires and nothing is sent. True when a PS2 card or a SmartMedia card answered.
-bool CheckCard(link::TCardAccess& access, const TNotifyEvent& OnLinkSysbusy);
-
 enum class Ps1CheckOutcome : std::uint8_t {
   Ready,         // a PS1 card answered in the card port
   NotCardPort,   // the SmartMedia slot is selected

@@ -1,5 +1,5 @@
 #pragma once
-// Errors of the PS1 card services and the raw card services (whole-card images, erase, PC format).
+// Errors of the PS1 card services (saves and whole-card images).
 // Each failure carries a message a user can act on; the front ends map the codes onto their own texts.
 
 #include <cstdint>
@@ -15,8 +15,6 @@ enum class CardServiceError : std::uint8_t {
   LinkFailed,       // a transfer to or from the adapter failed; its reply is not card data
   NoCard,           // the medium did not answer as a usable card
   NotPs1Card,       // the card port holds no PS1 card
-  NotSmartMedia,    // the PC format is only for SmartMedia cards
-  OutOfReach,       // part of the card lies beyond the adapter's 16-bit page numbers
   FileOpenFailed,   // a PC file could not be opened or created
   FileWriteFailed,  // a PC file could not be written or put in place
   FileTooShort,     // a PC file holds less than its kind needs
@@ -28,8 +26,6 @@ enum class CardServiceError : std::uint8_t {
   NoSaver,          // the slot does not start a save
   EmptySave,        // the save's size is 0
   BrokenChain,      // a chain link loops, leaves the slots 0 to 14, or ends too early
-  MissingTemplate,  // the SmartMedia template file is not there
-  TemplateTooShort, // the template holds fewer page records than the format writes
   Cancelled,        // a progress handler asked to stop
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/ps1/pc_files.h"
-#include "core/ps1/progress.h"
+#include "core/common/progress_report.h"
 #include "core/ps1/ps1_chain.h"
 #include "core/ps1/ps1_frames.h"
 #include "core/ps1/ps1_image.h"

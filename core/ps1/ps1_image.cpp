@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/ps1/pc_files.h"
-#include "core/ps1/progress.h"
+#include "core/common/progress_report.h"
 #include "core/ps1/ps1_frames.h"
 
 namespace tq::ps1 {

@@ -31,18 +31,6 @@ FsStatus Stopped(const char* what) {
 
 TPS2MFMSYS::TPS2MFMSYS() = default;
 
-ps1::TCardServiceEvents TPS2MFMSYS::ForwardedEvents() {
-  // The handlers are read when an event fires, so a front end may set them at any time.
-  ps1::TCardServiceEvents events;
-  events.Onbarprocess = [this](int& Max, int& Min, int& process, bool& isbreak) {
-    Fire(Onbarprocess, Max, Min, process, isbreak);
-  };
-  events.OnPS1MainNode = [this](int index, ps1::TPs1FileitemRec& record) { Fire(OnPS1MainNode, index, record); };
-  events.OnPS1rootNode = [this](int index, ps1::TPs1FileitemRec& record) { Fire(OnPS1rootNode, index, record); };
-  events.OnLinkSysbusy = [this] { Fire(OnLinkSysbusy); };
-  return events;
-}
-
 TPS2MFMSYS::~TPS2MFMSYS() { Finalise(); }
 
 FsStatus TPS2MFMSYS::Initialise(link::Transport& transport, link::Clock& clock, std::string work_folder) {

@@ -18,14 +18,11 @@
 #include "core/ps2fs/card_volume.h"
 #include "core/ps2fs/fs_error.h"
 #include "core/ps2fs/tfileip.h"
-#include "core/ps1/ps1_card.h"
-#include "core/ps1/raw_card.h"
 
 namespace tq::ps2fs {
 
 using TFileIPEvent = std::function<void(TfileIP& fileip)>;
 using TCatprocessBarEvent = std::function<void(TfileIP& fileip, int& Max, int& Min, int& process, bool& isbreak)>;
-using TPS1NodeIPEvent = ps1::TPS1NodeIPEvent;
 
 class TPS2MFMSYS {
  public:
@@ -63,21 +60,6 @@ class TPS2MFMSYS {
   // Copies one file to an entry file at `path`.
   FsStatus ExportEntry(const std::string& path, const TfileIP& record);
 
-  // PS1 cards and raw card work, carried out by the PS1 and raw-card services this component owns;
-  // their progress and node events arrive through this component's handlers.
-  ps1::CardServiceStatus ScanPS1Card() { return ps1_.ScanPS1Card(); }
-  ps1::CardServiceStatus ImportPS1Saver(const std::string& path) { return ps1_.ImportPS1Saver(path); }
-  ps1::CardServiceStatus ExportPS1Saver(const std::string& path, int slot) { return ps1_.ExportPS1Saver(path, slot); }
-  ps1::CardServiceStatus DeletePS1Saver(int frame) { return ps1_.DeletePS1Saver(frame); }
-  bool FindFreePS1Slot(int& slot) const { return ps1_.FindFreePS1Slot(slot); }
-  ps1::CardServiceStatus PS1CardToFile(const std::string& path) { return ps1_.PS1CardToFile(path); }
-  ps1::CardServiceStatus FileToPS1Card(const std::string& path) { return ps1_.FileToPS1Card(path); }
-  ps1::CardServiceStatus EraseAllBlocks() { return raw_.EraseAllBlocks(); }
-  ps1::CardServiceStatus EraseCard() { return raw_.EraseCard(); }
-  ps1::CardServiceStatus FormatToPC(const std::string& template_name) { return raw_.FormatToPC(template_name); }
-  ps1::TPs1Card& PS1Card() { return ps1_; }
-  ps1::TRawCardService& RawCard() { return raw_; }
-
   link::TCardAccess& CardAccess() { return access_; }
   TCardVolume& Volume() { return volume_; }
   TBlockCache& Cache() { return cache_; }
@@ -94,8 +76,6 @@ class TPS2MFMSYS {
   TCatprocessBarEvent OnFilebarprocess;
   TNotifyEvent OnLinkSysbusy;
   TprocessBarEvent Onbarprocess;
-  TPS1NodeIPEvent OnPS1MainNode;
-  TPS1NodeIPEvent OnPS1rootNode;
 
  private:
   FsStatus RequireInitialised() const;
@@ -111,9 +91,6 @@ class TPS2MFMSYS {
   link::TCardAccess access_;
   TBlockCache cache_{access_};
   TCardVolume volume_{access_, cache_};
-  ps1::TCardServiceEvents ForwardedEvents();
-  ps1::TPs1Card ps1_{access_, ForwardedEvents()};
-  ps1::TRawCardService raw_{access_, ForwardedEvents()};
   link::ConfigStatus config_;
   bool initialised_ = false;
 

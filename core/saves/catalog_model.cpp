@@ -11,8 +11,6 @@ void CatalogModel::Attach(ps2fs::TPS2MFMSYS& component) {
   component.OnAddMainNode = [this](ps2fs::TfileIP& fileip) { OnAddMainNode(fileip); };
   component.OnAddrootNode = [this](ps2fs::TfileIP& fileip) { OnAddrootNode(fileip); };
   component.OnAddChildNode = [this](ps2fs::TfileIP& fileip) { OnAddChildNode(fileip); };
-  component.OnPS1MainNode = [this](int index, ps1::TPs1FileitemRec& record) { OnPS1MainNode(index, record); };
-  component.OnPS1rootNode = [this](int index, ps1::TPs1FileitemRec& record) { OnPS1rootNode(index, record); };
   auto catalog_progress = [this](ps2fs::TfileIP& fileip, int& Max, int& Min, int& process, bool& isbreak) {
     OnCatalogProgress(fileip, Max, Min, process, isbreak);
   };
@@ -27,6 +25,11 @@ void CatalogModel::Attach(ps2fs::TPS2MFMSYS& component) {
   };
   component.OnErroroninit = [this] { OnCannotConnect(); };
   component.OnLinkSysbusy = [this] { OnCannotConnect(); };
+}
+
+void CatalogModel::AttachPs1(ps1::TCardServiceEvents& ps1_events) {
+  ps1_events.OnPS1MainNode = [this](int index, ps1::TPs1FileitemRec& record) { OnPS1MainNode(index, record); };
+  ps1_events.OnPS1rootNode = [this](int index, ps1::TPs1FileitemRec& record) { OnPS1rootNode(index, record); };
 }
 
 std::uint32_t CatalogModel::AddTreeNode(std::string text, int depth, int image_index) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ps1/card_service_events.h"
 #include "core/ps1/ps1_directory.h"
 #include "core/ps2fs/tfileip.h"
 #include "core/ps2fs/tps2mfmsys.h"
@@ -36,6 +37,8 @@ class CatalogModel {
 
   // Wires every catalog, progress and error event of the component onto this model.
   void Attach(ps2fs::TPS2MFMSYS& component);
+  // The PS1 card's scan reports its slots through these.
+  void AttachPs1(ps1::TCardServiceEvents& ps1_events);
 
   // ---- Event handlers ---------------------------------------------------------------------------
   void OnAddMainNode(ps2fs::TfileIP& fileip);

@@ -2,13 +2,13 @@
 
 #include <filesystem>
 
-#include "core/ps1/card_service_texts.h"
+#include "core/media/media_texts.h"
 #include "core/saves/outcome_of_error.h"
 
 namespace tq::saves {
 namespace {
 
-namespace text = ps1::text;
+namespace text = media::text;
 
 std::string Text(std::string_view text) { return std::string(text); }
 
@@ -51,9 +51,9 @@ FlowOutcome EraseButtonClick(SaverSession& session) {
     return FlowOutcome::Cancelled("the card was not erased");
   }
 
-  const ps1::CardServiceStatus erased = component.EraseCard();
-  const bool nothing_erased = !erased && (erased.code() == ps1::CardServiceError::LinkBusy ||
-                                          erased.code() == ps1::CardServiceError::NoCard);
+  const media::MediaStatus erased = session.rawCard().EraseCard();
+  const bool nothing_erased = !erased && (erased.code() == media::MediaError::LinkBusy ||
+                                          erased.code() == media::MediaError::NoCard);
   // The erase pass ends with a beep, whether it went through or not.
   if (!nothing_erased) {
     dialogs.Beep();
@@ -69,7 +69,7 @@ FlowOutcome EraseButtonClick(SaverSession& session) {
   return FlowOutcome::Done();
 }
 
-FlowOutcome FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type_dialog) {
+FlowOutcome FormatCardButtonClick(SaverSession& session, TPCformatDlg& type_dialog) {
   UserDialogs& dialogs = session.dialogs();
   ps2fs::TPS2MFMSYS& component = session.component();
   if (!SmartMediaChosen(session)) {
@@ -87,7 +87,7 @@ FlowOutcome FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type
   type_dialog.PreselectType(component.CardAccess().CardBytes());
   type_dialog.BeginModal();
   dialogs.ChooseSmartMediaType(type_dialog);
-  if (type_dialog.Result() != ps1::TPCformatDlg::ModalResult::Ok) return FlowOutcome::Cancelled("no type was chosen");
+  if (type_dialog.Result() != TPCformatDlg::ModalResult::Ok) return FlowOutcome::Cancelled("no type was chosen");
 
   dialogs.Beep();
   if (!dialogs.AskYesNo(MessageKind::Warning, Text(text::kFormatEraseWarning))) {
@@ -107,11 +107,11 @@ FlowOutcome FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type
     return FlowOutcome::Refused("the template \"" + template_path + "\" is not there");
   }
 
-  const ps1::CardServiceStatus formatted = component.FormatToPC(template_name);
+  const media::MediaStatus formatted = session.rawCard().FormatToPC(template_name);
   // The format refuses a card it cannot serve before its first erase; after that, a failure may
   // leave the card half erased.
-  if (formatted || formatted.code() == ps1::CardServiceError::LinkFailed ||
-      formatted.code() == ps1::CardServiceError::Cancelled) {
+  if (formatted || formatted.code() == media::MediaError::LinkFailed ||
+      formatted.code() == media::MediaError::Cancelled) {
     dialogs.Beep();  // the end of the erase pass
     ForgetSavers(session);
   }

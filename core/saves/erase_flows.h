@@ -5,8 +5,8 @@
 // the savers it held: nothing may be backed up, deleted or edited from a list the card no longer has.
 // Front ends run them through the session's Erase and FormatToPc.
 
-#include "core/ps1/pc_format_dialog.h"
 #include "core/saves/flow_outcome.h"
+#include "core/saves/pc_format_dialog.h"
 #include "core/saves/saver_session.h"
 
 namespace tq::saves {
@@ -14,6 +14,6 @@ namespace tq::saves {
 FlowOutcome EraseButtonClick(SaverSession& session);
 
 // `type_dialog` is the one SmartMedia type dialog of the program; it keeps its selection between uses.
-FlowOutcome FormatCardButtonClick(SaverSession& session, ps1::TPCformatDlg& type_dialog);
+FlowOutcome FormatCardButtonClick(SaverSession& session, TPCformatDlg& type_dialog);
 
 }  // namespace tq::saves

@@ -31,7 +31,7 @@ class FlowDialogs final : public UserDialogs {
   void Beep() override { front_end_.Beep(); }
   std::optional<FileChoice> OpenFile(const FileDialogRequest& request) override { return front_end_.OpenFile(request); }
   std::optional<FileChoice> SaveFile(const FileDialogRequest& request) override { return front_end_.SaveFile(request); }
-  void ChooseSmartMediaType(ps1::TPCformatDlg& dialog) override { front_end_.ChooseSmartMediaType(dialog); }
+  void ChooseSmartMediaType(TPCformatDlg& dialog) override { front_end_.ChooseSmartMediaType(dialog); }
   bool EditInHexEditor(const std::string& path, const std::string& caption) override {
     return front_end_.EditInHexEditor(path, caption);
   }

@@ -64,7 +64,7 @@ FlowOutcome ReadCard(SaverSession& session) {
   link::TCardAccess& access = session.component().CardAccess();
   const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
                                             ? ps1::SaveMemImage(access, path, dialogs.progress())
-                                            : session.component().PS1CardToFile(path);
+                                            : session.ps1Card().PS1CardToFile(path);
   dialogs.HideProgress();
   if (!result) {
     // The image was not written; the user must not take the old file (or none) for a copy of the card.
@@ -95,7 +95,7 @@ FlowOutcome WriteCard(SaverSession& session) {
   link::TCardAccess& access = session.component().CardAccess();
   const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
                                             ? ps1::LoadMemImage(access, path, dialogs.progress())
-                                            : session.component().FileToPS1Card(path);
+                                            : session.ps1Card().FileToPS1Card(path);
   if (!result) {
     dialogs.HideProgress();
     dialogs.Inform(result.message());

@@ -7,8 +7,6 @@ FlowOutcome OutcomeOf(const Failure<ps1::CardServiceError>& failure) {
   switch (failure.code) {
     case CardServiceError::NoCard:
     case CardServiceError::NotPs1Card:
-    case CardServiceError::NotSmartMedia:
-    case CardServiceError::OutOfReach:
     case CardServiceError::FileTooShort:
     case CardServiceError::NotAnImage:
     case CardServiceError::NotPs1SaveFile:
@@ -16,8 +14,6 @@ FlowOutcome OutcomeOf(const Failure<ps1::CardServiceError>& failure) {
     case CardServiceError::NotEnoughSpace:
     case CardServiceError::NoSaver:
     case CardServiceError::EmptySave:
-    case CardServiceError::MissingTemplate:
-    case CardServiceError::TemplateTooShort:
       return FlowOutcome::Refused(failure.message);
     case CardServiceError::Cancelled:
       return FlowOutcome::Cancelled(failure.message);
@@ -27,6 +23,25 @@ FlowOutcome OutcomeOf(const Failure<ps1::CardServiceError>& failure) {
     case CardServiceError::FileWriteFailed:
     case CardServiceError::OutsideCard:
     case CardServiceError::BrokenChain:
+      break;
+  }
+  return FlowOutcome::Failed(failure.message);
+}
+
+FlowOutcome OutcomeOf(const Failure<media::MediaError>& failure) {
+  using media::MediaError;
+  switch (failure.code) {
+    case MediaError::NoCard:
+    case MediaError::NotSmartMedia:
+    case MediaError::OutOfReach:
+    case MediaError::MissingTemplate:
+    case MediaError::TemplateTooShort:
+      return FlowOutcome::Refused(failure.message);
+    case MediaError::Cancelled:
+      return FlowOutcome::Cancelled(failure.message);
+    case MediaError::LinkBusy:
+    case MediaError::LinkFailed:
+    case MediaError::FileOpenFailed:
       break;
   }
   return FlowOutcome::Failed(failure.message);

@@ -44,7 +44,7 @@ bool CheckRoom(SaverSession& session, const ps1::Ps1SaverFileInfo& file, std::op
 // Deletes the saver a new one replaces and catalogues the card again; false (told) when either failed.
 bool DeleteReplacedSaver(SaverSession& session, int slot, FlowOutcome& report) {
   UserDialogs& dialogs = session.dialogs();
-  if (auto deleted = session.component().DeletePS1Saver(ps1::DirectoryFrameOf(slot)); !deleted) {
+  if (auto deleted = session.ps1Card().DeletePS1Saver(ps1::DirectoryFrameOf(slot)); !deleted) {
     dialogs.HideProgress();
     dialogs.Inform(text::kCreateFail);
     report = FlowOutcome::Failed(deleted.message());
@@ -81,7 +81,6 @@ std::optional<int> TakeChosenSlot(SaverSession& session, bool tell_no_saver, Flo
 
 FlowOutcome Ps1LoadSaver(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  ps2fs::TPS2MFMSYS& component = session.component();
   const std::optional<FileChoice> choice = dialogs.OpenFile(text::Ps1SaverFileDialog(session.DialogFolder()));
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
@@ -109,7 +108,7 @@ FlowOutcome Ps1LoadSaver(SaverSession& session) {
   }
 
   dialogs.ShowProgress(text::kCreateSaverNow);
-  auto imported = component.ImportPS1Saver(path);
+  auto imported = session.ps1Card().ImportPS1Saver(path);
   if (!imported) {
     dialogs.HideProgress();
     session.IdentifyAdapter();
@@ -138,7 +137,7 @@ FlowOutcome Ps1Backup(SaverSession& session) {
   }
 
   dialogs.ShowProgress(text::kBackupSaverNow);
-  auto exported = session.component().ExportPS1Saver(path, *slot);
+  auto exported = session.ps1Card().ExportPS1Saver(path, *slot);
   dialogs.HideProgress();
   session.IdentifyAdapter();
   if (!exported) {
@@ -155,12 +154,12 @@ FlowOutcome Ps1Delete(SaverSession& session) {
   const std::optional<int> slot = TakeChosenSlot(session, true, report);
   if (!slot) return report;
 
-  const std::string name = session.component().PS1Card().slot(*slot).FileName;
+  const std::string name = session.ps1Card().slot(*slot).FileName;
   dialogs.Beep();
   if (!dialogs.Confirm(text::DeleteSaverQuestion(name))) return FlowOutcome::Cancelled("the saver was not deleted");
 
   dialogs.ShowProgress(text::kDeleteSaverNow);
-  auto deleted = session.component().DeletePS1Saver(ps1::DirectoryFrameOf(*slot));
+  auto deleted = session.ps1Card().DeletePS1Saver(ps1::DirectoryFrameOf(*slot));
   session.SetChosenKey(0);
   if (!deleted) {
     dialogs.HideProgress();
@@ -182,10 +181,10 @@ FlowOutcome Ps1Edit(SaverSession& session) {
   const std::optional<int> slot = TakeChosenSlot(session, true, report);
   if (!slot) return report;
 
-  const std::string name = session.component().PS1Card().slot(*slot).FileName;
+  const std::string name = session.ps1Card().slot(*slot).FileName;
   const std::string scratch = session.ScratchFilePath();
   dialogs.ShowProgress(text::kSaverLoading);
-  auto exported = session.component().ExportPS1Saver(scratch, *slot);
+  auto exported = session.ps1Card().ExportPS1Saver(scratch, *slot);
   session.IdentifyAdapter();
   dialogs.HideProgress();
 
@@ -223,7 +222,7 @@ FlowOutcome Ps1WriteBack(SaverSession& session, const std::string& path) {
   }
   if (existing && !DeleteReplacedSaver(session, *existing, report)) return report;
 
-  auto imported = session.component().ImportPS1Saver(path);
+  auto imported = session.ps1Card().ImportPS1Saver(path);
   dialogs.HideProgress();
   if (!imported) {
     dialogs.Inform(text::kCreateFail);

@@ -10,7 +10,17 @@
 namespace tq::saves {
 
 SaverSession::SaverSession(UserDialogs& dialogs) : dialogs_(dialogs), catalog_(dialogs) {
+  // The handlers are read when an event fires, so the component's may be set at any time.
+  auto progress = [this](int& Max, int& Min, int& process, bool& isbreak) {
+    Fire(component_.Onbarprocess, Max, Min, process, isbreak);
+  };
+  auto busy = [this] { Fire(component_.OnLinkSysbusy); };
+  ps1_card_.events().Onbarprocess = progress;
+  ps1_card_.events().OnLinkSysbusy = busy;
+  raw_card_.events().Onbarprocess = progress;
+  raw_card_.events().OnLinkSysbusy = busy;
   catalog_.Attach(component_);
+  catalog_.AttachPs1(ps1_card_.events());
 }
 
 SaverSession::~SaverSession() { Finalise(); }
@@ -47,7 +57,7 @@ bool SaverSession::RescanCard() {
   catalog_.ForgetConnectionProblem();
   std::string problem;
   if (Ps1CardChosen()) {
-    auto scanned = component_.ScanPS1Card();
+    auto scanned = ps1_card_.ScanPS1Card();
     if (!scanned) problem = scanned.message();
   } else {
     auto scanned = component_.ScanPS2Card();
@@ -79,7 +89,7 @@ void SaverSession::EmptyCatalogAndList() {
 }
 
 scene::SaverListContext SaverSession::ListContext() {
-  return scene::SaverListContext{component_, work_folder_, &dialogs_.progress()};
+  return scene::SaverListContext{component_, ps1_card_, work_folder_, &dialogs_.progress()};
 }
 
 void SaverSession::BuildSaverList() {
@@ -151,7 +161,7 @@ FlowOutcome SaverSession::Erase() {
   return RunFlow([this] { return EraseButtonClick(*this); });
 }
 
-FlowOutcome SaverSession::FormatToPc(ps1::TPCformatDlg& type_dialog) {
+FlowOutcome SaverSession::FormatToPc(TPCformatDlg& type_dialog) {
   return RunFlow([&] { return FormatCardButtonClick(*this, type_dialog); });
 }
 

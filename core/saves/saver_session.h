@@ -18,6 +18,8 @@
 #include "core/link/card_access.h"
 #include "core/link/clock.h"
 #include "core/link/transport.h"
+#include "core/media/raw_card_service.h"
+#include "core/ps1/ps1_card.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "core/saves/catalog_model.h"
 #include "core/saves/flow_dialogs.h"
@@ -89,7 +91,7 @@ class SaverSession {
   // The erase button and "format card" (`type_dialog` is the one SmartMedia type dialog of the
   // program; it keeps its selection between uses).
   FlowOutcome Erase();
-  FlowOutcome FormatToPc(ps1::TPCformatDlg& type_dialog);
+  FlowOutcome FormatToPc(TPCformatDlg& type_dialog);
   // "Read Ps1 " and "write PS1 card": the whole PS1 card to or from an image file.
   FlowOutcome ReadPs1Image();
   FlowOutcome WritePs1Image();
@@ -99,6 +101,8 @@ class SaverSession {
 
   // ---- What the operations work with ------------------------------------------------------------
   ps2fs::TPS2MFMSYS& component() { return component_; }
+  ps1::TPs1Card& ps1Card() { return ps1_card_; }
+  media::TRawCardService& rawCard() { return raw_card_; }
   UserDialogs& dialogs() { return dialogs_; }
   CatalogModel& catalog() { return catalog_; }
   const CatalogModel& catalog() const { return catalog_; }
@@ -134,7 +138,11 @@ class SaverSession {
   scene::SaverListContext ListContext();
 
   FlowDialogs dialogs_;
+  // The PS2 file system, the PS1 card and the raw card services side by side on the component's
+  // card access; the progress and busy events of the latter two reach the component's handlers.
   ps2fs::TPS2MFMSYS component_;
+  ps1::TPs1Card ps1_card_{component_.CardAccess()};
+  media::TRawCardService raw_card_{component_.CardAccess()};
   CatalogModel catalog_;
   scene::SaverList savers_;
   std::uint32_t chosen_key_ = 0;

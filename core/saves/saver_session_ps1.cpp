@@ -17,7 +17,7 @@ std::optional<int> ChosenPs1Slot(const SaverSession& session) {
 
 std::optional<int> ListedPs1SaverNamed(SaverSession& session, const std::string& name) {
   const scene::PS1SaverIndex& index = session.catalog().Ps1SaverIndex();
-  const ps1::TPs1Card& card = session.component().PS1Card();
+  const ps1::TPs1Card& card = session.ps1Card();
   std::optional<int> found;
   for (int i = 0; i < index.Count && i < scene::PS1SaverIndex::kMaxSavers; ++i) {
     const int slot = index.Slots[static_cast<std::size_t>(i)];
@@ -34,7 +34,7 @@ ps1::CardServiceStatus CheckPs1SaverFits(SaverSession& session, const ps1::Ps1Sa
                 "The save \"" + file.Name + "\" says it holds " + std::to_string(file.Size) + " bytes but its file carries only " +
                     std::to_string(file.Blocks) + " blocks of 8192.");
   }
-  const ps1::TPs1Card& card = session.component().PS1Card();
+  const ps1::TPs1Card& card = session.ps1Card();
   int freed = 0;
   if (replaced) {
     auto chain = ps1::FollowChain(card.slots(), *replaced);

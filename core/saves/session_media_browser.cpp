@@ -23,7 +23,7 @@ std::optional<scene::SaverDetails> SessionMediaBrowser::Saver(std::int32_t numbe
   const auto index = static_cast<std::size_t>(entry->DirIndex);
   if (session_.Ps1CardChosen()) {
     const auto& savers = session_.catalog().Ps1SaverIndex();
-    if (index < savers.Count) details.code = session_.component().PS1Card().slot(savers.Slots[index]).FileName;
+    if (index < savers.Count) details.code = session_.ps1Card().slot(savers.Slots[index]).FileName;
     return details;
   }
   const auto& catalog = session_.catalog().CatalogList();

@@ -9,11 +9,9 @@
 
 #include "core/common/progress.h"
 
-namespace tq::ps1 {
-class TPCformatDlg;
-}
-
 namespace tq::saves {
+
+class TPCformatDlg;
 
 // One entry of a file dialog's type list: "PS2 SINGLE RECORD(.psu)" with "*.psu".
 struct FileFilter {
@@ -62,7 +60,7 @@ class UserDialogs {
 
   // Shows the SmartMedia type choice modally; the dialog model keeps the choice and the OK/cancel
   // result.
-  virtual void ChooseSmartMediaType(ps1::TPCformatDlg& dialog) = 0;
+  virtual void ChooseSmartMediaType(TPCformatDlg& dialog) = 0;
 
   // Hands `path` to the hex editor with the window caption `caption`; returns whether the user saved
   // the file there.

@@ -291,7 +291,7 @@ SaverList BuildPs1SaverList(const SaverListContext& context, const PS1SaverIndex
       entry.IconFile = path;
       entry.Title = Ps1CopyTitle(path);
     }
-    if (ps1::IsValidSlot(slot)) entry.Size = context.component.PS1Card().slot(slot).Size;
+    if (ps1::IsValidSlot(slot)) entry.Size = context.ps1_card.slot(slot).Size;
     list.entries.push_back(std::move(entry));
     gauge.Advance();
   }

@@ -12,6 +12,7 @@
 
 #include "core/common/bytes.h"
 #include "core/common/progress.h"
+#include "core/ps1/ps1_card.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "core/scene/saver_list_catalog.h"
 
@@ -67,6 +68,7 @@ std::string FieldTextSkippingZeros(Bytes field);
 // Where the saver list puts its copies and how it reports progress.
 struct SaverListContext {
   ps2fs::TPS2MFMSYS& component;
+  const ps1::TPs1Card& ps1_card;  // the slots of the last PS1 scan
   std::string work_folder;  // ends in a separator; the copies go into its "tmp" folder
   Progress* progress = nullptr;  // the gauge; may be null
 };

@@ -97,12 +97,12 @@ CardSaves ReadPs2Saves(ps2fs::TPS2MFMSYS& fm, const std::string& scratch) {
   return saves;
 }
 
-CardSaves ReadPs1Saves(ps2fs::TPS2MFMSYS& fm, const std::string& scratch) {
-  if (!fm.ScanPS1Card().ok()) return std::nullopt;
+CardSaves ReadPs1Saves(ps1::TPs1Card& card, const std::string& scratch) {
+  if (!card.ScanPS1Card().ok()) return std::nullopt;
   SaveExports saves;
-  for (int slot : fm.PS1Card().PS1SaverSlots()) {
-    const auto exported = fm.ExportPS1Saver(scratch, slot);
-    std::string name = fm.PS1Card().slot(slot).FileName;
+  for (int slot : card.PS1SaverSlots()) {
+    const auto exported = card.ExportPS1Saver(scratch, slot);
+    std::string name = card.slot(slot).FileName;
     while (saves.contains(name)) name += "'";
     saves[name] = exported.ok() ? std::optional<Bytes>(testing::ReadFileBytes(scratch)) : std::nullopt;
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ps1/ps1_card.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "tests/faults/fault_sweep.h"
 
@@ -23,6 +24,6 @@ std::vector<std::string> Ps1BlockRoles();
 CardSaves ReadPs2Saves(ps2fs::TPS2MFMSYS& fm, const std::string& scratch);
 
 // Scans the PS1 card and exports every save through `scratch`; nullopt when the scan fails.
-CardSaves ReadPs1Saves(ps2fs::TPS2MFMSYS& fm, const std::string& scratch);
+CardSaves ReadPs1Saves(ps1::TPs1Card& card, const std::string& scratch);
 
 }  // namespace tq::faults

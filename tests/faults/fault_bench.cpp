@@ -114,7 +114,7 @@ CardSaves FaultBench::ReadPs2Saves() {
 }
 
 CardSaves FaultBench::ReadPs1Saves() {
-  return faults::ReadPs1Saves(fm_, (scratch_dir_ / "saver.ps1").string());
+  return faults::ReadPs1Saves(ps1_, (scratch_dir_ / "saver.ps1").string());
 }
 
 void FaultBench::Sweep(const SweepSetup& sweep) {

@@ -1,6 +1,6 @@
 #pragma once
 // The bench of the fault sweeps: a virtual adapter in a temporary folder, the file-manager component
-// on it through a guarded link, the PC folder that holds the operations' input files, and helpers that
+// on it through a guarded link with the PS1 card and the raw card services beside it, the PC folder that holds the operations' input files, and helpers that
 // put cards with saves into the adapter.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/link/clock.h"
+#include "core/media/raw_card_service.h"
+#include "core/ps1/ps1_card.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "tests/faults/fault_sweep.h"
 #include "tests/faults/guarded_transport.h"
@@ -62,6 +64,8 @@ class FaultBench : public ::testing::Test {
   GuardedTransport link_{bench_.adapter()};
   link::VirtualClock clock_{testing::CardBench::kStartMs};
   ps2fs::TPS2MFMSYS fm_;
+  ps1::TPs1Card ps1_{fm_.CardAccess()};
+  media::TRawCardService raw_{fm_.CardAccess()};
   std::filesystem::path pc_dir_;
   std::filesystem::path setup_dir_;
   std::filesystem::path scratch_dir_;

@@ -54,7 +54,7 @@ class Ps1CardFaults : public FaultBench {
   }
 
   void Scan() {
-    auto scanned = fm_.ScanPS1Card();
+    auto scanned = ps1_.ScanPS1Card();
     ASSERT_TRUE(scanned.ok()) << scanned.message();
   }
 };
@@ -64,14 +64,14 @@ TEST_F(Ps1CardFaults, SaveImport) {
   WriteWholeFile(path, MakeSaverFile("BESLES-NEWSAVE", 2 * 8192, 2, 77));
   SweepSetup sweep = SweepOf("PS1 save import (ImportPS1Saver)");
   sweep.prepare = [this] { Scan(); };
-  sweep.run = [this, path] { return OutcomeOf(fm_.ImportPS1Saver(path)); };
+  sweep.run = [this, path] { return OutcomeOf(ps1_.ImportPS1Saver(path)); };
   Sweep(sweep);
 }
 
 TEST_F(Ps1CardFaults, SaveDelete) {
   SweepSetup sweep = SweepOf("PS1 save delete (DeletePS1Saver)");
   sweep.prepare = [this] { Scan(); };
-  sweep.run = [this] { return OutcomeOf(fm_.DeletePS1Saver(1 + 1)); };  // TWOBLOCK, slot 1
+  sweep.run = [this] { return OutcomeOf(ps1_.DeletePS1Saver(1 + 1)); };  // TWOBLOCK, slot 1
   Sweep(sweep);
 }
 
@@ -79,7 +79,7 @@ TEST_F(Ps1CardFaults, WholeCardFromPss) {
   const std::string path = PcFile("card.pss");
   WriteWholeFile(path, NewCard().bytes());
   SweepSetup sweep = SweepOf("PS1 whole-card write from .pss (FileToPS1Card)");
-  sweep.run = [this, path] { return OutcomeOf(fm_.FileToPS1Card(path)); };
+  sweep.run = [this, path] { return OutcomeOf(ps1_.FileToPS1Card(path)); };
   Sweep(sweep);
 }
 

@@ -110,7 +110,7 @@ TEST_F(Ps2CardFaults, CommitOfAStagedChange) {
 TEST_F(Ps2CardFaults, CardErase) {
   ASSERT_NO_FATAL_FAILURE(FillErasedBlocksWithStaleData(bench_.cardPortImage(), 16, true));
   SweepSetup sweep = SweepOf("PS2 card erase (EraseCard)");
-  sweep.run = [this] { return OutcomeOf(fm_.EraseCard()); };
+  sweep.run = [this] { return OutcomeOf(raw_.EraseCard()); };
   Sweep(sweep);
 }
 

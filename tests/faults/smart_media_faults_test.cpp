@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/ps1/raw_card.h"
+#include "core/media/raw_card_service.h"
 #include "tests/faults/card_contents.h"
 #include "tests/faults/fault_bench.h"
 #include "tests/ps1/ps1_test_support.h"
@@ -16,13 +16,13 @@ using ps2fs::fstest::Pattern;
 using ps2fs::fstest::SaverContents;
 
 constexpr int kSmartMediaPages = 16384;  // 8 MB, 16-page blocks
-constexpr int kTemplateBlocks = ps1::kTemplatePages / 16;
+constexpr int kTemplateBlocks = media::kTemplatePages / 16;
 
 // A template of page records whose data bytes tell the page, as a physically formatted card's first
 // pages would be; the spare bytes never reach the card.
 Bytes MakeTemplate() {
-  Bytes bytes(static_cast<std::size_t>(ps1::kTemplatePages) * 528, 0x5A);
-  for (int page = 0; page < ps1::kTemplatePages; ++page) {
+  Bytes bytes(static_cast<std::size_t>(media::kTemplatePages) * 528, 0x5A);
+  for (int page = 0; page < media::kTemplatePages; ++page) {
     for (int i = 0; i < 512; ++i) bytes[static_cast<std::size_t>(page) * 528 + i] = ps1::testing::PatternByte(page, i);
   }
   return bytes;
@@ -58,7 +58,7 @@ class SmartMediaFaults : public FaultBench {
 
 TEST_F(SmartMediaFaults, CardErase) {
   SweepSetup sweep = SweepOf("SmartMedia erase (EraseCard)");
-  sweep.run = [this] { return OutcomeOf(fm_.EraseCard()); };
+  sweep.run = [this] { return OutcomeOf(raw_.EraseCard()); };
   Sweep(sweep);
 }
 
@@ -70,7 +70,7 @@ TEST_F(SmartMediaFaults, PcFormat) {
   // card nor the template until the second pass reaches it.
   sweep.allowed_mixed_blocks = kTemplateBlocks;
   sweep.allowance = "template blocks erased by the first pass and not yet programmed";
-  sweep.run = [this] { return OutcomeOf(fm_.FormatToPC("pcf8M.bin")); };
+  sweep.run = [this] { return OutcomeOf(raw_.FormatToPC("pcf8M.bin")); };
   Sweep(sweep);
 }
 

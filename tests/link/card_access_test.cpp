@@ -57,7 +57,9 @@ TEST(OpenCard, JudgesEveryKindOfReply) {
     transport.QueueReply(c.reply, c.fill);
     const CardOpenResult opened = access.OpenCard();
     EXPECT_EQ(opened.ok(), c.opened);
-    if (opened) EXPECT_EQ(*opened, access.Geometry());
+    if (opened) {
+      EXPECT_EQ(*opened, access.Geometry());
+    }
     EXPECT_EQ(access.Opened(), c.opened);
     EXPECT_EQ(access.HoldsPs1Card(), c.ps1);
     EXPECT_EQ(!opened.ok() && opened.code() == CardError::Ps1Card, c.ps1);

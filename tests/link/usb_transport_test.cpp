@@ -1,4 +1,4 @@
-#include "core/link/usb_transport.h"
+#include "usb/usb_transport.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/pc_format_dialog.h"
 #include "core/ps2fs/ps2_format.h"
 #include "tests/saves/saver_session_fixture.h"
 #include "vadapter/card_images.h"
@@ -197,12 +197,12 @@ class FormatCard : public SaverSessionTest {
   }
   // The type dialog: OK with the preselection, or with radio button `click` first.
   void AnswerType(bool ok, int click = -1) {
-    dialogs_.AnswerSmartMediaType([=](ps1::TPCformatDlg& dialog) {
+    dialogs_.AnswerSmartMediaType([=](saves::TPCformatDlg& dialog) {
       if (click >= 0) dialog.ClickRadio(click);
       if (ok) dialog.PressOk();
     });
   }
-  ps1::TPCformatDlg type_dialog_;
+  saves::TPCformatDlg type_dialog_;
 };
 
 TEST_F(FormatCard, ProgramsTheTemplateOfTheCardsSizeAfterBothWarnings) {
@@ -366,7 +366,7 @@ TEST_F(FormatCard, SixtyFourMegabyteCardPreselectsNothing) {
 
   // The dialog model keeps the choice for the next use.
   dialogs_.ClearEvents();
-  dialogs_.AnswerSmartMediaType([](ps1::TPCformatDlg& dialog) {
+  dialogs_.AnswerSmartMediaType([](saves::TPCformatDlg& dialog) {
     EXPECT_EQ(dialog.TemplateName(), "pcf32M.bin");
     EXPECT_TRUE(dialog.IsChecked(3));
   });

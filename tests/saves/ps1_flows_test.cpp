@@ -70,12 +70,12 @@ class Ps1SaverFlows : public ::testing::Test {
     WriteBytes(path, SaverFile(name, blocks, seed));
     return path;
   }
-  // Puts a saver on the card through the component, without the session's dialogs.
+  // Puts a saver on the card through the session's PS1 card, without the session's dialogs.
   void PutSaver(const std::string& name, int blocks, std::uint8_t seed) {
     auto& component = session_.component();
     component.CardAccess().SelectCard(link::DetectedCard::PS1);
-    ASSERT_TRUE(component.ScanPS1Card().ok());
-    auto imported = component.ImportPS1Saver(WriteSaverFile(name, blocks, seed));
+    ASSERT_TRUE(session_.ps1Card().ScanPS1Card().ok());
+    auto imported = session_.ps1Card().ImportPS1Saver(WriteSaverFile(name, blocks, seed));
     ASSERT_TRUE(imported.ok()) << imported.message();
   }
   // Opens the card as the user does with Enter.
@@ -89,7 +89,7 @@ class Ps1SaverFlows : public ::testing::Test {
     std::vector<std::string> names;
     const auto& index = session_.catalog().Ps1SaverIndex();
     for (const auto& entry : session_.saverList().entries) {
-      names.push_back(session_.component().PS1Card().slot(index.Slots[static_cast<std::size_t>(entry.DirIndex)]).FileName);
+      names.push_back(session_.ps1Card().slot(index.Slots[static_cast<std::size_t>(entry.DirIndex)]).FileName);
     }
     return names;
   }

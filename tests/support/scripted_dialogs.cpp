@@ -145,7 +145,7 @@ std::optional<saves::FileChoice> ScriptedDialogs::SaveFile(const saves::FileDial
   return NextFile(save_files_, DialogKind::SaveFile);
 }
 
-void ScriptedDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
+void ScriptedDialogs::ChooseSmartMediaType(saves::TPCformatDlg& dialog) {
   events_.push_back({DialogKind::ChooseSmartMediaType, ""});
   if (smart_media_.empty()) {
     ADD_FAILURE() << "unscripted SmartMedia type dialog";

@@ -39,7 +39,7 @@ class ScriptedDialogs final : public saves::UserDialogs {
  public:
   // The hex editor's part: may change the file at `path`; returns whether the user saved it.
   using HexEditorAction = std::function<bool(const std::string& path, const std::string& caption)>;
-  using SmartMediaTypeAction = std::function<void(ps1::TPCformatDlg& dialog)>;
+  using SmartMediaTypeAction = std::function<void(saves::TPCformatDlg& dialog)>;
 
   // ---- The script: answers are taken in order, one per question ----------------------------------
   void AnswerConfirm(bool yes) { confirms_.push_back(yes); }
@@ -87,7 +87,7 @@ class ScriptedDialogs final : public saves::UserDialogs {
   void Beep() override;
   std::optional<saves::FileChoice> OpenFile(const saves::FileDialogRequest& request) override;
   std::optional<saves::FileChoice> SaveFile(const saves::FileDialogRequest& request) override;
-  void ChooseSmartMediaType(ps1::TPCformatDlg& dialog) override;
+  void ChooseSmartMediaType(saves::TPCformatDlg& dialog) override;
   bool EditInHexEditor(const std::string& path, const std::string& caption) override;
 
  private:

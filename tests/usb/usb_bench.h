@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/link/usb_transport.h"
+#include "usb/usb_transport.h"
 #include "tests/ps2fs/ps2fs_support.h"
 #include "tests/support/card_bench.h"
 #include "tools/usbemu/emulated_adapter.h"

@@ -139,10 +139,10 @@ class Ps1EditInHexEditor : public ::testing::Test {
     ASSERT_TRUE(initialised.ok()) << initialised.message();
     auto& component = session_.component();
     component.CardAccess().SelectCard(link::DetectedCard::PS1);
-    ASSERT_TRUE(component.ScanPS1Card().ok());
+    ASSERT_TRUE(session_.ps1Card().ScanPS1Card().ok());
     const std::string file = bench_.temp().file("put.ps1");
     ps1::testing::WriteWholeFile(file, original_);
-    ASSERT_TRUE(component.ImportPS1Saver(file).ok());
+    ASSERT_TRUE(session_.ps1Card().ImportPS1Saver(file).ok());
     ASSERT_TRUE(session_.OpenMedium(link::DetectedCard::PS1)) << dialogs_.Transcript();
     session_.SetChosenIndex(0);
     dialogs_.ClearEvents();

@@ -1,30 +1,47 @@
-#include "core/ps1/raw_card.h"
+#include "core/media/raw_card_service.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
-#include "core/ps1/card_service_texts.h"
-#include "core/ps1/pc_files.h"
-#include "core/ps1/progress.h"
+#include "core/common/progress_report.h"
+#include "core/media/media_texts.h"
 
-namespace tq::ps1 {
+namespace tq::media {
 namespace {
 
 std::string Megabytes(std::int64_t pages) { return std::to_string(pages * 512 / (1024 * 1024)) + " MB"; }
 
+MediaResult<std::uint64_t> TemplateSize(const std::string& path) {
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error) return Fail(MediaError::FileOpenFailed, "Cannot read \"" + path + "\": " + error.message() + ".");
+  return static_cast<std::uint64_t>(size);
+}
+
+MediaResult<std::vector<std::uint8_t>> ReadTemplate(const std::string& path, std::uint64_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(count);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+  if (!in || static_cast<std::uint64_t>(in.gcount()) != count) {
+    return Fail(MediaError::FileOpenFailed, "Cannot read \"" + path + "\".");
+  }
+  return bytes;
+}
+
 }  // namespace
 
-TRawCardService::TRawCardService(link::TCardAccess& access, TCardServiceEvents events)
+TRawCardService::TRawCardService(link::TCardAccess& access, TRawCardEvents events)
     : access_(access), events_(std::move(events)) {}
 
-CardServiceStatus TRawCardService::OpenForRawWork() {
+MediaStatus TRawCardService::OpenForRawWork() {
   if (!access_.LinkReady()) {
     Fire(events_.OnLinkSysbusy);
-    return Fail(CardServiceError::LinkBusy, "The card adapter is busy; nothing was sent.");
+    return Fail(MediaError::LinkBusy, "The card adapter is busy; nothing was sent.");
   }
   if (auto opened = access_.OpenCard(); !opened) {
-    return Fail(CardServiceError::NoCard, std::string(text::kCannotConnect) + " (" + opened.message() + ")");
+    return Fail(MediaError::NoCard, std::string(text::kCannotConnect) + " (" + opened.message() + ")");
   }
   return {};
 }
@@ -34,14 +51,14 @@ void TRawCardService::IdentifyAgain() {
   (void)access_.IdentifyAdapter();
 }
 
-CardServiceStatus TRawCardService::EraseAllBlocks() {
+MediaStatus TRawCardService::EraseAllBlocks() {
   if (!access_.Opened() || !access_.Initialised()) {
-    return Fail(CardServiceError::NoCard, "No PS2 card or SmartMedia card is open to erase.");
+    return Fail(MediaError::NoCard, "No PS2 card or SmartMedia card is open to erase.");
   }
   const std::int64_t pages_per_block = access_.PagesPerBlock();
   const std::int64_t pages = access_.PageCount();
   if (pages_per_block <= 0 || pages <= 0) {
-    return Fail(CardServiceError::NoCard, "The card reported no blocks to erase.");
+    return Fail(MediaError::NoCard, "The card reported no blocks to erase.");
   }
   const std::int64_t blocks = pages / pages_per_block;
   const std::int64_t reachable_blocks = access_.Geometry().ReachablePages() / pages_per_block;
@@ -52,7 +69,7 @@ CardServiceStatus TRawCardService::EraseAllBlocks() {
   std::int64_t page = 0;
   for (std::int64_t block = 0; block < reachable_blocks; ++block, page += pages_per_block) {
     if (report.cancelled()) {
-      return Fail(CardServiceError::Cancelled, "The erase was stopped after " + std::to_string(block) + " of " +
+      return Fail(MediaError::Cancelled, "The erase was stopped after " + std::to_string(block) + " of " +
                                                    std::to_string(reachable_blocks) + " blocks.");
     }
     auto erased = device.EraseBlock(link::BlockNo{static_cast<std::uint32_t>(block)});
@@ -60,7 +77,7 @@ CardServiceStatus TRawCardService::EraseAllBlocks() {
     report.Advance();
   }
   if (reachable_blocks < blocks) {
-    return Fail(CardServiceError::OutOfReach,
+    return Fail(MediaError::OutOfReach,
                 "Only the first " + Megabytes(kAddressablePages) + " of this " + Megabytes(pages) +
                     " card were erased: its pages from " + std::to_string(kAddressablePages) +
                     " on lie beyond the adapter's page numbers and were left as they were.");
@@ -68,35 +85,35 @@ CardServiceStatus TRawCardService::EraseAllBlocks() {
   return {};
 }
 
-CardServiceStatus TRawCardService::EraseCard() {
+MediaStatus TRawCardService::EraseCard() {
   if (auto opened = OpenForRawWork(); !opened) return opened;
   auto result = EraseAllBlocks();
   IdentifyAgain();
   return result;
 }
 
-CardServiceStatus TRawCardService::FormatToPC(const std::string& template_name) {
-  if (!access_.SmartMediaSelected()) return Fail(CardServiceError::NotSmartMedia, std::string(text::kOnlyForSmartMedia));
+MediaStatus TRawCardService::FormatToPC(const std::string& template_name) {
+  if (!access_.SmartMediaSelected()) return Fail(MediaError::NotSmartMedia, std::string(text::kOnlyForSmartMedia));
   const std::string template_path = access_.WorkFolder() + template_name;
   std::error_code error;
   if (template_name.empty() || !std::filesystem::is_regular_file(template_path, error)) {
-    return Fail(CardServiceError::MissingTemplate, text::MissingFile(template_path));
+    return Fail(MediaError::MissingTemplate, text::MissingFile(template_path));
   }
-  auto size = PcFileSize(template_path);
+  auto size = TemplateSize(template_path);
   if (!size) return size.failure();
   if (*size < kTemplateMinBytes) {
-    return Fail(CardServiceError::TemplateTooShort,
+    return Fail(MediaError::TemplateTooShort,
                 "The template \"" + template_path + "\" holds " + std::to_string(*size) + " bytes; the format needs " +
                     std::to_string(kTemplatePages) + " page records of 528 bytes (" +
                     std::to_string(kTemplateMinBytes) + " bytes). The card was not changed.");
   }
-  auto records = ReadPcFile(template_path, kTemplateMinBytes);
+  auto records = ReadTemplate(template_path, kTemplateMinBytes);
   if (!records) return records.failure();
 
   if (auto opened = OpenForRawWork(); !opened) return opened;
   if (access_.PageCount() > kAddressablePages) {
     IdentifyAgain();
-    return Fail(CardServiceError::OutOfReach,
+    return Fail(MediaError::OutOfReach,
                 "This " + Megabytes(access_.PageCount()) + " SmartMedia card is larger than the adapter can address (" +
                     Megabytes(kAddressablePages) + "); it cannot be formatted whole. The card was not changed.");
   }
@@ -131,4 +148,4 @@ CardServiceStatus TRawCardService::FormatToPC(const std::string& template_name) 
   return {};
 }
 
-}  // namespace tq::ps1
+}  // namespace tq::media

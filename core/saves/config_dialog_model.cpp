@@ -1,10 +1,10 @@
-#include "core/link/config_dialog_model.h"
+#include "core/saves/config_dialog_model.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-namespace tq::link {
+namespace tq::saves {
 namespace {
 
 std::string UpperCase(std::string text) {
@@ -31,7 +31,7 @@ void ConfigDialogModel::Prepare(std::uint16_t port_base, std::int32_t erase_dela
     choice_ = PortChoice::Lpt2;
   } else {
     choice_ = PortChoice::UserDefine;
-    user_define_caption_ = "I/O " + PortHex(port_value_);
+    user_define_caption_ = "I/O " + link::PortHex(port_value_);
   }
 }
 
@@ -41,13 +41,13 @@ void ConfigDialogModel::SetBaseEditText(const std::string& text) {
 }
 
 void ConfigDialogModel::BaseEditChanged() {
-  const int value = ParseHexText(base_edit_text_);
+  const int value = link::ParseHexText(base_edit_text_);
   // A text that is not a clean hexadecimal number reads back differently; it reverts to "378".
   if (PaddedHex(static_cast<unsigned>(value), base_edit_text_.size()) != base_edit_text_) {
     base_edit_text_ = "378";
   }
-  port_value_ = static_cast<std::uint16_t>(ParseHexText(base_edit_text_));
-  user_define_caption_ = "I/O " + PortHex(port_value_);
+  port_value_ = static_cast<std::uint16_t>(link::ParseHexText(base_edit_text_));
+  user_define_caption_ = "I/O " + link::PortHex(port_value_);
   choice_ = PortChoice::UserDefine;
 }
 
@@ -57,4 +57,4 @@ std::uint16_t ConfigDialogModel::Accept() {
   return port_value_;
 }
 
-}  // namespace tq::link
+}  // namespace tq::saves

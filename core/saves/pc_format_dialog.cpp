@@ -1,6 +1,6 @@
-#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/pc_format_dialog.h"
 
-namespace tq::ps1 {
+namespace tq::saves {
 
 std::optional<std::string_view> TemplateForCardBytes(std::int32_t card_bytes) {
   for (const SmartMediaType& type : kSmartMediaTypes) {
@@ -38,4 +38,4 @@ int TPCformatDlg::CheckedIndex() const {
   return -1;
 }
 
-}  // namespace tq::ps1
+}  // namespace tq::saves

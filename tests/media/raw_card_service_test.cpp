@@ -1,15 +1,14 @@
-#include "core/ps1/raw_card.h"
+#include "core/media/raw_card_service.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "core/ps1/pc_format_dialog.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/support/card_bench.h"
 
-namespace tq::ps1 {
+namespace tq::media {
 namespace {
 
 using namespace tq::ps1::testing;
@@ -72,13 +71,13 @@ TEST(RawCardErase, StopsBetweenBlocksWhenAskedAndOnAFailedTransfer) {
   TRawCardService service(bench.access());
   service.events().Onbarprocess = [](int&, int&, int& process, bool& isbreak) { isbreak = process == 10; };
   bench.TakeTrace();
-  EXPECT_EQ(service.EraseCard().code(), CardServiceError::Cancelled);
+  EXPECT_EQ(service.EraseCard().code(), MediaError::Cancelled);
   EXPECT_EQ(PagesOf(SentPackets(bench.TakeTrace()), cmd::kSMBlockErase).size(), 10u);
 
   service.events().Onbarprocess = nullptr;
   bench.adapter().SetFaultPlan({.fail_transfer = 50});
   const auto failed = service.EraseCard();
-  EXPECT_EQ(failed.code(), CardServiceError::LinkFailed) << failed.message();
+  EXPECT_EQ(failed.code(), MediaError::LinkFailed) << failed.message();
 }
 
 TEST(RawCardErase, NoCardIsReportedAndNothingIsErased) {
@@ -86,7 +85,7 @@ TEST(RawCardErase, NoCardIsReportedAndNothingIsErased) {
   bench.Start();
   TRawCardService service(bench.access());
   const auto result = service.EraseCard();
-  EXPECT_EQ(result.code(), CardServiceError::NoCard);
+  EXPECT_EQ(result.code(), MediaError::NoCard);
   EXPECT_EQ(result.message().rfind("Cannot Connect to PS.", 0), 0u);
   EXPECT_TRUE(PagesOf(SentPackets(bench.TakeTrace()), cmd::kPS2BlockErase).empty());
 }
@@ -106,7 +105,7 @@ class SixtyFourMegabyteCard : public ::testing::Test {
 
 TEST_F(SixtyFourMegabyteCard, EraseReachesEachAddressableBlockOnceAndReportsTheRest) {
   const auto result = service_.EraseCard();
-  EXPECT_EQ(result.code(), CardServiceError::OutOfReach);
+  EXPECT_EQ(result.code(), MediaError::OutOfReach);
   EXPECT_NE(result.message().find("32 MB"), std::string::npos) << result.message();
   const auto pages = PagesOf(SentPackets(bench_.TakeTrace()), cmd::kSMBlockErase);
   EXPECT_EQ(pages.size(), 2048u);
@@ -115,7 +114,7 @@ TEST_F(SixtyFourMegabyteCard, EraseReachesEachAddressableBlockOnceAndReportsTheR
 
 TEST_F(SixtyFourMegabyteCard, FormatIsRefusedBeforeAnyErase) {
   WriteWholeFile(bench_.access().WorkFolder() + "pcf32M.bin", MakeTemplate(1152));
-  EXPECT_EQ(service_.FormatToPC("pcf32M.bin").code(), CardServiceError::OutOfReach);
+  EXPECT_EQ(service_.FormatToPC("pcf32M.bin").code(), MediaError::OutOfReach);
   const auto packets = SentPackets(bench_.TakeTrace());
   EXPECT_TRUE(SentOf(packets, cmd::kSMBlockErase).empty());
   EXPECT_TRUE(SentOf(packets, cmd::kSMPageWrite).empty());
@@ -183,14 +182,14 @@ TEST(RawCardFormat, BadTemplatesAndTheWrongMediumLeaveTheCardUntouched) {
     std::string template_name;
     int template_records;  // -1: no file
     bool card_port;
-    CardServiceError error;
+    MediaError error;
     std::string message_start;  // after the working folder where it shows
   };
   const Case cases[] = {
-      {"one record short", "pcf4M.bin", 1151, false, CardServiceError::TemplateTooShort, ""},
-      {"missing", "pcf4M.bin", -1, false, CardServiceError::MissingTemplate, "Missing file @pcf4M.bin"},
-      {"no type chosen", "", -1, false, CardServiceError::MissingTemplate, "Missing file @"},
-      {"card port", "pcf4M.bin", 1152, true, CardServiceError::NotSmartMedia, "Only for Smartmedia(TM)."},
+      {"one record short", "pcf4M.bin", 1151, false, MediaError::TemplateTooShort, ""},
+      {"missing", "pcf4M.bin", -1, false, MediaError::MissingTemplate, "Missing file @pcf4M.bin"},
+      {"no type chosen", "", -1, false, MediaError::MissingTemplate, "Missing file @"},
+      {"card port", "pcf4M.bin", 1152, true, MediaError::NotSmartMedia, "Only for Smartmedia(TM)."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -217,41 +216,5 @@ TEST(RawCardFormat, BadTemplatesAndTheWrongMediumLeaveTheCardUntouched) {
   }
 }
 
-TEST(SmartMediaTypeChoice, PreselectsByCardSizeAndKeepsThePreviousChoiceOtherwise) {
-  TPCformatDlg dialog;
-  EXPECT_EQ(dialog.CheckedIndex(), 1);
-  EXPECT_EQ(dialog.TemplateName(), "");
-
-  // A 64 MB card matches no button: nothing changes, so no template is chosen yet.
-  dialog.PreselectType(69206016);
-  EXPECT_EQ(dialog.CheckedIndex(), 1);
-  EXPECT_EQ(dialog.TemplateName(), "");
-
-  struct Case {
-    std::int32_t card_bytes;
-    int index;
-    const char* template_name;
-  };
-  for (const Case c : {Case{4325376, 0, "pcf4M.bin"}, Case{8650752, 1, "pcf8M.bin"}, Case{17301504, 2, "pcf16M.bin"},
-                       Case{34603008, 3, "pcf32M.bin"}}) {
-    dialog.PreselectType(c.card_bytes);
-    EXPECT_EQ(dialog.CheckedIndex(), c.index);
-    EXPECT_EQ(dialog.TemplateName(), c.template_name);
-    EXPECT_EQ(TemplateForCardBytes(c.card_bytes), c.template_name);
-  }
-  dialog.PreselectType(69206016);
-  EXPECT_EQ(dialog.TemplateName(), "pcf32M.bin");
-
-  dialog.ClickRadio(0);
-  EXPECT_TRUE(dialog.IsChecked(0));
-  EXPECT_FALSE(dialog.IsChecked(3));
-  EXPECT_EQ(dialog.TemplateName(), "pcf4M.bin");
-
-  dialog.BeginModal();
-  EXPECT_EQ(dialog.Result(), TPCformatDlg::ModalResult::Cancel);
-  dialog.PressOk();
-  EXPECT_EQ(dialog.Result(), TPCformatDlg::ModalResult::Ok);
-}
-
 }  // namespace
-}  // namespace tq::ps1
+}  // namespace tq::media

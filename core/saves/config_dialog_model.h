@@ -7,7 +7,7 @@
 
 #include "core/link/link_config.h"
 
-namespace tq::link {
+namespace tq::saves {
 
 class ConfigDialogModel {
  public:
@@ -44,4 +44,4 @@ class ConfigDialogModel {
   std::int32_t delay_value_ = 0;
 };
 
-}  // namespace tq::link
+}  // namespace tq::saves

@@ -6,40 +6,46 @@
 #include <cstdint>
 #include <string>
 
+#include "core/common/events.h"
 #include "core/link/card_access.h"
-#include "core/ps1/card_service_error.h"
-#include "core/ps1/card_service_events.h"
+#include "core/media/media_error.h"
 
-namespace tq::ps1 {
+namespace tq::media {
 
 using link::kAddressablePages;
 // The PC format programs this many page records from the template.
 inline constexpr int kTemplatePages = 1152;
 inline constexpr std::uint64_t kTemplateMinBytes = static_cast<std::uint64_t>(kTemplatePages) * link::kPageRecordBytes;
 
+// The events the raw card services raise; an unset handler is skipped.
+struct TRawCardEvents {
+  TprocessBarEvent Onbarprocess;  // progress of the block and page loops
+  TNotifyEvent OnLinkSysbusy;     // the link was busy, so nothing was sent
+};
+
 class TRawCardService {
  public:
-  explicit TRawCardService(link::TCardAccess& access, TCardServiceEvents events = {});
+  explicit TRawCardService(link::TCardAccess& access, TRawCardEvents events = {});
 
-  TCardServiceEvents& events() { return events_; }
+  TRawCardEvents& events() { return events_; }
 
   // Erases every block the adapter can address on the opened card, one erase command per block, with
   // progress 0 to the block count; isbreak stops it between blocks. Blocks past page 65535 cannot be
   // addressed: those are left alone and the result says so (OutOfReach) after the rest is erased.
-  CardServiceStatus EraseAllBlocks();
+  MediaStatus EraseAllBlocks();
   // Opens the card of the selected kind, erases it and identifies the adapter again.
-  CardServiceStatus EraseCard();
+  MediaStatus EraseCard();
   // Checks the template (working folder + `template_name`, at least 1152 page records) before the
   // card is touched, erases the whole SmartMedia card, then programs pages 0 to 1151 from the
   // template's records. Refuses the card port and cards larger than the adapter can address.
-  CardServiceStatus FormatToPC(const std::string& template_name);
+  MediaStatus FormatToPC(const std::string& template_name);
 
  private:
-  CardServiceStatus OpenForRawWork();
+  MediaStatus OpenForRawWork();
   void IdentifyAgain();
 
   link::TCardAccess& access_;
-  TCardServiceEvents events_;
+  TRawCardEvents events_;
 };
 
-}  // namespace tq::ps1
+}  // namespace tq::media

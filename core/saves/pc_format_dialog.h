@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace tq::ps1 {
+namespace tq::saves {
 
 struct SmartMediaType {
   std::string_view caption;
@@ -57,4 +57,4 @@ class TPCformatDlg {
   ModalResult result_ = ModalResult::Cancel;
 };
 
-}  // namespace tq::ps1
+}  // namespace tq::saves

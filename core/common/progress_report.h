@@ -4,7 +4,7 @@
 
 #include "core/common/events.h"
 
-namespace tq::ps1 {
+namespace tq {
 
 class ProgressReport {
  public:
@@ -34,4 +34,4 @@ class ProgressReport {
   const TprocessBarEvent& handler_;
 };
 
-}  // namespace tq::ps1
+}  // namespace tq
