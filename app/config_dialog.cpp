@@ -44,7 +44,7 @@ ToptForm::ToptForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   edit_label->setGeometry(12, 134, 200, 18);
   base_edit_ = new QLineEdit("378", panel);
   base_edit_->setObjectName("baseEdit");
-  base_edit_->setMaxLength(static_cast<int>(link::ConfigDialogModel::kBaseEditMaxLength));
+  base_edit_->setMaxLength(static_cast<int>(saves::ConfigDialogModel::kBaseEditMaxLength));
   base_edit_->setGeometry(12, 154, 120, 24);
 
   auto* ok = new QPushButton("OK", panel);
@@ -54,10 +54,10 @@ ToptForm::ToptForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   cancel->setObjectName("cancel");
   cancel->setGeometry(kWidth - 96, kHeight - 40, 80, 26);
 
-  connect(lpt1_, &QRadioButton::clicked, this, [this] { model_.ClickChoice(link::ConfigDialogModel::PortChoice::Lpt1); });
-  connect(lpt2_, &QRadioButton::clicked, this, [this] { model_.ClickChoice(link::ConfigDialogModel::PortChoice::Lpt2); });
+  connect(lpt1_, &QRadioButton::clicked, this, [this] { model_.ClickChoice(saves::ConfigDialogModel::PortChoice::Lpt1); });
+  connect(lpt2_, &QRadioButton::clicked, this, [this] { model_.ClickChoice(saves::ConfigDialogModel::PortChoice::Lpt2); });
   connect(user_define_, &QRadioButton::clicked, this,
-          [this] { model_.ClickChoice(link::ConfigDialogModel::PortChoice::UserDefine); });
+          [this] { model_.ClickChoice(saves::ConfigDialogModel::PortChoice::UserDefine); });
   connect(base_edit_, &QLineEdit::textEdited, this, &ToptForm::EditChanged);
   connect(ok, &QPushButton::clicked, this, [this] {
     model_.Accept();
@@ -83,9 +83,9 @@ void ToptForm::ShowModel() {
   showing_model_ = true;
   user_define_->setText(QString::fromStdString(model_.userDefineCaption()));
   switch (model_.choice()) {
-    case link::ConfigDialogModel::PortChoice::Lpt1: lpt1_->setChecked(true); break;
-    case link::ConfigDialogModel::PortChoice::Lpt2: lpt2_->setChecked(true); break;
-    case link::ConfigDialogModel::PortChoice::UserDefine: user_define_->setChecked(true); break;
+    case saves::ConfigDialogModel::PortChoice::Lpt1: lpt1_->setChecked(true); break;
+    case saves::ConfigDialogModel::PortChoice::Lpt2: lpt2_->setChecked(true); break;
+    case saves::ConfigDialogModel::PortChoice::UserDefine: user_define_->setChecked(true); break;
   }
   const QString text = QString::fromStdString(model_.baseEditText());
   if (base_edit_->text() != text) {

@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "core/link/config_dialog_model.h"
+#include "core/saves/config_dialog_model.h"
 
 namespace tq::app {
 
@@ -27,7 +27,7 @@ class ToptForm final : public QDialog {
   void ShowModel();
   void EditChanged(const QString& text);
 
-  link::ConfigDialogModel model_;
+  saves::ConfigDialogModel model_;
   QRadioButton* lpt1_;
   QRadioButton* lpt2_;
   QRadioButton* user_define_;

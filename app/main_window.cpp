@@ -16,7 +16,7 @@
 #include "app/skin_pictures.h"
 #include "app/working_folder.h"
 #include "core/link/link_config.h"
-#include "core/link/usb_transport.h"
+#include "usb/usb_transport.h"
 #include "core/scene/panels.h"
 #include "core/scene/stage_machine.h"
 

@@ -22,7 +22,7 @@
 #include "app/scene_input_gate.h"
 #include "app/skin.h"
 #include "app/snapshot_browser.h"
-#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/pc_format_dialog.h"
 #include "core/saves/saver_session.h"
 #include "core/saves/session_media_browser.h"
 #include "core/scene/scene.h"
@@ -133,7 +133,7 @@ class TMainForm final : public QWidget {
   std::unique_ptr<SnapshotBrowser> snapshot_;
   std::unique_ptr<scene::Scene> scene_;
   std::unique_ptr<SceneInputGate> frame_source_;
-  ps1::TPCformatDlg type_dialog_model_;
+  saves::TPCformatDlg type_dialog_model_;
   std::atomic<bool> savers_rebuilt_{false};
   // Declared after the session: destroyed first, so no card work outlives what it works on.
   std::unique_ptr<CardWorker> worker_;

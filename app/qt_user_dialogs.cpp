@@ -145,7 +145,7 @@ std::optional<saves::FileChoice> QtUserDialogs::SaveFile(const saves::FileDialog
   return RunFileDialog(request, true);
 }
 
-void QtUserDialogs::ChooseSmartMediaType(ps1::TPCformatDlg& dialog) {
+void QtUserDialogs::ChooseSmartMediaType(saves::TPCformatDlg& dialog) {
   OnUiThread([&] { windows_.smart_media_type->Run(dialog); });
 }
 

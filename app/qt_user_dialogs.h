@@ -46,7 +46,7 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
   void Beep() override;
   std::optional<saves::FileChoice> OpenFile(const saves::FileDialogRequest& request) override;
   std::optional<saves::FileChoice> SaveFile(const saves::FileDialogRequest& request) override;
-  void ChooseSmartMediaType(ps1::TPCformatDlg& dialog) override;
+  void ChooseSmartMediaType(saves::TPCformatDlg& dialog) override;
   bool EditInHexEditor(const std::string& path, const std::string& caption) override;
 
  private:

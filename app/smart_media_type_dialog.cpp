@@ -17,7 +17,7 @@ constexpr int kHeight = 220;
 
 PCformatWindow::PCformatWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
   setObjectName("TPCformatDlg");
-  setWindowTitle(QString::fromUtf8(ps1::TPCformatDlg::kCaption.data(), ps1::TPCformatDlg::kCaption.size()));
+  setWindowTitle(QString::fromUtf8(saves::TPCformatDlg::kCaption.data(), saves::TPCformatDlg::kCaption.size()));
   setFixedSize(kWidth, kHeight);
   setModal(true);
   QFrame* panel = AddSkinPanel(this, kWidth, kHeight);
@@ -31,7 +31,7 @@ PCformatWindow::PCformatWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   auto* group = new QGroupBox(panel);
   group->setGeometry(12, 30, kWidth - 24, 126);
   for (std::size_t i = 0; i < buttons_.size(); ++i) {
-    const std::string_view caption = ps1::kSmartMediaTypes[i].caption;
+    const std::string_view caption = saves::kSmartMediaTypes[i].caption;
     auto* button = new QRadioButton(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())), group);
     button->setObjectName(QString("type%1").arg(i + 1));
     button->setGeometry(12, 10 + static_cast<int>(i) * 28, kWidth - 60, 24);
@@ -57,7 +57,7 @@ PCformatWindow::PCformatWindow(QWidget* parent) : QDialog(parent, Qt::Dialog | Q
   });
 }
 
-void PCformatWindow::Run(ps1::TPCformatDlg& model) {
+void PCformatWindow::Run(saves::TPCformatDlg& model) {
   model_ = &model;
   for (std::size_t i = 0; i < buttons_.size(); ++i) buttons_[i]->setChecked(model.IsChecked(static_cast<int>(i)));
   model.BeginModal();

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QRadioButton>
 
-#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/pc_format_dialog.h"
 
 namespace tq::app {
 
@@ -18,11 +18,11 @@ class PCformatWindow final : public QDialog {
   explicit PCformatWindow(QWidget* parent = nullptr);
 
   // Shows `model` modally; its result says OK or cancel, its template the choice.
-  void Run(ps1::TPCformatDlg& model);
+  void Run(saves::TPCformatDlg& model);
 
  private:
   std::array<QRadioButton*, 4> buttons_{};
-  ps1::TPCformatDlg* model_ = nullptr;
+  saves::TPCformatDlg* model_ = nullptr;
 };
 
 }  // namespace tq::app

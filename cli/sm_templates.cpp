@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/ps1/pc_format_dialog.h"
+#include "core/saves/pc_format_dialog.h"
 
 namespace tq::cli {
 namespace fs = std::filesystem;
@@ -24,7 +24,7 @@ std::vector<std::string> TemplateFolders() {
 std::vector<std::string> SupplyTemplates(const std::string& work_folder) {
   std::vector<std::string> copied;
   const std::vector<std::string> folders = TemplateFolders();
-  for (const ps1::SmartMediaType& type : ps1::kSmartMediaTypes) {
+  for (const saves::SmartMediaType& type : saves::kSmartMediaTypes) {
     const fs::path wanted = fs::path(work_folder) / std::string(type.template_name);
     std::error_code error;
     if (fs::exists(wanted, error)) continue;
