@@ -8,6 +8,7 @@
 
 #include "core/cardimage/card_dump.h"
 #include "core/cardimage/image_fit.h"
+#include "core/media/media_texts.h"
 #include "core/ps1/card_service_texts.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/whole_card_texts.h"
@@ -16,6 +17,7 @@ namespace tq::saves {
 namespace {
 
 namespace ps1text = ps1::text;
+namespace mediatext = media::text;
 using cardimage::ImageError;
 using cardimage::ImageLayout;
 
@@ -26,7 +28,7 @@ std::optional<FlowOutcome> RefuseWithoutFlashCard(SaverSession& session) {
   ps2fs::TPS2MFMSYS& component = session.component();
   if (component.CheckCard()) return std::nullopt;
   link::TCardAccess& access = component.CardAccess();
-  session.dialogs().Inform(access.HoldsPs1Card() ? text::kInsertPs2Card : Text(ps1text::kCannotConnect));
+  session.dialogs().Inform(access.HoldsPs1Card() ? text::kInsertPs2Card : Text(mediatext::kCannotConnect));
   session.IdentifyAdapter();
   return FlowOutcome::Refused(access.HoldsPs1Card()
                                   ? "the card port holds a PS1 card: whole PS1 cards are read into .mem or .pss images"
@@ -126,7 +128,7 @@ FlowOutcome WriteCard(SaverSession& session, const cardimage::ImageWriteOptions&
     return OutcomeOf(fits.failure());
   }
   dialogs.Beep();
-  const std::string medium = ps1text::MediumName(access.CardKind());
+  const std::string medium = mediatext::MediumName(access.CardKind());
   if (!dialogs.AskYesNo(MessageKind::Warning, text::ImageWriteQuestion(path, medium))) {
     return FlowOutcome::Cancelled("the card was not written");
   }
