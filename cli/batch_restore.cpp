@@ -48,7 +48,7 @@ int RestoreSeveral(Context& context, const std::vector<std::string>& files) {
   Room room;
   room.ps1 = session.Ps1CardChosen();
   if (room.ps1) {
-    room.free = static_cast<std::uintmax_t>(session.component().PS1Card().FreePS1Slots());
+    room.free = static_cast<std::uintmax_t>(session.ps1Card().FreePS1Slots());
   } else {
     const std::int64_t free = session.CardCapacityBytes() - session.catalog().CardUsedBytes();
     room.free = free > 0 ? static_cast<std::uintmax_t>(free) : 0;
