@@ -6,9 +6,11 @@
 #include <QString>
 #include <QWidget>
 
-namespace tq::app {
+namespace tq::hexedit {
+class TMiniEdForm;
+}
 
-class PlainHexEditor;
+namespace tq::app {
 
 class HexEditorHandoff {
  public:
@@ -20,7 +22,7 @@ class HexEditorHandoff {
   QWidget* window() const;
 
  private:
-  PlainHexEditor* editor_;
+  hexedit::TMiniEdForm* editor_;
 };
 
 }  // namespace tq::app

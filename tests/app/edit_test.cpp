@@ -1,14 +1,16 @@
-// EDIT hands a copy of the opened save to the byte editor; a saved copy is written back over the
-// save, a copy closed unsaved changes nothing.
+// EDIT hands a copy of the opened save to the hex editor window; a copy the user saved there is
+// written back over the save, a copy left unsaved changes nothing.
 
-#include <QDialogButtonBox>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QMessageBox>
+#include <QTest>
 
+#include "app/hexedit/mini_ed_form.h"
 #include "tests/app/desktop_fixture.h"
 
 namespace tq::app::testing {
 namespace {
+
+using hexedit::TMiniEdForm;
 
 class EditTest : public DesktopTest {
  protected:
@@ -25,20 +27,36 @@ class EditTest : public DesktopTest {
 // starts at 0xC0.
 constexpr int kFirstTitleByte = 1536 + 512 + 0xC0;
 
-TEST_F(EditTest, ASavedCopyIsWrittenBackOverTheSave) {
+// The hex editor EDIT opened, ready for keys (its shortcuts reach the active window only).
+TMiniEdForm* Editor(QWidget* window) {
+  auto* editor = qobject_cast<TMiniEdForm*>(window);
+  if (!editor) {
+    ADD_FAILURE() << "EDIT opened " << window->metaObject()->className() << ", not the hex editor";
+    return nullptr;
+  }
+  EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+  return editor;
+}
+
+void OverwriteFirstTitleLetter(TMiniEdForm* editor, const char* hex_digits) {
+  ASSERT_TRUE(editor->GoToOffset(QStringLiteral("0x%1").arg(kFirstTitleByte, 0, 16)));
+  ASSERT_EQ(editor->view()->document().at(kFirstTitleByte), 'B');
+  editor->view()->SetPane(hexedit::Pane::Hex);
+  QTest::keyClicks(editor->view(), hex_digits);
+  EXPECT_TRUE(editor->modified());
+}
+
+TEST_F(EditTest, ACopySavedInTheEditorIsWrittenBackOverTheSave) {
   OpenFirstSave();
   ASSERT_EQ(FirstTitle(), "Breathing Gem");
-  Answer([](QWidget* editor) {
-    EXPECT_EQ(editor->objectName(), "TMiniEdForm");
-    auto* bytes = editor->findChild<QPlainTextEdit*>("bytes");
-    ASSERT_NE(bytes, nullptr);
-    QString text = bytes->toPlainText();
-    // Each byte takes two digits and a separator.
-    ASSERT_EQ(text.mid(3 * kFirstTitleByte, 2), "42");  // 'B'
-    text.replace(3 * kFirstTitleByte, 2, "58");         // 'X'
-    bytes->setPlainText(text);
-    editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
-    editor->close();
+  Answer([](QWidget* window) {
+    TMiniEdForm* editor = Editor(window);
+    if (!editor) return;
+    OverwriteFirstTitleLetter(editor, "58");  // 'X'
+    QTest::keyClick(editor->view(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(editor->saved());
+    EXPECT_FALSE(editor->modified());
+    editor->accept();
   });
   Answer(PressOk());  // "Update complete."
   Click("EditButton");
@@ -48,17 +66,22 @@ TEST_F(EditTest, ASavedCopyIsWrittenBackOverTheSave) {
   EXPECT_EQ(main().session().saverList().Count, 9);
 }
 
-TEST_F(EditTest, ACopyClosedUnsavedChangesNothing) {
+TEST_F(EditTest, ACopyChangedButNotSavedLeavesTheCardAsItWas) {
   OpenFirstSave();
   const auto card = FileBytes(adapter_dir_ / "card-port.img");
-  Answer([](QWidget* editor) {
+  Answer([](QWidget* window) {
+    TMiniEdForm* editor = Editor(window);
+    if (!editor) return;
     EXPECT_TRUE(editor->windowTitle().contains("BETQ-00001GEM")) << editor->windowTitle().toStdString();
-    editor->close();
+    OverwriteFirstTitleLetter(editor, "58");
+    editor->reject();  // leaving with changes asks whether to save them
   });
+  Answer(PressNo());
   Click("EditButton");
   WaitForCardWork();
-  EXPECT_EQ(shown().size(), 1u);
+  ASSERT_EQ(shown().size(), 2u);
   EXPECT_EQ(FileBytes(adapter_dir_ / "card-port.img"), card);
+  EXPECT_EQ(FirstTitle(), "Breathing Gem");
 }
 
 }  // namespace

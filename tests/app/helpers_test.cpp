@@ -1,12 +1,11 @@
 // The window's small rules that need no window: the scan panel's slide, the scratch files, the file
-// dialogs' filters and extensions, and the stand-in editor's hexadecimal text.
+// dialogs' filters and extensions.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "app/plain_hex_editor.h"
 #include "app/qt_user_dialogs.h"
 #include "app/scan_panel_slide.h"
 #include "app/working_folder.h"
@@ -54,15 +53,6 @@ TEST(FileDialogs, FiltersAndTheDefaultExtension) {
   EXPECT_EQ(WithDefaultExtension("/x.d/card", request), "/x.d/card.mem");
   EXPECT_EQ(DialogText("Saver \"A\" Exist on Memory card,\r\nDo you want to overwrite it ?"),
             "Saver \"A\" Exist on Memory card,\nDo you want to overwrite it ?");
-}
-
-TEST(PlainHexEditor, HexTextRoundTripsAndRefusesWhatIsNotHex) {
-  const QByteArray bytes("\x00\x7F\x80\xFF abcdefghijklmnopq", 21);
-  EXPECT_EQ(HexTextToBytes(BytesToHexText(bytes)), bytes);
-  EXPECT_EQ(BytesToHexText(QByteArray("\x01\xAB", 2)), "01 AB");
-  EXPECT_EQ(HexTextToBytes(" 0a\n Ff "), QByteArray("\x0A\xFF", 2));
-  EXPECT_EQ(HexTextToBytes("0G"), std::nullopt);
-  EXPECT_EQ(HexTextToBytes("ABC"), std::nullopt);
 }
 
 }  // namespace
