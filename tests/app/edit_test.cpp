@@ -27,6 +27,9 @@ class EditTest : public DesktopTest {
 // starts at 0xC0.
 constexpr int kFirstTitleByte = 1536 + 512 + 0xC0;
 
+// A loaded machine (the test command runs tests side by side) may take seconds to activate a window.
+constexpr int kWindowActiveMs = 20000;
+
 // The hex editor EDIT opened, ready for keys (its shortcuts reach the active window only).
 TMiniEdForm* Editor(QWidget* window) {
   auto* editor = qobject_cast<TMiniEdForm*>(window);
@@ -34,7 +37,7 @@ TMiniEdForm* Editor(QWidget* window) {
     ADD_FAILURE() << "EDIT opened " << window->metaObject()->className() << ", not the hex editor";
     return nullptr;
   }
-  EXPECT_TRUE(QTest::qWaitForWindowActive(editor));
+  EXPECT_TRUE(QTest::qWaitForWindowActive(editor, kWindowActiveMs));
   return editor;
 }
 

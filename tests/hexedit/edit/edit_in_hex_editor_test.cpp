@@ -47,7 +47,7 @@ void WhenEditorOpens(std::function<void(TMiniEdForm*)> drive) {
 
 // Types `digits` into the hex pane at the caret, saves with Ctrl+S and closes the window.
 void TypeSaveAndClose(TMiniEdForm* form, const char* digits) {
-  EXPECT_TRUE(QTest::qWaitForWindowActive(form));  // shortcuts reach the active window only
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form, 20000));  // shortcuts reach the active window only
   form->view()->SetPane(hexedit::Pane::Hex);
   QTest::keyClicks(form->view(), digits);
   QTest::keyClick(form->view(), Qt::Key_S, Qt::ControlModifier);

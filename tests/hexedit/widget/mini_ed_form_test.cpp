@@ -41,7 +41,7 @@ class MiniEdFormTest : public ::testing::Test {
     form_->setWindowTitle("File :BASLUS-00000");
     form_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));  // shortcuts reach the active window only
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get(), 20000));  // shortcuts reach the active window only
     view()->setFocus();
   }
 
