@@ -1,6 +1,5 @@
 #include "tests/app/desktop_fixture.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -115,7 +114,6 @@ void DesktopTest::StartProgram(bool wall_clock_pauses) {
 void DesktopTest::Watch() {
   QWidget* dialog = QApplication::activeModalWidget();
   if (!dialog || !dialog->isVisible()) return;
-  if (std::find(answering_.begin(), answering_.end(), dialog) != answering_.end()) return;
   shown_.push_back(DialogText(dialog));
   if (script_.empty()) {
     ADD_FAILURE() << "a dialog no answer was scripted for: " << shown_.back();
@@ -124,9 +122,7 @@ void DesktopTest::Watch() {
   }
   DialogAction action = std::move(script_.front());
   script_.pop_front();
-  answering_.push_back(dialog);
   action(dialog);
-  answering_.pop_back();
   // A dialog that did not go away would be answered twice.
   if (dialog == QApplication::activeModalWidget() && dialog->isVisible()) dialog->hide();
 }

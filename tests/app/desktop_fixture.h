@@ -76,9 +76,6 @@ class DesktopTest : public ::testing::Test {
   std::unique_ptr<AppWindows> windows_;
   QTimer watcher_;
   std::deque<DialogAction> script_;
-  // Dialogs whose answer is running: an answer may spin the event loop (waiting for a window to become
-  // active, a nested question), and the same dialog must not be answered twice meanwhile.
-  std::vector<QWidget*> answering_;
   std::vector<std::string> shown_;
   std::vector<std::string> progress_seen_;
 };

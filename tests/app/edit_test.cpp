@@ -1,8 +1,11 @@
 // EDIT hands a copy of the opened save to the hex editor window; a copy the user saved there is
 // written back over the save, a copy left unsaved changes nothing.
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include "app/hexedit/mini_ed_form.h"
 #include "tests/app/desktop_fixture.h"
@@ -41,6 +44,22 @@ TMiniEdForm* Editor(QWidget* window) {
   return editor;
 }
 
+// Answers the question the editor asks when left with changes. The fixture's watcher cannot: its timer
+// does not fire again while its answer to the editor window runs.
+void AnswerLeavingQuestion(QMessageBox::StandardButton button, QString* question) {
+  auto* timer = new QTimer;
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, [timer, button, question] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible() || !box->button(button)) return;
+    timer->stop();
+    timer->deleteLater();
+    *question = box->text();
+    box->button(button)->click();
+  });
+  timer->start();
+}
+
 void OverwriteFirstTitleLetter(TMiniEdForm* editor, const char* hex_digits) {
   ASSERT_TRUE(editor->GoToOffset(QStringLiteral("0x%1").arg(kFirstTitleByte, 0, 16)));
   ASSERT_EQ(editor->view()->document().at(kFirstTitleByte), 'B');
@@ -72,17 +91,19 @@ TEST_F(EditTest, ACopySavedInTheEditorIsWrittenBackOverTheSave) {
 TEST_F(EditTest, ACopyChangedButNotSavedLeavesTheCardAsItWas) {
   OpenFirstSave();
   const auto card = FileBytes(adapter_dir_ / "card-port.img");
-  Answer([](QWidget* window) {
+  QString question;
+  Answer([&question](QWidget* window) {
     TMiniEdForm* editor = Editor(window);
     if (!editor) return;
     EXPECT_TRUE(editor->windowTitle().contains("BETQ-00001GEM")) << editor->windowTitle().toStdString();
     OverwriteFirstTitleLetter(editor, "58");
-    editor->reject();  // leaving with changes asks whether to save them
+    AnswerLeavingQuestion(QMessageBox::No, &question);
+    editor->reject();
   });
-  Answer(PressNo());
   Click("EditButton");
   WaitForCardWork();
-  ASSERT_EQ(shown().size(), 2u);
+  EXPECT_TRUE(question.startsWith("Save changes to")) << question.toStdString();
+  EXPECT_EQ(shown().size(), 1u);
   EXPECT_EQ(FileBytes(adapter_dir_ / "card-port.img"), card);
   EXPECT_EQ(FirstTitle(), "Breathing Gem");
 }
