@@ -28,13 +28,15 @@ for target in "${targets[@]}"; do
       fuzz_icon_model) cp -n "$fixtures"/*/*.icn "$fixtures"/*/*.ico "$corpus"/ 2>/dev/null || true ;;
       fuzz_icon_ps1|fuzz_ps1_*) cp -n "$fixtures"/ps1/* "$corpus"/ 2>/dev/null || true ;;
       fuzz_icon_sys) cp -n "$fixtures"/*/*.sys "$corpus"/ 2>/dev/null || true ;;
+      fuzz_format_*) cp -n "$fixtures"/formats/* "$fixtures"/ps1/*.mcs "$corpus"/ 2>/dev/null || true ;;
     esac
   fi
   if [ -x "fuzz/seed-$target.sh" ]; then "fuzz/seed-$target.sh" "$corpus" build; fi
   # Card targets take whole pages or frames; the rest stay small.
   case $target in
     fuzz_ps2_card|fuzz_psu_import) max_len=65536 ;;
-    fuzz_ps1_card|fuzz_ps1_image) max_len=131200 ;;
+    fuzz_ps1_card|fuzz_ps1_image|fuzz_format_card_images) max_len=135000 ;;
+    fuzz_format_*) max_len=20000 ;;
     *) max_len=8192 ;;
   esac
   echo "== $target: ${seconds}s"
