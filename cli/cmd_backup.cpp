@@ -1,5 +1,5 @@
-// tq backup: save SAVER (number or name) to FILE (.psu or .ps1), through the BACKUP button's flow of
-// the medium's kind. The flow's file dialog is answered with FILE; a folder as FILE stands for the
+// tq backup: save SAVER (number or name) to FILE (.psu, .ps1 or another tool's format), through the
+// BACKUP button's flow of the medium's kind. The flow's file dialog is answered with FILE; a folder as FILE stands for the
 // save's own name in that folder. With --all, every saver goes into the folder (batch.h).
 
 #include <filesystem>
@@ -29,7 +29,8 @@ class BackupCommand final : public Command {
  public:
   const char* name() const override { return "backup"; }
   const char* help() const override {
-    return "save SAVER (number or name) to FILE (.psu or .ps1); --all FOLDER: every saver, one file each";
+    return "save SAVER (number or name) to FILE in the format its extension names (.psu, .max, .cbs, .sps/.xps, "
+           ".psv; .ps1/.mcs, .psv, .srm, .mcb/.mcx/.pda/.psx); --all FOLDER: every saver, one file each";
   }
   CardUse cardUse() const override { return CardUse::Reads; }
   void Define(CLI::App& sub) override {

@@ -1,6 +1,7 @@
-// tq restore: load FILE (.psu/.psd or .ps1) onto the card through the LOAD_SAVER button's flow of the
-// medium's kind. A saver of the same name is replaced only after a yes, and only once the new one is
-// known to fit. Several files are restored in one run with one free-space check up front (batch.h).
+// tq restore: load FILE (a save file of any format this program reads) onto the card through the
+// LOAD_SAVER button's flow of the medium's kind. A saver of the same name is replaced only after a
+// yes, and only once the new one is known to fit. Several files are restored in one run with one
+// free-space check up front (batch.h).
 
 #include <filesystem>
 
@@ -13,7 +14,9 @@ namespace {
 class RestoreCommand final : public Command {
  public:
   const char* name() const override { return "restore"; }
-  const char* help() const override { return "load FILE (.psu/.psd or .ps1) onto the card"; }
+  const char* help() const override {
+    return "load FILE onto the card: a PS2 save (.psu/.psd, .max, .cbs, .sps/.xps, .psv) or a PS1 save (.ps1/.mcs, .psv, raw, 54-byte header)";
+  }
   CardUse cardUse() const override { return CardUse::Writes; }
   void Define(CLI::App& sub) override {
     sub.add_option("file", files_, "the save files to load")->required();

@@ -1,6 +1,9 @@
 #include "core/formats/byte_io.h"
 
 #include <algorithm>
+#include <set>
+
+#include "core/formats/save_model.h"
 
 namespace tq::formats {
 
@@ -76,11 +79,27 @@ std::string FieldText(Bytes field) {
 }
 
 bool IsUsableSaveName(std::string_view name) {
-  if (name.empty() || name == "." || name == "..") return false;
+  // A card's directory entry holds 31 characters and a closing zero.
+  if (name.empty() || name.size() > 31 || name == "." || name == "..") return false;
   return std::all_of(name.begin(), name.end(), [](char c) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x20 && byte < 0x7F && c != '/' && c != '\\';
   });
+}
+
+FormatStatus CheckPs2Save(const Ps2Save& save, const std::string& format) {
+  auto damaged = [&](const std::string& problem) {
+    return Fail(FormatError::Corrupt, "The " + format + " file is damaged: " + problem);
+  };
+  if (!IsUsableSaveName(save.name)) return damaged("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
+  if (!IsDirectoryMode(save.mode)) return damaged("the save directory's mode " + std::to_string(save.mode) + " is no directory's.");
+  std::set<std::string> names;
+  for (const Ps2File& file : save.files) {
+    if (!IsUsableSaveName(file.name)) return damaged("the file name \"" + ShownName(file.name) + "\" is no name a card can hold.");
+    if (!IsFileMode(file.mode)) return damaged("\"" + file.name + "\" has the mode " + std::to_string(file.mode) + ", which is no file's.");
+    if (!names.insert(file.name).second) return damaged("it holds two files named \"" + file.name + "\".");
+  }
+  return {};
 }
 
 std::string ShownName(std::string_view name) {

@@ -60,9 +60,13 @@ class ByteWriter {
 
 // The text of a fixed-size name field: the bytes up to the first zero byte.
 std::string FieldText(Bytes field);
-// True when `name` can name a save on a card: not empty, not "." or "..", printable ASCII without
-// '/' or '\'.
+// True when `name` can name a save or a file on a card: 1 to 31 characters, not "." or "..",
+// printable ASCII without '/' or '\'.
 bool IsUsableSaveName(std::string_view name);
+// What every PS2 reader checks last, so that a save it gives can go onto a card: the directory's
+// mode is a directory's, every file's a file's, and no file name is unusable or repeated.
+FormatStatus CheckPs2Save(const struct Ps2Save& save, const std::string& format);
+
 // `name` with bytes outside printable ASCII shown as \xNN, for messages.
 std::string ShownName(std::string_view name);
 

@@ -101,7 +101,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
   }
   Ps2Save save;
   save.name = FieldText(header->subspan(0x14, 32));
-  if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is unusable.");
+  if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
   save.created = TodAt(*header, 0x34);
   save.modified = TodAt(*header, 0x3C);
   const auto mode = static_cast<std::uint16_t>(LoadLe32(header->data() + 0x48));
@@ -133,6 +133,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
     file.data.assign(data->begin(), data->end());
     save.files.push_back(std::move(file));
   }
+  if (auto checked = CheckPs2Save(save, ".cbs"); !checked) return checked.failure();
   return save;
 }
 

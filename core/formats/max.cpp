@@ -56,7 +56,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
   }
   Ps2Save save;
   save.name = FieldText(content.subspan(0x10, 32));
-  if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is unusable.");
+  if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
 
   auto payload = lzari::Decode(content.subspan(kStreamOffset), size);
   if (!payload) return Fail(payload.code(), "The .max file: " + payload.message());
@@ -79,6 +79,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
       return next.failure();
     }
   }
+  if (auto checked = CheckPs2Save(save, ".max"); !checked) return checked.failure();
   return save;
 }
 

@@ -54,10 +54,10 @@ FormatStatus CheckPs1Save(const Ps1Save& save, const std::string& format) {
                                       "no PS1 save; the file is damaged.");
   }
   const std::string name = save.Name();
-  if (!IsUsableSaveName(name)) {
+  if (!IsUsableSaveName(name) || name.size() > kPs1NameMax) {
     return Fail(FormatError::Corrupt, "The " + format + " file names its save \"" + ShownName(name) +
-                                          "\", which no card can hold (empty, \".\", \"..\", or with '/', '\\' "
-                                          "or control characters); the file is damaged.");
+                                          "\", which no card can hold (empty, \".\", \"..\", over 20 characters, or with '/', "
+                                          "'\\' or control characters); the file is damaged.");
   }
   return {};
 }

@@ -64,7 +64,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
   const Entry directory = Decode(*head);
   if (!IsDirectory(directory.mode)) return reader.Corrupt("its first entry is not a directory.");
   if (!IsUsableSaveName(directory.name)) {
-    return reader.Corrupt("its save name \"" + ShownName(directory.name) + "\" is unusable.");
+    return reader.Corrupt("its save name \"" + ShownName(directory.name) + "\" is no name a card can hold.");
   }
   if (directory.length < 2) {
     return reader.Corrupt("the directory announces " + std::to_string(directory.length) +
@@ -103,6 +103,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
     save.files.push_back(Ps2File{entry.name, entry.mode, entry.created, entry.modified,
                                  std::vector<std::uint8_t>(data->begin(), data->end())});
   }
+  if (auto checked = CheckPs2Save(save, ".psu"); !checked) return checked.failure();
   return save;
 }
 

@@ -77,7 +77,7 @@ FormatResult<Ps2Save> ReadPs2(Bytes content) {
   save.modified = TodAt(*dir, 0x08);
   save.mode = static_cast<std::uint16_t>(LoadLe32(dir->data() + 0x14));
   save.name = FieldText(dir->subspan(0x18, 32));
-  if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is unusable.");
+  if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
   for (std::uint32_t i = 0; i < *count; ++i) {
     auto entry = reader.Take(kPs2EntryBytes, "the table entry of file " + std::to_string(i + 1));
     if (!entry) return entry.failure();
@@ -101,6 +101,7 @@ FormatResult<Ps2Save> ReadPs2(Bytes content) {
     file.data.assign(content.begin() + offset, content.begin() + offset + size);
     save.files.push_back(std::move(file));
   }
+  if (auto checked = CheckPs2Save(save, ".psv"); !checked) return checked.failure();
   return save;
 }
 

@@ -60,6 +60,14 @@ struct Ps1Save {
   bool operator==(const Ps1Save&) const = default;
 };
 
+// A save directory's mode and a file's mode: the entry exists and is of that kind.
+inline bool IsDirectoryMode(std::uint16_t mode) {
+  return (mode & (kModeExists | kModeDirectory | kModeFile)) == (kModeExists | kModeDirectory);
+}
+inline bool IsFileMode(std::uint16_t mode) {
+  return (mode & (kModeExists | kModeDirectory | kModeFile)) == (kModeExists | kModeFile);
+}
+
 // A directory frame for a save of `blocks` blocks named `name`: state 51h, size, link FFFFh, check byte.
 Ps1Frame MakePs1DirectoryFrame(const std::string& name, std::size_t blocks);
 // Byte 127 := XOR of bytes 0 to 126.

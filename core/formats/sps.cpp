@@ -116,7 +116,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
   }
   Ps2Save save;
   save.name = root->name;
-  if (!IsUsableSaveName(save.name)) return entries.Corrupt("its save name \"" + ShownName(save.name) + "\" is unusable.");
+  if (!IsUsableSaveName(save.name)) return entries.Corrupt("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
   save.mode = root->mode;
   save.created = root->created;
   save.modified = root->modified;
@@ -132,6 +132,7 @@ FormatResult<Ps2Save> Read(Bytes content) {
     save.files.push_back(Ps2File{descriptor->name, descriptor->mode, descriptor->created, descriptor->modified,
                                  std::vector<std::uint8_t>(data->begin(), data->end())});
   }
+  if (auto checked = CheckPs2Save(save, ".sps/.xps"); !checked) return checked.failure();
   return save;
 }
 

@@ -112,6 +112,14 @@ CardServiceStatus TPs1Card::WriteDirectoryFrame(int slot, const Ps1Frame& frame)
 CardServiceStatus TPs1Card::ImportPS1Saver(const std::string& path) {
   auto info = ReadPs1SaverFile(path);
   if (!info) return info.failure();
+  auto bytes = ReadPcFile(path, kSaverFileFrameBytes + static_cast<std::uint64_t>(info->Blocks) * kBlockBytes);
+  if (!bytes) return bytes.failure();
+  return ImportPS1Saver(*bytes, path);
+}
+
+CardServiceStatus TPs1Card::ImportPS1Saver(Bytes file, const std::string& path) {
+  auto info = ReadPs1SaverBytes(file, path);
+  if (!info) return info.failure();
   const int blocks = info->Blocks;
   if (static_cast<std::uint64_t>(info->Size) > static_cast<std::uint64_t>(blocks) * kBlockBytes) {
     return Fail(CardServiceError::FileTooShort, "\"" + path + "\" says its save holds " + std::to_string(info->Size) +
@@ -127,13 +135,10 @@ CardServiceStatus TPs1Card::ImportPS1Saver(const std::string& path) {
                                                       std::to_string(blocks) + " blocks; the card has " +
                                                       std::to_string(slots.size()) + " free.");
   }
-  auto bytes = ReadPcFile(path, kSaverFileFrameBytes + static_cast<std::uint64_t>(blocks) * kBlockBytes);
-  if (!bytes) return bytes.failure();
-
   ProgressReport report(events_.Onbarprocess);
   report.Begin(blocks * kFramesPerBlock + blocks);
   link::PageRecord buffer{};
-  auto next = bytes->cbegin() + kSaverFileFrameBytes;
+  auto next = file.begin() + kSaverFileFrameBytes;
   for (int k = 0; k < blocks; ++k) {
     for (int i = 0; i < kFramesPerBlock; ++i, next += kFrameBytes) {
       std::copy_n(next, kFrameBytes, buffer.begin());
@@ -151,7 +156,7 @@ CardServiceStatus TPs1Card::ImportPS1Saver(const std::string& path) {
 
   for (int k = blocks - 1; k >= 0; --k) {
     Ps1Frame frame{};
-    if (k == 0) std::copy_n(bytes->cbegin(), kFrameBytes, frame.begin());
+    if (k == 0) std::copy_n(file.begin(), kFrameBytes, frame.begin());
     Ps1DirectoryFrame dir;
     std::memcpy(&dir, frame.data(), sizeof dir);
     const bool last = k == blocks - 1;
@@ -162,12 +167,26 @@ CardServiceStatus TPs1Card::ImportPS1Saver(const std::string& path) {
     if (auto written = WriteDirectoryFrame(slots[static_cast<std::size_t>(k)], frame); !written) return written;
     report.Advance();
   }
-  DecodeHeaderFrame(table_, slots.front(), FrameBytes(bytes->data() + kSaverFileFrameBytes, kFrameBytes));
+  DecodeHeaderFrame(table_, slots.front(), FrameBytes(file.data() + kSaverFileFrameBytes, kFrameBytes));
   return {};
 }
 
 CardServiceStatus TPs1Card::ExportPS1Saver(const std::string& path, int slot) {
-  if (auto ok = CheckSaverSlot(slot); !ok) return ok;
+  auto bytes = ReadPS1Saver(slot);
+  if (!bytes) {
+    if (bytes.code() == CardServiceError::Cancelled) {
+      return Fail(CardServiceError::Cancelled, "The backup was stopped; \"" + path + "\" was not written.");
+    }
+    return bytes.failure();
+  }
+  auto file = TAtomicFileWriter::Create(path);
+  if (!file) return file.failure();
+  if (auto ok = file->Append(*bytes); !ok) return ok;
+  return file->Commit();
+}
+
+CardServiceResult<std::vector<std::uint8_t>> TPs1Card::ReadPS1Saver(int slot) {
+  if (auto ok = CheckSaverSlot(slot); !ok) return ok.failure();
   const std::uint32_t size = table_.Items[static_cast<std::size_t>(slot)].Size;
   if (size == 0) {
     return Fail(CardServiceError::EmptySave, "The saver in " + SlotText(slot) + " has a size of 0 bytes.");
@@ -175,24 +194,22 @@ CardServiceStatus TPs1Card::ExportPS1Saver(const std::string& path, int slot) {
   auto chain = FollowChain(table_, slot, BlocksForSize(size));
   if (!chain) return chain.failure();
 
-  auto file = TAtomicFileWriter::Create(path);
-  if (!file) return file.failure();
+  std::vector<std::uint8_t> file;
+  file.reserve(kSaverFileFrameBytes + chain->size() * kBlockBytes);
   ProgressReport report(events_.Onbarprocess);
   report.Begin(static_cast<int>(size / kFrameBytes) + 1);
   link::PageRecord buffer{};
-  if (auto read = ReadFrame(access_, DirectoryFrameOf(slot), buffer); !read) return read;
-  if (auto ok = file->Append(Bytes(buffer.data(), kFrameBytes)); !ok) return ok;
+  if (auto read = ReadFrame(access_, DirectoryFrameOf(slot), buffer); !read) return read.failure();
+  file.insert(file.end(), buffer.begin(), buffer.begin() + kFrameBytes);
   for (int block_slot : *chain) {
     for (int i = 0; i < kFramesPerBlock; ++i) {
-      if (auto read = ReadFrame(access_, FirstDataFrameOf(block_slot) + i, buffer); !read) return read;
-      if (auto ok = file->Append(Bytes(buffer.data(), kFrameBytes)); !ok) return ok;
+      if (auto read = ReadFrame(access_, FirstDataFrameOf(block_slot) + i, buffer); !read) return read.failure();
+      file.insert(file.end(), buffer.begin(), buffer.begin() + kFrameBytes);
       report.Advance();
-      if (report.cancelled()) {
-        return Fail(CardServiceError::Cancelled, "The backup was stopped; \"" + path + "\" was not written.");
-      }
+      if (report.cancelled()) return Fail(CardServiceError::Cancelled, "The backup was stopped.");
     }
   }
-  return file->Commit();
+  return file;
 }
 
 CardServiceStatus TPs1Card::DeletePS1Saver(int frame) {

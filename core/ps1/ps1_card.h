@@ -32,10 +32,15 @@ class TPs1Card {
   // blocks go first and the directory frames last, the first block's last, so an interrupted import
   // leaves no half save in the directory.
   CardServiceStatus ImportPS1Saver(const std::string& path);
+  // The same from the bytes of such a file, which the save-file formats make from any PS1 save file;
+  // `path` names it in messages.
+  CardServiceStatus ImportPS1Saver(Bytes file, const std::string& path);
 
   // Writes the save that starts at `slot` to a ".ps1" file: the directory frame as the card holds it,
   // then the save's whole blocks in chain order. The chain is checked before the file is created.
   CardServiceStatus ExportPS1Saver(const std::string& path, int slot);
+  // The bytes of that ".ps1" file.
+  CardServiceResult<std::vector<std::uint8_t>> ReadPS1Saver(int slot);
 
   // Marks every block of the save whose first directory frame is `frame` (slot + 1) deleted (A1h,
   // A2h, A3h for 51h, 52h, 53h), with fresh check bytes. The data blocks are not touched.

@@ -38,21 +38,17 @@ CardServiceStatus CheckSaveName(const std::string& path, const std::string& name
                   "characters. The file is damaged.");
 }
 
-}  // namespace
 
-CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path) {
-  auto size = PcFileSize(path);
-  if (!size) return size.failure();
-  if (*size < static_cast<std::uint64_t>(kSaverFileFrameBytes)) {
-    return Fail(CardServiceError::NotPs1SaveFile, "\"" + path + "\" holds " + std::to_string(*size) +
+// What a ".ps1" file of `file_size` bytes starting with `head` holds; `path` names it in messages.
+CardServiceResult<Ps1SaverFileInfo> InfoOf(std::uint64_t file_size, Bytes head, const std::string& path) {
+  if (file_size < static_cast<std::uint64_t>(kSaverFileFrameBytes)) {
+    return Fail(CardServiceError::NotPs1SaveFile, "\"" + path + "\" holds " + std::to_string(file_size) +
                                                       " bytes, too few for a PS1 save file.");
   }
-  auto head = ReadPcFile(path, kSaverFileFrameBytes);
-  if (!head) return head.failure();
 
   Ps1SaverFileInfo info;
-  info.FileSize = *size;
-  std::copy(head->begin(), head->end(), info.DirFrame.begin());
+  info.FileSize = file_size;
+  std::copy(head.begin(), head.end(), info.DirFrame.begin());
   if (!IsPs1SaverFrame(info.DirFrame)) {
     return Fail(CardServiceError::NotPs1SaveFile,
                 "\"" + path + "\" does not start with the directory frame of a PS1 save.");
@@ -62,9 +58,9 @@ CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path) {
   info.Name = FieldText(dir.name);
   info.Size = dir.size;
   if (auto named = CheckSaveName(path, info.Name); !named) return named.failure();
-  info.Blocks = BlocksInSaverFile(*size);
+  info.Blocks = BlocksInSaverFile(file_size);
   if (info.Blocks == 0) {
-    return Fail(CardServiceError::FileTooShort, "\"" + path + "\" holds " + std::to_string(*size) +
+    return Fail(CardServiceError::FileTooShort, "\"" + path + "\" holds " + std::to_string(file_size) +
                                                     " bytes, less than the directory frame and one block (" +
                                                     std::to_string(kSaverFileMinBytes) + " bytes).");
   }
@@ -74,6 +70,21 @@ CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path) {
                 "\"" + path + "\" holds a save whose directory frame gives it a size of 0 bytes; the file is damaged.");
   }
   return info;
+}
+
+}  // namespace
+
+CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path) {
+  auto size = PcFileSize(path);
+  if (!size) return size.failure();
+  if (*size < static_cast<std::uint64_t>(kSaverFileFrameBytes)) return InfoOf(*size, {}, path);
+  auto head = ReadPcFile(path, kSaverFileFrameBytes);
+  if (!head) return head.failure();
+  return InfoOf(*size, *head, path);
+}
+
+CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverBytes(Bytes file, const std::string& path) {
+  return InfoOf(file.size(), file.first(std::min<std::size_t>(file.size(), kSaverFileFrameBytes)), path);
 }
 
 }  // namespace tq::ps1

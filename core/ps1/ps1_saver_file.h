@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/common/bytes.h"
 #include "core/ps1/card_service_error.h"
 #include "core/ps1/ps1_layout.h"
 
@@ -40,5 +41,7 @@ bool IsPs1SaverFrame(const Ps1Frame& frame);
 // Reads the frame of a ".ps1" file and checks that it is a PS1 save holding at least one block, with
 // a size above 0 and a name a card can hold.
 CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path);
+// The same for the bytes of such a file; `path` names it in messages.
+CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverBytes(Bytes file, const std::string& path);
 
 }  // namespace tq::ps1

@@ -162,14 +162,25 @@ FsStatus TPS2MFMSYS::CommitChanges() {
 }
 
 FsStatus TPS2MFMSYS::ImportSaver(const std::string& path, TfileIP& context) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    bool isbreak = false;
+    min_ = 0;
+    max_ = 100;
+    process_ = 0;
+    Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
+    return Fail(FsError::FileIo, "The save file '" + path + "' cannot be opened.");
+  }
+  return ImportSaver(in, context);
+}
+
+FsStatus TPS2MFMSYS::ImportSaver(std::istream& in, TfileIP& context) {
   bool isbreak = false;
   min_ = 0;
   max_ = 100;
   process_ = 0;
   Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return Fail(FsError::FileIo, "The save file '" + path + "' cannot be opened.");
   auto files = volume_.CreateDirFromStream(in, context);
   if (!files) return files.failure();
 
@@ -207,6 +218,16 @@ FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record)
   if (!record.IsSaverDirectory() || record.absent) {
     return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a saver directory.");
   }
+  PcOutputFile out;
+  if (auto opened = out.Open(path); !opened) return opened;
+  if (auto exported = ExportSaver(out.stream(), record); !exported) return exported;
+  return out.Commit();
+}
+
+FsStatus TPS2MFMSYS::ExportSaver(std::ostream& stream, const TfileIP& record) {
+  if (!record.IsSaverDirectory() || record.absent) {
+    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a saver directory.");
+  }
   left_out_.clear();
   TfileIP entry = record;
   bool isbreak = false;
@@ -215,10 +236,8 @@ FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record)
   process_ = 0;
   Fire(OnFilebarprocess, entry, max_, min_, process_, isbreak);
 
-  PcOutputFile out;
-  if (auto opened = out.Open(path); !opened) return opened;
   const auto header = BuildEntryHeader(entry);
-  out.stream().write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  stream.write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
   const std::uint32_t total = entry.Length();
 
   DirStackGuard guard(volume_);
@@ -233,7 +252,7 @@ FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record)
   if (!*dot) return Fail(FsError::Corrupt, "The directory of the saver \"" + record.name + "\" cannot be read.");
   auto write = [&]() -> FsStatus {
     if (entry.IsSaverDirectory() && !entry.absent) left_out_.push_back(entry.name);
-    auto written = WriteSaverEntry(out.stream(), entry);
+    auto written = WriteSaverEntry(stream, entry);
     if (!written) return written.failure();
     if (*written) ++written_entries;
     return {};
@@ -258,9 +277,11 @@ FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record)
   // the header's length as the number of entries that follow, so it must say what was written.
   std::array<std::uint8_t, 4> length{};
   StoreLe32(length.data(), written_entries);
-  out.stream().seekp(static_cast<std::streamoff>(kLengthOffset));
-  out.stream().write(reinterpret_cast<const char*>(length.data()), static_cast<std::streamsize>(length.size()));
-  return out.Commit();
+  stream.seekp(static_cast<std::streamoff>(kLengthOffset));
+  stream.write(reinterpret_cast<const char*>(length.data()), static_cast<std::streamsize>(length.size()));
+  stream.seekp(0, std::ios::end);
+  if (!stream) return Fail(FsError::FileIo, "The save file of \"" + record.name + "\" could not be written.");
+  return {};
 }
 
 FsStatus TPS2MFMSYS::DeleteSaver(const TfileIP& record) {

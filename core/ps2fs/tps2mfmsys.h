@@ -50,9 +50,14 @@ class TPS2MFMSYS {
   // Creates the saver held in a save file at `path` below `context` (the root) and commits. On success
   // `context` describes the new directory.
   FsStatus ImportSaver(const std::string& path, TfileIP& context);
+  // The same from the bytes of a ".psu" file: the save-file formats hand the card every save in
+  // this layout, whatever file it came from.
+  FsStatus ImportSaver(std::istream& save_file, TfileIP& context);
   // Writes a save directory with its files to a save file at `path`. A save file holds no
   // subdirectories: those of the save are left out and named by LeftOutOfLastExport.
   FsStatus ExportSaver(const std::string& path, const TfileIP& record);
+  // The same into a stream, in the ".psu" layout; the save-file formats turn it into other files.
+  FsStatus ExportSaver(std::ostream& save_file, const TfileIP& record);
   // The subdirectories the last ExportSaver left out, by name.
   const std::vector<std::string>& LeftOutOfLastExport() const { return left_out_; }
   // Deletes a save directory with its files and its subdirectories, whole, and commits.

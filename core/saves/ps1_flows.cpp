@@ -7,6 +7,7 @@
 #include "core/saves/outcome_of_error.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/saver_session_ps1.h"
+#include "core/saves/save_file_io.h"
 
 namespace tq::saves {
 namespace {
@@ -18,12 +19,32 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, error);
 }
 
-// Reads a ".ps1" file as the main window does; a file that is no PS1 save, or that cannot hold its
-// save, is refused with the text the user knows for it.
-std::optional<ps1::Ps1SaverFileInfo> ReadSaverFile(UserDialogs& dialogs, const std::string& path,
-                                                   FlowOutcome& report) {
-  auto file = ps1::ReadPs1SaverFile(path);
-  if (file) return *file;
+// The ".ps1" open dialog, with a filter for each PS1 save format of other tools after it.
+FileDialogRequest Ps1SaverDialog(const SaverSession& session) {
+  FileDialogRequest request = text::Ps1SaverFileDialog(session.DialogFolder());
+  AddOtherToolsFilters(request, true);
+  return request;
+}
+
+// A PS1 save file of any format, in the card's ".ps1" layout, with what its frame says.
+struct LoadedPs1Saver {
+  ps1::Ps1SaverFileInfo info;
+  std::vector<std::uint8_t> bytes;
+};
+
+// Reads a PS1 save file as the main window reads a ".ps1" file; a file that is no PS1 save, or that
+// cannot hold its save, is refused with the text the user knows for it.
+std::optional<LoadedPs1Saver> ReadSaverFile(UserDialogs& dialogs, const std::string& path, FlowOutcome& report) {
+  auto loaded = LoadSaveForPs1Card(path);
+  if (!loaded) {
+    const bool unreadable = loaded.code() == formats::FormatError::FileIo;
+    // A file that is there but holds no PS1 save gets the text the program has for that.
+    dialogs.Inform(unreadable ? text::kCreateFail : text::kOnlySupport);
+    report = unreadable ? FlowOutcome::Failed(loaded.message()) : FlowOutcome::Refused(loaded.message());
+    return std::nullopt;
+  }
+  auto file = ps1::ReadPs1SaverBytes(loaded->bytes, path);
+  if (file) return LoadedPs1Saver{*file, std::move(loaded->bytes)};
   dialogs.Inform(file.code() == CardServiceError::NotPs1SaveFile ? text::kOnlySupport : text::kCreateFail);
   report = OutcomeOf(file.failure());
   return std::nullopt;
@@ -81,15 +102,16 @@ std::optional<int> TakeChosenSlot(SaverSession& session, bool tell_no_saver, Flo
 
 FlowOutcome Ps1LoadSaver(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  const std::optional<FileChoice> choice = dialogs.OpenFile(text::Ps1SaverFileDialog(session.DialogFolder()));
+  const std::optional<FileChoice> choice = dialogs.OpenFile(Ps1SaverDialog(session));
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
 
   // The slot table must describe the card as it is now before a saver is looked up or written.
   if (!session.RescanCard()) return FlowOutcome::Failed("the PS1 card could not be catalogued: " + session.LastProblem());
   FlowOutcome report;
-  const std::optional<ps1::Ps1SaverFileInfo> file = ReadSaverFile(dialogs, path, report);
-  if (!file) return report;
+  const std::optional<LoadedPs1Saver> loaded = ReadSaverFile(dialogs, path, report);
+  if (!loaded) return report;
+  const ps1::Ps1SaverFileInfo* file = &loaded->info;
 
   const std::optional<int> existing = ListedPs1SaverNamed(session, file->Name);
   if (existing && !dialogs.Confirm(text::OverwriteSaverQuestion(file->Name))) {
@@ -108,7 +130,7 @@ FlowOutcome Ps1LoadSaver(SaverSession& session) {
   }
 
   dialogs.ShowProgress(text::kCreateSaverNow);
-  auto imported = session.ps1Card().ImportPS1Saver(path);
+  auto imported = session.ps1Card().ImportPS1Saver(loaded->bytes, path);
   if (!imported) {
     dialogs.HideProgress();
     session.IdentifyAdapter();
@@ -137,12 +159,20 @@ FlowOutcome Ps1Backup(SaverSession& session) {
   }
 
   dialogs.ShowProgress(text::kBackupSaverNow);
-  auto exported = session.ps1Card().ExportPS1Saver(path, *slot);
+  // The card gives the save in the ".ps1" layout; the file gets the format its name asks for.
+  auto exported = session.ps1Card().ReadPS1Saver(*slot);
   dialogs.HideProgress();
   session.IdentifyAdapter();
   if (!exported) {
     dialogs.Inform(text::kBackupFail);
+    if (exported.code() == CardServiceError::Cancelled) {
+      return OutcomeOf(Fail(CardServiceError::Cancelled, "The backup was stopped; \"" + path + "\" was not written."));
+    }
     return OutcomeOf(exported.failure());
+  }
+  if (auto stored = StorePs1SaveFile(path, *exported); !stored) {
+    dialogs.Inform(text::kBackupFail);
+    return FlowOutcome::Failed(stored.message());
   }
   dialogs.Inform(text::kBackupComplete);
   return FlowOutcome::Done();
@@ -211,8 +241,9 @@ FlowOutcome Ps1Edit(SaverSession& session) {
 FlowOutcome Ps1WriteBack(SaverSession& session, const std::string& path) {
   UserDialogs& dialogs = session.dialogs();
   FlowOutcome report;
-  const std::optional<ps1::Ps1SaverFileInfo> file = ReadSaverFile(dialogs, path, report);
-  if (!file) return report;
+  const std::optional<LoadedPs1Saver> loaded = ReadSaverFile(dialogs, path, report);
+  if (!loaded) return report;
+  const ps1::Ps1SaverFileInfo* file = &loaded->info;
 
   dialogs.ShowProgress(text::kSaverUpdate);
   const std::optional<int> existing = ListedPs1SaverNamed(session, file->Name);
@@ -222,7 +253,7 @@ FlowOutcome Ps1WriteBack(SaverSession& session, const std::string& path) {
   }
   if (existing && !DeleteReplacedSaver(session, *existing, report)) return report;
 
-  auto imported = session.ps1Card().ImportPS1Saver(path);
+  auto imported = session.ps1Card().ImportPS1Saver(loaded->bytes, path);
   dialogs.HideProgress();
   if (!imported) {
     dialogs.Inform(text::kCreateFail);

@@ -1,12 +1,14 @@
 // BACKUP on a PS2 card or a SmartMedia card: the chosen saver to a ".psu" file on the PC.
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
+#include "core/saves/save_file_io.h"
 
 namespace tq::saves {
 namespace {
@@ -45,12 +47,19 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
   }
 
   dialogs.ShowProgress(text::kBackupSaverNow);
-  const auto exported = session.component().ExportSaver(choice->path, record);
+  // The card gives the save in the ".psu" layout; the file gets the format its name asks for.
+  std::ostringstream psu;
+  const auto exported = session.component().ExportSaver(psu, record);
   dialogs.HideProgress();
   session.IdentifyAdapter();
   if (!exported) {
     dialogs.Inform(text::kBackupFail);
     return FlowOutcome::Failed(exported.message());
+  }
+  const std::string bytes = psu.str();
+  if (auto stored = StorePs2SaveFile(choice->path, AsBytes(bytes)); !stored) {
+    dialogs.Inform(text::kBackupFail);
+    return FlowOutcome::Failed(stored.message());
   }
   dialogs.Inform(text::kBackupComplete);
   if (!session.component().LeftOutOfLastExport().empty()) {

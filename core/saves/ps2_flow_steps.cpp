@@ -1,8 +1,11 @@
 #include "core/saves/ps2_flow_steps.h"
 
+#include "core/formats/pc_file.h"
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace tq::saves {
@@ -135,10 +138,16 @@ std::string FullPath(const std::string& path) {
 
 SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
                                    const SaverWriteTexts& texts) {
+  auto content = formats::ReadWholeFile(path);
+  if (!content) return Failed("The save file " + path + " cannot be read.");
+  return WriteSaverInPlace(session, Bytes(*content), old, texts);
+}
+
+SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const CatalogNode* old,
+                                   const SaverWriteTexts& texts) {
   auto& component = session.component();
   auto& dialogs = session.dialogs();
-  const auto size = PcFileSize(path);
-  if (!size) return Failed("The save file " + path + " cannot be read.");
+  const std::optional<std::int64_t> size = static_cast<std::int64_t>(psu.size());
   const std::int64_t old_space = old != nullptr ? SaverUsedBytes(session.catalog(), *old) : 0;
   if (!FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes() - old_space)) {
     return SaverWriteResult{SaverWriteOutcome::NoRoom, text::kNotEnoughSpace, false};
@@ -167,7 +176,8 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& pat
 
   if (texts.creating != nullptr) dialogs.ShowProgress(texts.creating);
   ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-  auto imported = component.ImportSaver(path, root);
+  std::istringstream save_file(std::string(psu.begin(), psu.end()));
+  auto imported = component.ImportSaver(save_file, root);
   if (imported) {
     if (replacing) RemoveFile(aside);
     return Written();

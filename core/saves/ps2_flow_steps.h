@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/common/bytes.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/saver_session.h"
 
@@ -60,6 +61,9 @@ struct SaverWriteTexts {
 // changed; the old saver is copied aside before it is deleted and put back when the new one
 // cannot be written. Leaves the catalog rescanned when the card was changed.
 SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
+                                   const SaverWriteTexts& texts);
+// The same for a save in the ".psu" layout held in memory (made from a file of any format).
+SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const CatalogNode* old,
                                    const SaverWriteTexts& texts);
 
 // The same for a single file of a saver: replaces `old` (a file of the current catalog, or none) by

@@ -2,6 +2,7 @@
 
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
+#include "core/saves/save_file_io.h"
 
 namespace tq::saves {
 namespace {
@@ -9,6 +10,7 @@ namespace {
 FileDialogRequest OpenSaverFileRequest(const SaverSession& session) {
   FileDialogRequest request;
   request.filters = {{text::kPs2SaverFilter, text::kPs2SaverPattern}, {text::kPs2SaverPsdFilter, text::kPs2SaverPsdPattern}};
+  AddOtherToolsFilters(request, false);
   request.default_extension = text::kPs2SaverExtension;
   request.initial_folder = session.DialogFolder();
   return request;
@@ -29,10 +31,22 @@ FlowOutcome LoadPs2Saver(SaverSession& session) {
     return FlowOutcome::Failed(session.LastProblem());
   }
 
+  // A save file of any format reaches the card in the ".psu" layout; one that cannot be read, or
+  // holds a PS1 save, changes nothing.
+  auto save = LoadSaveForPs2Card(path);
+  if (!save) {
+    const bool unreadable = save.code() == formats::FormatError::FileIo;
+    const std::string problem = unreadable ? "The save file " + path + " cannot be read." : save.message();
+    dialogs.Inform(text::kCreateFail);
+    dialogs.Inform(problem);
+    session.SetChosenKey(0);
+    session.IdentifyAdapter();
+    return unreadable ? FlowOutcome::Failed(problem) : FlowOutcome::Refused(problem);
+  }
   // Only a saver directory in the card's root can be replaced: a file of that name inside some
   // saver, or a file beside the savers, is another thing altogether.
-  const auto name = ReadSaveFileName(path);
-  const CatalogNode* old = name ? session.catalog().FindSaverDirectory(*name) : nullptr;
+  const std::optional<std::string> name = save->name;
+  const CatalogNode* old = session.catalog().FindSaverDirectory(*name);
   if (old != nullptr) {
     dialogs.Beep();
     if (!dialogs.Confirm(text::OverwriteSaverQuestion(*name))) {
@@ -43,7 +57,7 @@ FlowOutcome LoadPs2Saver(SaverSession& session) {
 
   const bool replacing = old != nullptr;
   const SaverWriteResult written =
-      WriteSaverInPlace(session, path, old, SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
+      WriteSaverInPlace(session, Bytes(save->bytes), old, SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
   FlowOutcome outcome = FlowOutcome::Done();
   switch (written.outcome) {
     case SaverWriteOutcome::Written:

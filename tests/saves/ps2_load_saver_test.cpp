@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/common/bytes.h"
 #include "tests/saves/saver_session_fixture.h"
 
@@ -59,7 +61,10 @@ TEST_F(LoadSaverTest, CancelledDialogChangesNothing) {
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::OpenFile, ""}}));
   ASSERT_EQ(dialogs_.OpenRequests().size(), 1u);
   const auto& request = dialogs_.OpenRequests()[0];
-  ASSERT_EQ(request.filters.size(), 2u);
+  // The two filters of ".psu" and ".psd" files come first; the other tools' formats follow.
+  ASSERT_GE(request.filters.size(), 2u);
+  EXPECT_TRUE(std::any_of(request.filters.begin() + 2, request.filters.end(),
+                          [](const FileFilter& filter) { return filter.pattern == "*.max"; }));
   EXPECT_EQ(request.filters[0].description, "PS2 SINGLE RECORD(.psu)");
   EXPECT_EQ(request.filters[0].pattern, "*.psu");
   EXPECT_EQ(request.filters[1].description, "PS2 SINGLE RECORD(.psd)");

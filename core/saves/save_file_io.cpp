@@ -1,0 +1,116 @@
+#include "core/saves/save_file_io.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/formats/pc_file.h"
+#include "core/formats/ps1_save_formats.h"
+#include "core/formats/psu.h"
+#include "core/formats/save_files.h"
+
+namespace tq::saves {
+namespace {
+
+using formats::FormatError;
+using formats::SaveFormat;
+
+constexpr std::size_t kPsuNameOffset = 64;
+constexpr std::size_t kPsuNameMax = 255;
+
+std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// The saver name a ".psu" carries at offset 64: at most 255 bytes, up to the first zero byte.
+std::string PsuName(Bytes content) {
+  if (content.size() <= kPsuNameOffset) return {};
+  const Bytes field = content.subspan(kPsuNameOffset, std::min(kPsuNameMax, content.size() - kPsuNameOffset));
+  return std::string(field.begin(), std::find(field.begin(), field.end(), std::uint8_t{0}));
+}
+
+bool IsPs1Format(SaveFormat format, Bytes content, const std::string& name) {
+  if (format == SaveFormat::Psv) {
+    auto loaded = formats::ReadSave(content, name);
+    return loaded && loaded->IsPs1();
+  }
+  return format == SaveFormat::Ps1File || format == SaveFormat::Ps1Header54 || format == SaveFormat::RawPs1;
+}
+
+bool WritesAsIs(const std::string& path, std::initializer_list<const char*> card_layout_extensions,
+                std::initializer_list<const char*> other_extensions) {
+  const std::string extension = formats::LowerExtension(path);
+  for (const char* own : card_layout_extensions) {
+    if (extension == own) return true;
+  }
+  for (const char* other : other_extensions) {
+    if (extension == other) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+formats::FormatResult<CardSaveFile> LoadSaveForPs2Card(const std::string& path) {
+  auto content = formats::ReadWholeFile(path);
+  if (!content) return content.failure();
+  const std::string name = FileName(path);
+  const auto format = formats::RecogniseSave(*content, name);
+  if (!format || *format == SaveFormat::Psu) return CardSaveFile{PsuName(*content), std::move(*content), false};
+  if (IsPs1Format(*format, *content, name)) {
+    return Fail(FormatError::Unsupported, "\"" + path + "\" holds a PS1 save; it goes onto a PS1 card.");
+  }
+  auto loaded = formats::ReadSave(*content, name);
+  if (!loaded) return Fail(loaded.code(), "\"" + path + "\": " + loaded.message());
+  const formats::Ps2Save& save = loaded->ps2();
+  return CardSaveFile{save.name, formats::psu::Write(save), true};
+}
+
+formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path) {
+  auto content = formats::ReadWholeFile(path);
+  if (!content) return content.failure();
+  const std::string name = FileName(path);
+  const auto format = formats::RecogniseSave(*content, name);
+  if (!format || *format == SaveFormat::Ps1File) return CardSaveFile{{}, std::move(*content), false};
+  if (!IsPs1Format(*format, *content, name)) {
+    return Fail(FormatError::Unsupported, "\"" + path + "\" holds a PS2 save; it goes onto a PS2 card.");
+  }
+  auto loaded = formats::ReadSave(*content, name);
+  if (!loaded) return Fail(loaded.code(), "\"" + path + "\": " + loaded.message());
+  return CardSaveFile{loaded->ps1().Name(), formats::mcs::Write(loaded->ps1()), true};
+}
+
+formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu) {
+  if (WritesAsIs(path, {".psu", ".psd"}, {".max", ".pws", ".cbs", ".sps", ".xps", ".psv"})) {
+    return formats::WriteFileAtomically(path, psu);
+  }
+  auto save = formats::psu::Read(psu);
+  if (!save) return save.failure();
+  return formats::WritePs2SaveFile(*save, path);
+}
+
+formats::FormatStatus StorePs1SaveFile(const std::string& path, Bytes ps1_file) {
+  if (WritesAsIs(path, {".ps1", ".mcs"}, {".psv", ".srm", ".mcb", ".mcx", ".pda", ".psx"})) {
+    return formats::WriteFileAtomically(path, ps1_file);
+  }
+  auto save = formats::mcs::Read(ps1_file);
+  if (!save) return save.failure();
+  return formats::WritePs1SaveFile(*save, path);
+}
+
+void AddOtherToolsFilters(FileDialogRequest& request, bool ps1) {
+  static const std::vector<FileFilter> kPs2 = {{"ACTION REPLAY MAX (.max)", "*.max"},
+                                               {"ACTION REPLAY MAX (.pws)", "*.pws"},
+                                               {"CODEBREAKER (.cbs)", "*.cbs"},
+                                               {"SHARKPORT (.sps)", "*.sps"},
+                                               {"X-PORT (.xps)", "*.xps"},
+                                               {"PS3 EXPORT (.psv)", "*.psv"}};
+  static const std::vector<FileFilter> kPs1 = {{"MEMORY JUGGLER (.mcs)", "*.mcs"},
+                                               {"PS3 EXPORT (.psv)", "*.psv"},
+                                               {"RAW PS1 SAVE (.srm)", "*.srm"},
+                                               {"SMART LINK (.mcb)", "*.mcb"},
+                                               {"DATEL (.mcx)", "*.mcx"},
+                                               {"DATEL (.pda)", "*.pda"},
+                                               {"ACTION REPLAY (.psx)", "*.psx"}};
+  const auto& filters = ps1 ? kPs1 : kPs2;
+  request.filters.insert(request.filters.end(), filters.begin(), filters.end());
+}
+
+}  // namespace tq::saves

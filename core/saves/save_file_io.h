@@ -1,0 +1,40 @@
+#pragma once
+// Save files on the PC for the saver flows. The card takes and gives a save in one layout (".psu" for
+// a PS2 card, ".ps1" for a PS1 card); the save-file formats turn a file of any format they read into
+// that layout, and the card's bytes into the format a file name asks for.
+
+#include <string>
+#include <vector>
+
+#include "core/common/bytes.h"
+#include "core/formats/format_error.h"
+#include "core/saves/user_dialogs.h"
+
+namespace tq::saves {
+
+struct CardSaveFile {
+  std::string name;                // the save's name (PS2: the directory name; PS1: read from the frame)
+  std::vector<std::uint8_t> bytes;  // the save in the card's layout
+  bool converted = false;          // made from another format
+};
+
+// Any PS2 save file; ".psu" files (and files of no known format) go to the card as they are, so the
+// card's import judges them.
+formats::FormatResult<CardSaveFile> LoadSaveForPs2Card(const std::string& path);
+// Any PS1 save file; ".ps1" files (and files of no known format) go to the card as they are.
+formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path);
+
+// The card's ".psu" (".ps1") bytes written to `path` in the format its extension names; a ".psu"
+// (".ps1") or an extension of no other format gets the bytes as they are. Complete or not at all.
+formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu);
+formats::FormatStatus StorePs1SaveFile(const std::string& path, Bytes ps1_file);
+
+// Adds to a save or open dialog one filter per format of other tools (".max", ".cbs", ".sps", ...),
+// for PS1 saves or PS2 saves.
+void AddOtherToolsFilters(FileDialogRequest& request, bool ps1);
+
+inline Bytes AsBytes(const std::string& bytes) {
+  return Bytes(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+}  // namespace tq::saves
