@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/saves/save_file_io.h"
 #include "cli/batch.h"
 
 namespace tq::cli {
@@ -56,7 +57,9 @@ int RestoreSeveral(Context& context, const std::vector<std::string>& files) {
   std::vector<std::string> planned;
   std::uintmax_t total = 0;
   for (const auto& [file, bytes] : present) {
-    const std::uintmax_t need = room.NeedOf(bytes);
+    // A file of another tool's format takes the room of the save it holds, not its own size.
+    const auto on_card = room.ps1 ? saves::LoadSaveForPs1Card(file) : saves::LoadSaveForPs2Card(file);
+    const std::uintmax_t need = room.NeedOf(on_card ? on_card->bytes.size() : bytes);
     total += need;
     if (!room.Fits(need)) {
       summary.LeftOut(file, "needs " + std::to_string(need) + room.Unit() + ", " + std::to_string(room.free) +
