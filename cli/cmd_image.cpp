@@ -1,5 +1,6 @@
 // tq image read|write FILE: a whole card to or from an image file. FILE's extension picks the kind:
-// ".mem" or ".pss" for a PS1 card, through the "Read Ps1 " and "write PS1 card" buttons' flows;
+// ".mem", ".pss", ".gme" (DexDrive), ".vmp" (PSP/Vita, signed) or ".mcr"/".mcd" (raw) for a PS1 card,
+// through the "Read Ps1 " and "write PS1 card" buttons' flows;
 // ".ps2" (528-byte records with ECC) or ".bin" (512-byte pages) for a PS2 card or a SmartMedia card,
 // through the whole-card image flows.
 
@@ -15,7 +16,10 @@ namespace {
 bool HasPs1ImageExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".mem" || extension == ".pss";
+  for (const char* known : {".mem", ".pss", ".gme", ".vmp", ".mcr", ".mcd"}) {
+    if (extension == known) return true;
+  }
+  return false;
 }
 
 std::string Seconds(std::int64_t ms) {
@@ -28,7 +32,8 @@ class ImageCommand final : public Command {
  public:
   const char* name() const override { return "image"; }
   const char* help() const override {
-    return "whole card to or from FILE (.ps2 or .bin for PS2 and SmartMedia cards, .mem or .pss for PS1)";
+    return "whole card to or from FILE (.ps2 or .bin for PS2 and SmartMedia cards; .mem, .pss, .gme, .vmp, .mcr or "
+           ".mcd for PS1)";
   }
   CardUse cardUse() const override { return CardUse::Writes; }
 
@@ -38,7 +43,7 @@ class ImageCommand final : public Command {
         ->check(CLI::IsMember({"read", "write"}));
     sub.add_option("file", file_,
                    "the image file: .ps2 (528-byte records with ECC), .bin (512-byte pages), .mem (PS1, with its "
-                   "64-byte header) or .pss (PS1, bare frames)")
+                   "64-byte header), .pss, .mcr or .mcd (PS1, bare frames), .gme (DexDrive) or .vmp (PSP/Vita)")
         ->required();
     sub.add_flag("--verify,!--no-verify", verify_, "write: read every block back and compare it (default on)");
   }
@@ -48,7 +53,8 @@ class ImageCommand final : public Command {
     // The dialogs would force another extension onto the name; tq says so instead.
     if (!HasPs1ImageExtension(file_)) {
       context.terminal().Error("'" + file_ +
-                               "' must end in .ps2, .bin, .mem or .pss: the extension chooses the image kind");
+                               "' must end in .ps2, .bin, .mem, .pss, .gme, .vmp, .mcr or .mcd: the extension chooses the "
+                               "image kind");
       return kExitUsage;
     }
     const bool reading = direction_ == "read";

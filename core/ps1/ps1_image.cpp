@@ -24,6 +24,43 @@ int ImageHeaderBytes(Ps1ImageKind kind) { return kind == Ps1ImageKind::Mem ? kMe
 
 std::uint64_t ImageBytes(Ps1ImageKind kind) { return kind == Ps1ImageKind::Mem ? kMemImageBytes : kPssImageBytes; }
 
+CardServiceResult<std::vector<std::uint8_t>> ReadWholeCard(link::TCardAccess& access, const TprocessBarEvent& progress) {
+  std::vector<std::uint8_t> card;
+  card.reserve(kPssImageBytes);
+  ProgressReport report(progress);
+  report.Begin(kFramesPerCard);
+  link::PageRecord buffer{};
+  for (int frame = 0; frame < kFramesPerCard; ++frame) {
+    if (auto read = ReadFrame(access, frame, buffer); !read) return read.failure();
+    card.insert(card.end(), buffer.begin(), buffer.begin() + kFrameBytes);
+    report.Advance();
+    if (report.cancelled() && frame + 1 < kFramesPerCard) {
+      return Fail(CardServiceError::Cancelled, "Card reading stopped.");
+    }
+  }
+  return card;
+}
+
+CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, const TprocessBarEvent& progress) {
+  if (card.size() != kPssImageBytes) {
+    return Fail(CardServiceError::FileTooShort, "A whole PS1 card holds 131072 bytes, not " +
+                                                    std::to_string(card.size()) + ". The card was not changed.");
+  }
+  ProgressReport report(progress);
+  report.Begin(kFramesPerCard);
+  link::PageRecord buffer{};
+  for (int frame = 0; frame < kFramesPerCard; ++frame) {
+    std::copy_n(card.begin() + static_cast<std::ptrdiff_t>(frame) * kFrameBytes, kFrameBytes, buffer.begin());
+    if (auto written = WriteFrame(access, frame, buffer); !written) return written;
+    report.Advance();
+    if (report.cancelled() && frame + 1 < kFramesPerCard) {
+      return Fail(CardServiceError::Cancelled, "Card writing stopped after " + std::to_string(frame + 1) +
+                                                   " of 1024 frames; the card holds a partly written image.");
+    }
+  }
+  return {};
+}
+
 CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
                                   const TprocessBarEvent& progress) {
   auto file = TAtomicFileWriter::Create(path);
@@ -33,18 +70,14 @@ CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& 
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(&header);
     if (auto ok = file->Append(Bytes(bytes, sizeof header)); !ok) return ok;
   }
-
-  ProgressReport report(progress);
-  report.Begin(kFramesPerCard);
-  link::PageRecord buffer{};
-  for (int frame = 0; frame < kFramesPerCard; ++frame) {
-    if (auto read = ReadFrame(access, frame, buffer); !read) return read;
-    if (auto ok = file->Append(Bytes(buffer.data(), kFrameBytes)); !ok) return ok;
-    report.Advance();
-    if (report.cancelled() && frame + 1 < kFramesPerCard) {
+  auto card = ReadWholeCard(access, progress);
+  if (!card) {
+    if (card.code() == CardServiceError::Cancelled) {
       return Fail(CardServiceError::Cancelled, "Card reading stopped; \"" + path + "\" was not written.");
     }
+    return card.failure();
   }
+  if (auto ok = file->Append(*card); !ok) return ok;
   return file->Commit();
 }
 
@@ -79,20 +112,7 @@ CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& 
   auto image = ReadPcFile(path, needed);
   if (!image) return image.failure();
 
-  ProgressReport report(progress);
-  report.Begin(kFramesPerCard);
-  link::PageRecord buffer{};
-  for (int frame = 0; frame < kFramesPerCard; ++frame) {
-    const auto from = image->begin() + header_bytes + static_cast<std::ptrdiff_t>(frame) * kFrameBytes;
-    std::copy_n(from, kFrameBytes, buffer.begin());
-    if (auto written = WriteFrame(access, frame, buffer); !written) return written;
-    report.Advance();
-    if (report.cancelled() && frame + 1 < kFramesPerCard) {
-      return Fail(CardServiceError::Cancelled, "Card writing stopped after " + std::to_string(frame + 1) +
-                                                   " of 1024 frames; the card holds a partly written image.");
-    }
-  }
-  return {};
+  return WriteWholeCard(access, Bytes(*image).subspan(static_cast<std::size_t>(header_bytes)), progress);
 }
 
 CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, Progress& progress) {

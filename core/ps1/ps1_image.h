@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/common/bytes.h"
 #include "core/common/events.h"
@@ -38,6 +39,11 @@ inline constexpr std::array<std::uint8_t, 4> kMemSignature{'V', 'g', 's', 'M'};
 MemImageHeader MakeMemImageHeader();
 int ImageHeaderBytes(Ps1ImageKind kind);
 std::uint64_t ImageBytes(Ps1ImageKind kind);
+
+// The whole card in memory: all 1024 frames in order, and back. Progress 0 to 1024, one step per
+// frame; setting isbreak stops either (a stopped write leaves the card partly written).
+CardServiceResult<std::vector<std::uint8_t>> ReadWholeCard(link::TCardAccess& access, const TprocessBarEvent& progress);
+CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, const TprocessBarEvent& progress);
 
 // Card to file: all 1024 frames in order, through a temporary file put in place when complete.
 // Progress: 0 to 1024, one step per frame; setting isbreak stops it and leaves no file.

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/formats/card_images.h"
+#include "core/formats/pc_file.h"
 #include "core/ps1/card_check.h"
 #include "core/ps1/card_service_texts.h"
 #include "core/ps1/ps1_image.h"
@@ -44,6 +46,61 @@ std::optional<FlowOutcome> RefuseWithoutPs1Card(SaverSession& session) {
   return FlowOutcome::Refused(check.detail);
 }
 
+// The image formats of other tools the dialogs offer after ".mem" and ".pss", as filters 3 to 6.
+struct OtherImage {
+  const char* description;
+  const char* extension;
+  formats::CardImageFormat format;
+};
+constexpr OtherImage kOtherImages[] = {{"DEXDRIVE (.gme)", ".gme", formats::CardImageFormat::Gme},
+                                       {"PSP / VITA (.vmp)", ".vmp", formats::CardImageFormat::Vmp},
+                                       {"RAW PS1 CARD (.mcr)", ".mcr", formats::CardImageFormat::Raw},
+                                       {"RAW PS1 CARD (.mcd)", ".mcd", formats::CardImageFormat::Raw}};
+
+FileDialogRequest WithOtherImages(FileDialogRequest request) {
+  for (const OtherImage& image : kOtherImages) {
+    request.filters.push_back(FileFilter{image.description, std::string("*") + image.extension});
+  }
+  return request;
+}
+
+// The other tool's format `path` names by its extension; nothing for ".mem", ".pss" and the rest.
+std::optional<formats::CardImageFormat> OtherImageFormat(const std::string& path) {
+  const std::string extension = Upper(std::filesystem::path(path).extension().string());
+  for (const OtherImage& image : kOtherImages) {
+    if (extension == Upper(image.extension)) return image.format;
+  }
+  return std::nullopt;
+}
+
+// Card to an image of another tool's format: the whole card in memory, then the file complete or
+// not at all.
+ps1::CardServiceStatus SaveOtherImage(link::TCardAccess& access, const std::string& path,
+                                      formats::CardImageFormat format, Progress& progress) {
+  auto card = ps1::ReadWholeCard(access, ProgressEvent(progress));
+  if (!card) {
+    if (card.code() == ps1::CardServiceError::Cancelled) {
+      return Fail(ps1::CardServiceError::Cancelled, "Card reading stopped; \"" + path + "\" was not written.");
+    }
+    return card.failure();
+  }
+  if (auto written = formats::WriteFileAtomically(path, formats::WriteCardImage(*card, format)); !written) {
+    return Fail(ps1::CardServiceError::FileWriteFailed, written.message());
+  }
+  return {};
+}
+
+// An image of another tool's format to the card: read and checked whole before the first frame.
+ps1::CardServiceStatus LoadOtherImage(link::TCardAccess& access, const std::string& path, Progress& progress) {
+  auto content = formats::ReadWholeFile(path);
+  if (!content) return Fail(ps1::CardServiceError::FileOpenFailed, content.message());
+  auto card = formats::ReadCardImage(*content);
+  if (!card) {
+    return Fail(ps1::CardServiceError::NotAnImage, "\"" + path + "\": " + card.message() + " The card was not changed.");
+  }
+  return ps1::WriteWholeCard(access, *card, ProgressEvent(progress));
+}
+
 FlowOutcome ReadCard(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   FileDialogRequest request = Ps1ImageSaveDialog();
@@ -62,7 +119,9 @@ FlowOutcome ReadCard(SaverSession& session) {
 
   dialogs.ShowProgress(Text(text::kCardReading));
   link::TCardAccess& access = session.component().CardAccess();
-  const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
+  const auto other = OtherImageFormat(path);
+  const ps1::CardServiceStatus result = other ? SaveOtherImage(access, path, *other, dialogs.progress())
+                                        : ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
                                             ? ps1::SaveMemImage(access, path, dialogs.progress())
                                             : session.ps1Card().PS1CardToFile(path);
   dialogs.HideProgress();
@@ -93,7 +152,8 @@ FlowOutcome WriteCard(SaverSession& session) {
 
   dialogs.ShowProgress(Text(text::kCardWriting));
   link::TCardAccess& access = session.component().CardAccess();
-  const ps1::CardServiceStatus result = ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
+  const ps1::CardServiceStatus result = OtherImageFormat(path) ? LoadOtherImage(access, path, dialogs.progress())
+                                        : ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
                                             ? ps1::LoadMemImage(access, path, dialogs.progress())
                                             : session.ps1Card().FileToPS1Card(path);
   if (!result) {
@@ -113,14 +173,20 @@ FlowOutcome WriteCard(SaverSession& session) {
 }  // namespace
 
 std::string ForcedImagePath(const FileChoice& choice) {
+  const int other = choice.filter_index - 3;
+  if (other >= 0 && other < static_cast<int>(std::size(kOtherImages))) {
+    const std::string wanted = Upper(kOtherImages[other].extension);
+    if (Upper(std::filesystem::path(choice.path).extension().string()) == wanted) return choice.path;
+    return std::filesystem::path(choice.path).replace_extension(wanted).string();
+  }
   const auto filter = choice.filter_index == 2 ? ps1::Ps1ImageFilter::Pss : ps1::Ps1ImageFilter::Mem;
   const std::string wanted = filter == ps1::Ps1ImageFilter::Pss ? ".PSS" : ".MEM";
   if (Upper(std::filesystem::path(choice.path).extension().string()) == wanted) return choice.path;
   return ps1::ForceImageName(choice.path, filter);
 }
 
-FileDialogRequest Ps1ImageSaveDialog() { return ImageDialog(text::kSaveImageFilters); }
-FileDialogRequest Ps1ImageOpenDialog() { return ImageDialog(text::kOpenImageFilters); }
+FileDialogRequest Ps1ImageSaveDialog() { return WithOtherImages(ImageDialog(text::kSaveImageFilters)); }
+FileDialogRequest Ps1ImageOpenDialog() { return WithOtherImages(ImageDialog(text::kOpenImageFilters)); }
 
 FlowOutcome ReadPs1CardToImage(SaverSession& session) {
   if (auto refused = RefuseWithoutPs1Card(session)) return *refused;

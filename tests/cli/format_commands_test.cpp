@@ -161,3 +161,52 @@ TEST_F(TqFormatCommands, AConsoleExportOfAPs1SaveLandsAsTheRawCardHoldsIt) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+TEST_F(TqFormatCommands, WholePs1CardImagesOfOtherToolsGoOnAndOffTheCard) {
+  fs::path shared;
+  for (const char* up : {"/../shared/fixtures", "/../../shared/fixtures"}) {
+    if (fs::exists(std::string(TQ_SOURCE_DIR) + up + "/formats")) shared = std::string(TQ_SOURCE_DIR) + up;
+  }
+  if (shared.empty()) GTEST_SKIP() << "the shared folder of real sample files is not beside this clone";
+  const std::string port = FreshCard("ps1", "ps1");
+  const auto gme = ReadFileBytes((shared / "formats/sotn-1782.gme").string());
+  const auto card = formats::ReadCardImage(gme);
+  ASSERT_TRUE(card);
+
+  const TqRun written = RunTq(On("ps1", {"--yes", "image", "write", (shared / "formats/sotn-1782.gme").string()}));
+  ASSERT_EQ(written.exit_code, 0) << written.output;
+  EXPECT_EQ(ReadFileBytes(port), *card);
+  EXPECT_THAT(RunTq(On("ps1", {"ls"})).output, HasSubstr("BASLUS-00067DRAX01"));
+
+  struct Case {
+    const char* file;
+    formats::CardImageFormat format;
+  };
+  for (const Case& c : {Case{"back.mcr", formats::CardImageFormat::Raw}, Case{"back.mcd", formats::CardImageFormat::Raw},
+                        Case{"back.gme", formats::CardImageFormat::Gme}, Case{"back.vmp", formats::CardImageFormat::Vmp}}) {
+    SCOPED_TRACE(c.file);
+    const TqRun read = RunTq(On("ps1", {"--yes", "image", "read", temp.file(c.file)}));
+    ASSERT_EQ(read.exit_code, 0) << read.output;
+    const auto image = ReadFileBytes(temp.file(c.file));
+    EXPECT_EQ(formats::RecogniseCardImage(image), c.format);
+    const auto back = formats::ReadCardImage(image);
+    ASSERT_TRUE(back) << back.message();
+    EXPECT_EQ(*back, *card);
+  }
+
+  // A DexDrive image one byte short is refused before the card is touched.
+  std::vector<std::uint8_t> cut(gme.begin(), gme.end() - 1);
+  const std::string cut_file = temp.file("cut.gme");
+  WriteBytes(cut_file, cut);
+  const auto before = ReadFileBytes(port);
+  const TqRun refused = RunTq(On("ps1", {"--yes", "image", "write", cut_file}));
+  EXPECT_NE(refused.exit_code, 0);
+  EXPECT_THAT(refused.output, HasSubstr("cut short"));
+  EXPECT_EQ(ReadFileBytes(port), before);
+}
+
+}  // namespace
+}  // namespace tq::testing
