@@ -39,11 +39,11 @@ class ScanCommand final : public Command {
     if (!access) return context.Failed(access.message());
     auto found = (*access)->DetectCards();
     if (!found) return context.Failed(found.message());
-    if (found->empty()) {
-      context.terminal().Print("No card in the adapter.");
-      return kExitOk;
-    }
+    if (found->empty()) context.terminal().Print("No card in the adapter.");
     for (link::DetectedCard card : *found) context.terminal().Print(DescribeMedium(**access, card));
+    for (link::AdapterSlot slot : {link::AdapterSlot::CardPort, link::AdapterSlot::SmartMedia}) {
+      if (std::string why = (*access)->UnusableCard(slot); !why.empty()) context.terminal().Note(why);
+    }
     return kExitOk;
   }
 };

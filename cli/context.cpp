@@ -99,13 +99,20 @@ Result<link::DetectedCard, CliError> Context::ChooseMedium() {
   if (!session) return session.failure();
   auto found = (*session)->Scan();
   if (!found) return CliFail(found.message());
-  if (found->empty()) return CliFail("no card in the adapter");
+  link::TCardAccess& access = (*session)->component().CardAccess();
   for (link::DetectedCard card : *found) {
     if (!options_.medium || *options_.medium == MediumName(card)) {
-      (*session)->component().CardAccess().SelectCard(card);
+      access.SelectCard(card);
       return card;
     }
   }
+  // Something the adapter cannot serve answers "no card"; say what it is rather than "insert one".
+  std::string unusable;
+  for (link::AdapterSlot slot : {link::AdapterSlot::CardPort, link::AdapterSlot::SmartMedia}) {
+    if (std::string why = access.UnusableCard(slot); !why.empty()) unusable += (unusable.empty() ? "" : "; ") + why;
+  }
+  if (!unusable.empty()) return CliFail(unusable);
+  if (found->empty()) return CliFail("no card in the adapter");
   return CliFail("no " + *options_.medium + " medium in the adapter");
 }
 

@@ -50,6 +50,7 @@ FlashImage& FlashImage::operator=(FlashImage&& other) noexcept {
     fd_ = other.fd_;
     pages_ = other.pages_;
     pages_per_block_ = other.pages_per_block_;
+    read_only_ = other.read_only_;
     path_ = std::move(other.path_);
     other.fd_ = -1;
   }
@@ -57,7 +58,12 @@ FlashImage& FlashImage::operator=(FlashImage&& other) noexcept {
 }
 
 Result<FlashImage, ImageError> FlashImage::Open(const std::string& path, int pages_per_block) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  bool read_only = false;
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    read_only = fd >= 0;
+  }
   if (fd < 0) return Fail(ImageError::CannotOpen, "cannot open card image '" + path + "': " + std::strerror(errno));
   struct stat st {};
   ::fstat(fd, &st);
@@ -71,6 +77,7 @@ Result<FlashImage, ImageError> FlashImage::Open(const std::string& path, int pag
   image.fd_ = fd;
   image.pages_ = static_cast<int>(size / kRecordBytes);
   image.pages_per_block_ = pages_per_block;
+  image.read_only_ = read_only;
   image.path_ = path;
   return image;
 }
@@ -83,8 +90,16 @@ Status<ImageError> FlashImage::Read(int page, std::span<std::uint8_t, kRecordByt
   return {};
 }
 
+std::string ReadOnlyImageText(const std::string& path) {
+  return "the card image '" + path + "' is read-only: its saves can be listed and backed up, but changing the card "
+         "needs write permission on the file";
+}
+
+Status<ImageError> FlashImage::RefuseChange() const { return Fail(ImageError::ReadOnly, ReadOnlyImageText(path_)); }
+
 Status<ImageError> FlashImage::Program(int page, std::span<const std::uint8_t, kDataBytes> data,
                                        std::span<const std::uint8_t, 16> spare) {
+  if (read_only_) return RefuseChange();
   std::array<std::uint8_t, kRecordBytes> record{};
   if (auto read = Read(page, record); !read) return read;
   for (std::size_t i = 0; i < kDataBytes; ++i) record[i] &= data[i];
@@ -97,6 +112,7 @@ Status<ImageError> FlashImage::Program(int page, std::span<const std::uint8_t, k
 }
 
 Status<ImageError> FlashImage::EraseBlockOf(int page) {
+  if (read_only_) return RefuseChange();
   const int first = (page % pages_) / pages_per_block_ * pages_per_block_;
   const std::vector<std::uint8_t> erased(kRecordBytes * static_cast<std::size_t>(pages_per_block_), 0xFF);
   if (!PwriteAll(fd_, erased.data(), erased.size(), static_cast<off_t>(first) * static_cast<off_t>(kRecordBytes))) {

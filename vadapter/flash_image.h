@@ -11,7 +11,10 @@
 
 namespace tq::vadapter {
 
-enum class ImageError : std::uint8_t { CannotOpen, WrongSize, IoFailed };
+enum class ImageError : std::uint8_t { CannotOpen, WrongSize, IoFailed, ReadOnly };
+
+// What a change to a card image the user may not write says.
+std::string ReadOnlyImageText(const std::string& path);
 
 class FlashImage {
  public:
@@ -25,11 +28,14 @@ class FlashImage {
   FlashImage(const FlashImage&) = delete;
   FlashImage& operator=(const FlashImage&) = delete;
 
+  // A file the user may read but not write opens read-only: the card lists and backs up, and every
+  // change is refused with ImageError::ReadOnly.
   static Result<FlashImage, ImageError> Open(const std::string& path, int pages_per_block);
 
   int pages() const { return pages_; }
   int pages_per_block() const { return pages_per_block_; }
   const std::string& path() const { return path_; }
+  bool read_only() const { return read_only_; }
 
   // Page numbers beyond the card wrap around it, as the unused high address bits of a chip do.
   Status<ImageError> Read(int page, std::span<std::uint8_t, kRecordBytes> record) const;
@@ -40,9 +46,12 @@ class FlashImage {
   Status<ImageError> EraseBlockOf(int page);
 
  private:
+  Status<ImageError> RefuseChange() const;
+
   int fd_ = -1;
   int pages_ = 0;
   int pages_per_block_ = 16;
+  bool read_only_ = false;
   std::string path_;
 };
 

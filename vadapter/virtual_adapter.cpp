@@ -25,6 +25,47 @@ bool Is(const std::array<std::uint8_t, 16>& packet, link::command::Code code) {
   return packet[0] == code.code && packet[1] == code.sub;
 }
 
+std::string Mb(std::uintmax_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
+
+// The card port's image: what a file of `size` bytes is, when it is no card the adapter can serve.
+std::string CardPortSizeProblem(std::uintmax_t size) {
+  const std::string name = kCardPortImage;
+  if (size == 0) return name + " is empty: it holds no card image";
+  const std::uintmax_t pages_without_spare = size / 512;
+  if (size % 512 == 0 && size % kPs2ImageUnitBytes != 0 && (pages_without_spare == 16384 || pages_without_spare == 32768)) {
+    return name + " holds " + Mb(size) + " of 512-byte pages without their spare bytes; the virtual adapter serves "
+           "PS2 card images of 528-byte pages (each page followed by its 16 spare bytes with the ECC): rename it to a "
+           ".bin file, make a card with `tq mkcard ps2` and write the image onto it with `tq image write`";
+  }
+  if (size % kPs2ImageUnitBytes == 0) {
+    const std::uintmax_t pages = size / FlashImage::kRecordBytes;
+    if (pages / 256 > 255) {
+      return name + " is a " + Mb(pages * 512) + " PS2 card image; the adapter's card query describes cards of up to "
+             "16 MB only, so it cannot serve this one";
+    }
+    return {};
+  }
+  return name + " is " + std::to_string(size) + " bytes, which is no card image: a PS1 card image is " +
+         std::to_string(kPs1ImageBytes) + " bytes, a PS2 card image " + std::to_string(16384 * FlashImage::kRecordBytes) +
+         " (8 MB) or " + std::to_string(32768 * FlashImage::kRecordBytes) + " (16 MB) bytes of 528-byte pages";
+}
+
+std::string SmartMediaSizeProblem(std::uintmax_t size) {
+  const std::string name = kSmartMediaImage;
+  if (size % FlashImage::kRecordBytes == 0 &&
+      link::SmartMediaDeviceCodeFor(static_cast<std::int32_t>(size / FlashImage::kRecordBytes))) {
+    return {};
+  }
+  std::string sizes;
+  for (std::int32_t mb = 1; mb <= 1024; mb *= 2) {
+    if (!link::SmartMediaDeviceCodeFor(mb * 2048)) continue;
+    sizes += (sizes.empty() ? "" : ", ") + std::to_string(mb) + " MB (" +
+             std::to_string(static_cast<std::uintmax_t>(mb) * 2048 * FlashImage::kRecordBytes) + " bytes)";
+  }
+  return name + " is " + std::to_string(size) + " bytes, which is no SmartMedia card image: one holds " + sizes +
+         " of 528-byte pages";
+}
+
 bool FrameIo(const std::string& path, int frame, std::uint8_t* bytes, bool write) {
   const int fd = ::open(path.c_str(), write ? O_RDWR | O_CLOEXEC : O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -100,33 +141,49 @@ void VirtualAdapter::LoadCardPort() {
   port_card_ = PortCard::None;
   ps2_card_.reset();
   ps1_path_.clear();
+  port_problem_.clear();
   const std::string path = folder_ + "/" + kCardPortImage;
   std::error_code error;
   const auto size = fs::file_size(path, error);
-  if (error) return;
+  if (error) return;  // no file: an empty card port
   if (size == kPs1ImageBytes) {
     port_card_ = PortCard::Ps1;
     ps1_path_ = path;
-  } else if (size > 0 && size % kPs2ImageUnitBytes == 0) {
-    if (auto image = FlashImage::Open(path, 16); image) {
-      ps2_card_ = std::move(*image);
-      port_card_ = PortCard::Ps2;
-    }
+    return;
   }
+  port_problem_ = CardPortSizeProblem(size);
+  if (!port_problem_.empty()) return;
+  auto image = FlashImage::Open(path, 16);
+  if (!image) {
+    port_problem_ = image.message();
+    return;
+  }
+  ps2_card_ = std::move(*image);
+  port_card_ = PortCard::Ps2;
+  // A 32 MB image opens but cannot describe itself; the card query answers "no pages".
+  port_problem_ = CardPortSizeProblem(size);
 }
 
 void VirtualAdapter::LoadSmartMedia() {
   smart_media_.reset();
+  smart_media_problem_.clear();
   const std::string path = folder_ + "/" + kSmartMediaImage;
   std::error_code error;
   const auto size = fs::file_size(path, error);
-  if (error || size % FlashImage::kRecordBytes != 0) return;
-  const int pages = static_cast<int>(size / FlashImage::kRecordBytes);
-  const auto device_code = link::SmartMediaDeviceCodeFor(pages);
-  if (!device_code) return;
-  if (auto image = FlashImage::Open(path, link::SmartMediaGeometryFor(*device_code).pages_per_block); image) {
-    smart_media_ = std::move(*image);
+  if (error) return;  // no file: an empty slot
+  smart_media_problem_ = SmartMediaSizeProblem(size);
+  if (!smart_media_problem_.empty()) return;
+  const auto device_code = link::SmartMediaDeviceCodeFor(static_cast<int>(size / FlashImage::kRecordBytes));
+  auto image = FlashImage::Open(path, link::SmartMediaGeometryFor(*device_code).pages_per_block);
+  if (!image) {
+    smart_media_problem_ = image.message();
+    return;
   }
+  smart_media_ = std::move(*image);
+}
+
+std::string VirtualAdapter::UnusableCard(link::AdapterSlot slot) const {
+  return slot == link::AdapterSlot::CardPort ? port_problem_ : smart_media_problem_;
 }
 
 void VirtualAdapter::Reply(std::uint8_t fill) {
@@ -198,8 +255,8 @@ LinkStatus VirtualAdapter::Execute(const std::array<std::uint8_t, 16>& packet) {
     pending_target_ = page;
   } else if (Is(packet, cmd::kPS2BlockErase) || Is(packet, cmd::kSMBlockErase)) {
     std::optional<FlashImage>& image = Is(packet, cmd::kPS2BlockErase) ? ps2_card_ : smart_media_;
-    if (image && !image->EraseBlockOf(page)) {
-      return Fail(LinkError::TransferFailed, "the card image could not be erased");
+    if (image) {
+      if (auto erased = image->EraseBlockOf(page); !erased) return Fail(LinkError::TransferFailed, erased.message());
     }
   } else if (Is(packet, cmd::kPS1FrameRead)) {
     Reply(cmd::kNothingThere);
@@ -239,22 +296,26 @@ LinkStatus VirtualAdapter::ApplyWrite(std::span<const std::uint8_t> data) {
     return Fail(LinkError::ShortTransfer, "a data phase must be 512 bytes");
   }
   const auto page_data = data.first<512>();
-  bool written = true;
+  Status<ImageError> programmed;
   if (pending == PendingWrite::Ps2Page && ps2_card_) {
     // The card computes and stores the page's ECC itself, so images stay readable by consoles.
     const auto spare = link::Ps2PageSpare(page_data);
-    written = ps2_card_->Program(pending_target_, page_data, spare).ok();
+    programmed = ps2_card_->Program(pending_target_, page_data, spare);
   } else if (pending == PendingWrite::SmPage && smart_media_) {
     // Only data bytes travel over the link; the spare area stays as the erase left it.
     std::array<std::uint8_t, 16> untouched;
     untouched.fill(0xFF);
-    written = smart_media_->Program(pending_target_, page_data, untouched).ok();
+    programmed = smart_media_->Program(pending_target_, page_data, untouched);
   } else if (pending == PendingWrite::Ps1Frame && port_card_ == PortCard::Ps1 && pending_target_ < 1024) {
     std::array<std::uint8_t, 128> frame{};
     std::copy_n(data.begin(), 128, frame.begin());
-    written = FrameIo(ps1_path_, pending_target_, frame.data(), true);
+    if (!FrameIo(ps1_path_, pending_target_, frame.data(), true)) {
+      const bool read_only = ::access(ps1_path_.c_str(), W_OK) != 0;
+      return Fail(LinkError::TransferFailed,
+                  read_only ? ReadOnlyImageText(ps1_path_) : "the card image '" + ps1_path_ + "' could not be written");
+    }
   }
-  if (!written) return Fail(LinkError::TransferFailed, "the card image could not be written");
+  if (!programmed) return Fail(LinkError::TransferFailed, programmed.message());
   return {};
 }
 

@@ -43,6 +43,7 @@ class VirtualAdapter final : public link::Transport {
   link::LinkStatus WriteData(std::span<const std::uint8_t> buffer) override;
   void ClosePipes() override { pipes_open_ = false; }
   std::vector<link::DeviceChange> PollDeviceChanges() override;
+  std::string UnusableCard(link::AdapterSlot slot) const override;
 
   void SetFaultPlan(FaultPlan plan);
   void Replug();
@@ -75,6 +76,9 @@ class VirtualAdapter final : public link::Transport {
   std::optional<FlashImage> ps2_card_;
   std::optional<FlashImage> smart_media_;
   std::string ps1_path_;
+  // Why an image file that is there serves no card (its size, its permissions), for the user.
+  std::string port_problem_;
+  std::string smart_media_problem_;
 
   std::optional<std::array<std::uint8_t, 512>> reply_;
   PendingWrite pending_write_ = PendingWrite::None;

@@ -60,6 +60,12 @@ CardOpenResult TCardAccess::OpenCard() {
     return Fail(code, std::move(why));
   };
   if (!com_) return fail(CardError::NotSetUp, "the card adapter link is not set up");
+  // "No card" from a slot that holds something the adapter cannot serve: say what instead.
+  auto no_card = [&](AdapterSlot slot, std::string why) {
+    std::string unusable = UnusableCard(slot);
+    if (!unusable.empty()) return fail(CardError::UnusableCard, std::move(unusable));
+    return fail(CardError::NoCard, std::move(why));
+  };
 
   if (kind_ == CardKindCode::CardPort) {
     holds_ps1_ = false;
@@ -69,19 +75,19 @@ CardOpenResult TCardAccess::OpenCard() {
     if (IsPs2CardReply(r)) {
       // A reply claiming no pages per block or no pages would make every block computation divide by
       // zero; no real card says that, so it counts as no card.
-      if (r[2] == 0 || r[5] == 0) return fail(CardError::NoCard, "the card port reported a card without pages");
+      if (r[2] == 0 || r[5] == 0) return no_card(AdapterSlot::CardPort, "the card port reported a card without pages");
       geometry_ = CardGeometry{r[2], r[5] * 256};
     } else if (IsPs1CardReply(r)) {
       holds_ps1_ = true;
       ps1_geometry_ = true;
       return fail(CardError::Ps1Card, "the card port holds a PS1 card");
     } else {
-      return fail(CardError::NoCard, "no card in the card port");
+      return no_card(AdapterSlot::CardPort, "no card in the card port");
     }
   } else {
     auto reply = com_->SMCardQuery();
     if (!reply) return fail(CardError::TransferFailed, reply.message());
-    if (!IsSmartMediaReply(*reply)) return fail(CardError::NoCard, "no card in the SmartMedia slot");
+    if (!IsSmartMediaReply(*reply)) return no_card(AdapterSlot::SmartMedia, "no card in the SmartMedia slot");
     geometry_ = SmartMediaGeometryFor((*reply)[1]);
   }
   Pages().geometry_ = geometry_;
@@ -150,6 +156,10 @@ LinkResult<bool> TCardAccess::IdentifyAdapter() {
 const AdapterInfo& TCardAccess::Adapter() const {
   assert(com_);
   return com_->transport().Info();
+}
+
+std::string TCardAccess::UnusableCard(AdapterSlot slot) const {
+  return com_ ? com_->transport().UnusableCard(slot) : std::string();
 }
 
 LinkResult<std::vector<DetectedCard>> TCardAccess::DetectCards() {

@@ -65,6 +65,9 @@ class TCardAccess {
   const std::string& LastOpenProblem() const { return last_open_problem_; }
 
   LinkResult<std::vector<DetectedCard>> DetectCards();
+  // What is in `slot` that cannot be used, and what to do (see Transport::UnusableCard); empty when
+  // the slot is empty or its card usable.
+  std::string UnusableCard(AdapterSlot slot) const;
   void SelectCard(DetectedCard code);
   CardKindCode CardKind() const { return kind_; }
   bool SmartMediaSelected() const { return kind_ == CardKindCode::SmartMediaSlot; }

@@ -12,6 +12,9 @@
 
 namespace tq::link {
 
+// The adapter's two places for a card.
+enum class AdapterSlot : std::uint8_t { CardPort, SmartMedia };
+
 // One plug or unplug seen since the last poll.
 struct DeviceChange {
   bool arrived = false;       // true: an adapter was plugged in; false: unplugged
@@ -39,6 +42,11 @@ class Transport {
   // Plugs and unplugs since the last call, in order; updates the present flag and reopens or closes
   // the pipes as they happen. Never blocks.
   virtual std::vector<DeviceChange> PollDeviceChanges() = 0;
+
+  // Why `slot` answers "no card" although something is in it, with what to do about it, when the
+  // transport can tell (the virtual adapter knows the image file it could not serve); empty when it
+  // cannot, as with a real adapter.
+  virtual std::string UnusableCard(AdapterSlot) const { return {}; }
 };
 
 }  // namespace tq::link

@@ -62,6 +62,7 @@ FsStatus TCardVolume::MountCard() {
     if (opened.code() == link::CardError::Ps1Card) {
       return FailMount(FsError::NoCard, "The card port holds a PS1 card, not a PS2 memory card.");
     }
+    if (opened.code() == link::CardError::UnusableCard) return FailMount(FsError::NoCard, opened.message());
     return FailMount(FsError::NoCard, "No PS2 memory card answered (" + opened.message() +
                                           "); insert the card, check the adapter and scan again.");
   }
@@ -78,7 +79,7 @@ FsStatus TCardVolume::MountCard() {
   if (auto read = FetchPage(0, superblock_); !read) return FailMount(read.code(), read.message());
   if (std::memcmp(superblock_.data(), kMagic.data(), kMagic.size()) != 0) {
     return FailMount(FsError::NotFormatted,
-                     "The card is not formatted as a PS2 memory card; format it in a console first.");
+                     "The card is not formatted as a PS2 memory card; `tq format` formats it as one (whatever it holds is lost).");
   }
 
   fat_cluster_count_ = superblock_[kFatClusterCountOffset];

@@ -1,6 +1,8 @@
 // tq ls, backup, delete and restore on a PS2 card, run as a user runs them: the saver flows behind the
 // commands, their texts and exit codes, and a round trip that must give back every saver byte for byte.
 
+#include <unistd.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -360,6 +362,40 @@ TEST_F(TqSaverCommands, LsOfAPs1CardGivesSlotsAndBlocks) {
   EXPECT_THAT(json.output, HasSubstr("{\"number\": 1, \"name\": \"BISLPS-00001JP\", \"title\": \"ゲーム１\", "
                                      "\"title_lines\": [\"ゲーム１\"], \"size\": 16384, "
                                      "\"slot\": 0, \"blocks\": 2}"));
+}
+
+// A card image the user may only read: the saves list and back up; a change is refused with the reason
+// and the card stays as it was. Root may write any file, so as root tq runs as "nobody".
+TEST_F(TqSaverCommands, AReadOnlyImageListsAndBacksUpButRefusesChanges) {
+  MakeCardWithSavers();
+  const Bytes card = ReadFileBytes(CardPort());
+  fs::permissions(CardPort(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::string as_reader;
+  if (::geteuid() == 0) {
+    if (!fs::exists("/usr/bin/setpriv")) GTEST_SKIP() << "running as root without setpriv to drop the right to write";
+    as_reader = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    // The reader's own working folder and the backup's folder.
+    fs::permissions(temp.path(), fs::perms::all);
+    fs::permissions(temp.file("adapter"), fs::perms::all);
+  }
+  fs::create_directories(temp.file("reader"));
+  fs::permissions(temp.file("reader"), fs::perms::all);
+  auto as_user = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"--adapter", "virtual:" + temp.file("adapter"), "--workdir", temp.file("reader/work")});
+    return RunTq(arguments, as_reader);
+  };
+
+  const TqRun ls = as_user({"ls"});
+  EXPECT_EQ(ls.exit_code, 0) << ls.output;
+  EXPECT_THAT(ls.output, HasSubstr("3 savers, "));
+  const TqRun backup = as_user({"backup", "BESLES-50002BETA", temp.file("reader/beta.psu")});
+  EXPECT_EQ(backup.exit_code, 0) << backup.output;
+  EXPECT_TRUE(fs::exists(temp.file("reader/beta.psu")));
+
+  const TqRun deleted = as_user({"--yes", "delete", "BESLES-50002BETA"});
+  EXPECT_EQ(deleted.exit_code, 1) << deleted.output;
+  EXPECT_THAT(deleted.output, HasSubstr("is read-only: its saves can be listed and backed up"));
+  EXPECT_EQ(ReadFileBytes(CardPort()), card);
 }
 
 }  // namespace

@@ -103,5 +103,45 @@ TEST_F(TqCommandLine, MkcardAsksBeforeOverwriting) {
   EXPECT_EQ(fs::file_size(image), 16384u * 528);
 }
 
+// Image files the virtual adapter cannot serve: the user learns what the file is, not "insert a card".
+TEST_F(TqCommandLine, AnImageTheAdapterCannotServeIsNamedWithWhatItIs) {
+  struct Case {
+    const char* file;
+    std::uintmax_t size;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"card-port.img", 1000, "card-port.img is 1000 bytes, which is no card image: a PS1 card image is 131072 bytes"},
+      {"card-port.img", 16384u * 512, "card-port.img holds 8 MB of 512-byte pages without their spare bytes"},
+      {"card-port.img", 65536u * 528, "card-port.img is a 32 MB PS2 card image; the adapter's card query describes"},
+      {"smartmedia.img", 12345, "smartmedia.img is 12345 bytes, which is no SmartMedia card image: one holds 4 MB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " of " + std::to_string(c.size) + " bytes");
+    fs::remove_all(adapter());
+    fs::create_directory(adapter());
+    { std::ofstream(adapter() + "/" + c.file, std::ios::binary); }
+    fs::resize_file(adapter() + "/" + c.file, c.size);
+
+    const TqRun scan = RunTq(With({"scan"}));
+    EXPECT_EQ(scan.exit_code, 0) << scan.output;
+    EXPECT_THAT(scan.output, HasSubstr(c.says));
+
+    const TqRun ls = RunTq(With({"ls"}));
+    EXPECT_EQ(ls.exit_code, 1) << ls.output;
+    EXPECT_THAT(ls.output, HasSubstr(c.says));
+    EXPECT_THAT(ls.output, ::testing::Not(HasSubstr("insert the card")));
+    EXPECT_THAT(ls.output, ::testing::Not(HasSubstr("no card in the adapter")));
+  }
+}
+
+TEST_F(TqCommandLine, AnUnformattedCardPointsToTheFormatCommand) {
+  ASSERT_EQ(RunTq({"mkcard", "ps2", adapter() + "/card-port.img", "--unformatted"}).exit_code, 0);
+  const TqRun ls = RunTq(With({"ls"}));
+  EXPECT_EQ(ls.exit_code, 1);
+  EXPECT_THAT(ls.output, HasSubstr("not formatted as a PS2 memory card; `tq format` formats it"));
+  EXPECT_THAT(ls.output, ::testing::Not(HasSubstr("console")));
+}
+
 }  // namespace
 }  // namespace tq::testing
