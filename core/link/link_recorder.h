@@ -69,6 +69,7 @@ class RecordingTransport final : public Transport {
   LinkStatus WriteData(std::span<const std::uint8_t> buffer) override;
   void ClosePipes() override { inner_.ClosePipes(); }
   std::vector<DeviceChange> PollDeviceChanges() override { return inner_.PollDeviceChanges(); }
+  std::string UnusableCard(AdapterSlot slot) const override { return inner_.UnusableCard(slot); }
 
  private:
   Transport& inner_;

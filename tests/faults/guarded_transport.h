@@ -42,6 +42,7 @@ class GuardedTransport final : public link::Transport {
   }
   void ClosePipes() override { inner_.ClosePipes(); }
   std::vector<link::DeviceChange> PollDeviceChanges() override { return inner_.PollDeviceChanges(); }
+  std::string UnusableCard(link::AdapterSlot slot) const override { return inner_.UnusableCard(slot); }
 
  private:
   void Spend() {
