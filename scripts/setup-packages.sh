@@ -11,7 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   # The desktop program: Qt 6 Widgets with OpenGL and printing, Mesa for software OpenGL, a virtual
   # display for its tests, and a font with Japanese glyphs for save titles.
-  qt6-base-dev qt6-base-dev-tools libgl-dev libgl1-mesa-dri xvfb xauth fonts-ipafont-gothic
+  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-ipafont-gothic
   # USB emulation for the tests of the libusb transport.
   umockdev libumockdev-dev
 )
