@@ -1,0 +1,135 @@
+#include "core/saves/card_copy.h"
+
+#include <sstream>
+
+#include "core/saves/ps2_flow_steps.h"
+#include "core/saves/save_file_io.h"
+#include "core/saves/saver_session.h"
+
+namespace tq::saves {
+namespace {
+
+struct HeldSave {
+  std::string name;
+  std::string psu;  // the save in the ".psu" layout, as BACKUP would write it
+};
+
+const char* MediumText(link::DetectedCard medium) {
+  return medium == link::DetectedCard::SmartMedia ? "the SmartMedia card" : "the PS2 card";
+}
+
+bool Wanted(const CardCopyRequest& request, const std::string& name) {
+  if (request.names.empty()) return true;
+  for (const std::string& wanted : request.names) {
+    if (wanted == name) return true;
+  }
+  return false;
+}
+
+// Every wanted saver of the opened source, read into memory. A saver that would not arrive whole
+// (one with folders, which a ".psu" cannot hold) is left out rather than copied in part.
+std::vector<HeldSave> ReadSources(SaverSession& session, const CardCopyRequest& request, BatchReport& report) {
+  std::vector<ps2fs::TfileIP> records;
+  for (const CatalogNode& node : session.catalog().CatalogList()) {
+    if (node.inRoot && node.fileip.IsSaverDirectory() && Wanted(request, node.fileip.name)) records.push_back(node.fileip);
+  }
+  for (const std::string& name : request.names) {
+    bool found = false;
+    for (const auto& record : records) found = found || record.name == name;
+    if (!found) report.left_out.push_back(name + ": there is no saver of that name on " + MediumText(request.from));
+  }
+
+  std::vector<HeldSave> held;
+  int done = 0;
+  for (const ps2fs::TfileIP& record : records) {
+    session.dialogs().progress().Report(done++, static_cast<std::int64_t>(records.size()));
+    std::ostringstream psu;
+    if (auto exported = session.component().ExportSaver(psu, record); !exported) {
+      report.failed.push_back(record.name + ": it could not be read: " + exported.message());
+      continue;
+    }
+    const auto& folders = session.component().LeftOutOfLastExport();
+    if (!folders.empty()) {
+      std::string names;
+      for (const std::string& folder : folders) names += (names.empty() ? "\"" : ", \"") + folder + "\"";
+      report.left_out.push_back(record.name + ": it holds the folder" + (folders.size() > 1 ? "s " : " ") + names +
+                                ", which a copy through memory cannot carry; copy the card with tq image instead");
+      continue;
+    }
+    held.push_back({record.name, psu.str()});
+  }
+  return held;
+}
+
+}  // namespace
+
+CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request) {
+  CardCopyResult result;
+  auto& dialogs = session.dialogs();
+  if (!session.OpenMedium(request.from)) {
+    result.problem = std::string(MediumText(request.from)) + " could not be catalogued: " + session.LastProblem();
+    return result;
+  }
+  dialogs.ShowProgress("Reading the savers to copy");
+  std::vector<HeldSave> held = ReadSources(session, request, result.report);
+  dialogs.HideProgress();
+  session.IdentifyAdapter();
+
+  if (!session.OpenMedium(request.to)) {
+    result.problem = std::string(MediumText(request.to)) + " could not be catalogued: " + session.LastProblem();
+    return result;
+  }
+
+  // The questions first, then the free-space plan, so that nothing is written before both are settled.
+  std::vector<const HeldSave*> planned;
+  const std::int64_t capacity = session.CardCapacityBytes();
+  std::int64_t free = capacity - session.catalog().CardUsedBytes();
+  result.bytes_free = free > 0 ? free : 0;
+  for (const HeldSave& save : held) {
+    const CatalogNode* old = session.catalog().FindSaverDirectory(save.name);
+    if (old != nullptr && !dialogs.Confirm(text::OverwriteSaverQuestion(save.name))) {
+      result.report.skipped.push_back(save.name + ": the saver of that name on " + std::string(MediumText(request.to)) +
+                                      " was kept");
+      continue;
+    }
+    const std::int64_t freed = old != nullptr ? SaverUsedBytes(session.catalog(), *old) : 0;
+    const std::int64_t need = static_cast<std::int64_t>(save.psu.size());
+    // The same test the load flow makes: a save must be smaller than the free space.
+    if (!FitsOnCard(need, free + freed, 0)) {
+      result.report.left_out.push_back(save.name + ": needs " + std::to_string(need) + " bytes, " +
+                                       std::to_string(free + freed > 0 ? free + freed : 0) + " left on " +
+                                       MediumText(request.to));
+      continue;
+    }
+    free += freed - need;
+    result.bytes_needed += need;
+    planned.push_back(&save);
+  }
+
+  for (const HeldSave* save : planned) {
+    // A replacement rescans the card; the catalog then knows the savers written before it.
+    const CatalogNode* old = session.catalog().FindSaverDirectory(save->name);
+    const SaverWriteResult written = WriteSaverInPlace(session, AsBytes(save->psu), old,
+                                                       SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
+    switch (written.outcome) {
+      case SaverWriteOutcome::Written:
+        result.report.done.push_back(save->name);
+        break;
+      case SaverWriteOutcome::NoRoom:
+        result.report.left_out.push_back(save->name + ": " + written.problem);
+        break;
+      case SaverWriteOutcome::Failed:
+        result.report.failed.push_back(save->name + ": " + written.problem);
+        break;
+    }
+  }
+  dialogs.HideProgress();
+  if (!planned.empty()) {
+    session.RescanCard();
+    session.RefreshSavers();
+  }
+  session.IdentifyAdapter();
+  return result;
+}
+
+}  // namespace tq::saves

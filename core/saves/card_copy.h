@@ -1,0 +1,34 @@
+#pragma once
+// Card-to-card copy: the savers of the PS2 card in the card port to the SmartMedia card, or back,
+// through memory. Every save is read from the source before the target is touched; a saver of the
+// same name on the target is replaced only after a yes; and the saves that would not fit are known,
+// and left out whole, before the first write.
+
+#include <string>
+#include <vector>
+
+#include "core/link/card_access.h"
+#include "core/saves/batch_report.h"
+
+namespace tq::saves {
+
+class SaverSession;
+
+struct CardCopyRequest {
+  link::DetectedCard from = link::DetectedCard::PS2;
+  link::DetectedCard to = link::DetectedCard::SmartMedia;
+  std::vector<std::string> names;  // saver names to copy; empty: every saver of the source
+};
+
+struct CardCopyResult {
+  BatchReport report;
+  // Set when the copy could not start (a medium missing or unreadable); nothing was written then.
+  std::string problem;
+  std::int64_t bytes_needed = 0;  // what the planned saves take, as the free-space test counts it
+  std::int64_t bytes_free = 0;    // what the target had free before the first write
+};
+
+// Both media must have been found by the session's last scan. Leaves the target opened.
+CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request);
+
+}  // namespace tq::saves
