@@ -16,6 +16,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeEraseCommand());
   commands.push_back(MakeFormatPcCommand());
   commands.push_back(MakeImageCommand());
+  commands.push_back(MakeCheckCommand());
   commands.push_back(MakeIconCommand());
   return commands;
 }

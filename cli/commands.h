@@ -43,6 +43,7 @@ std::unique_ptr<Command> MakeImageCommand();
 std::unique_ptr<Command> MakeEraseCommand();
 std::unique_ptr<Command> MakeFormatPcCommand();
 std::unique_ptr<Command> MakeIconCommand();
+std::unique_ptr<Command> MakeCheckCommand();
 // The saver commands: each picks the medium and runs its PS1 or PS2 side.
 std::unique_ptr<Command> MakeLsCommand();
 std::unique_ptr<Command> MakeBackupCommand();

@@ -25,10 +25,12 @@ struct GlobalOptions {
   bool yes = false;
 };
 
-// Exit codes: 0 done, 1 the operation failed, 2 the command line was wrong.
+// Exit codes: 0 done, 1 the operation failed, 2 the command line was wrong, 3 tq check found damage
+// it did not (or was not allowed to) repair.
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
+inline constexpr int kExitDamaged = 3;
 
 enum class CliError { Failed };
 inline Failure<CliError> CliFail(std::string message) { return Failure<CliError>{CliError::Failed, std::move(message)}; }
