@@ -131,6 +131,12 @@ LinkStatus TCardAccess::WriteBlock(BlockNo block, std::span<const std::uint8_t> 
   return LinkStatus::Ok();
 }
 
+LinkStatus TCardAccess::EraseBlock(BlockNo block) {
+  if (auto erased = Pages().EraseBlock(block); !erased) return erased;
+  if (kind_ == CardKindCode::CardPort) EraseDelay();
+  return LinkStatus::Ok();
+}
+
 void TCardAccess::EraseDelay() {
   // Some cards need extra time after an erase; the wait ends at the (d + 1)-th change of the
   // wall-clock second, so it lasts between d and d + 1 seconds.

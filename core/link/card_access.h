@@ -88,6 +88,8 @@ class TCardAccess {
   // Erases the block and programs all its pages from `buffer` (BlockBytes bytes: page records back
   // to back). On the card port the configured erase delay follows the erase.
   LinkStatus WriteBlock(BlockNo block, std::span<const std::uint8_t> buffer);
+  // Erases the block, with the same delay afterwards as WriteBlock.
+  LinkStatus EraseBlock(BlockNo block);
 
   LinkStatus ResetAdapter();
   // Also returns the adapter to its idle state after card work.

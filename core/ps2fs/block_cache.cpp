@@ -195,7 +195,8 @@ FsStatus TBlockCache::CompletePages() {
 FsStatus TBlockCache::WriteSlot(std::size_t slot) {
   if (auto read = ReadSlot(slot); !read) return read;
   const auto block = link::BlockNo{static_cast<std::uint32_t>(slot_table_[slot] / access_.PagesPerBlock())};
-  auto written = access_.WriteBlock(block, std::span<const std::uint8_t>(block_.data(), static_cast<std::size_t>(block_bytes_)));
+  const std::span<const std::uint8_t> image(block_.data(), static_cast<std::size_t>(block_bytes_));
+  auto written = backup_ ? RewriteThroughBackup(access_, *backup_, block, image) : access_.WriteBlock(block, image);
   if (!written) {
     return Fail(FsError::LinkFailed, "Writing the erase block at page " + std::to_string(slot_table_[slot]) +
                                          " failed (" + written.message() +

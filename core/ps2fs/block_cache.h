@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/link/card_access.h"
+#include "core/ps2fs/backup_blocks.h"
 #include "core/ps2fs/card_layout.h"
 #include "core/ps2fs/fs_error.h"
 
@@ -40,6 +41,12 @@ class TBlockCache {
   void Close();
   bool IsOpen() const { return file_.is_open(); }
   const std::string& path() const { return path_; }
+
+  // The mounted card's backup blocks: with them, the commit rewrites each block through them so that
+  // a cut is repaired at the next mount; without them (no card mounted, or a card whose superblock
+  // names none that can be used) blocks are rewritten in place. Kept across Reset.
+  void UseBackupBlocks(std::optional<BackupBlocks> backup) { backup_ = backup; }
+  const std::optional<BackupBlocks>& Backup() const { return backup_; }
 
   // Empties the cache; the block size and the number of slots follow the open card (1024 slots of
   // 16-page blocks when none is open).
@@ -90,6 +97,7 @@ class TBlockCache {
   std::size_t slot_count_ = 0;
   std::size_t last_slot_ = 0;
   int block_bytes_ = link::kDefaultBlockBytes;
+  std::optional<BackupBlocks> backup_;
 };
 
 }  // namespace tq::ps2fs

@@ -1,5 +1,6 @@
 #include "core/ps2fs/card_volume.h"
 
+#include "core/ps2fs/backup_blocks.h"
 #include "core/ps2fs/mount_warnings.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ void TCardVolume::ResetCursor() {
 
 void TCardVolume::Unmount() {
   mounted_ = false;
+  cache_.UseBackupBlocks(std::nullopt);
   ResetCursor();
   if (access_.Opened()) access_.CloseCard();
 }
@@ -54,6 +56,7 @@ void TCardVolume::Unmount() {
 FsStatus TCardVolume::MountCard() {
   mounted_ = false;
   warnings_.clear();
+  cache_.UseBackupBlocks(std::nullopt);
   if (!access_.Initialised()) {
     return Fail(FsError::NoCard, "The adapter link is not set up; restart the program.");
   }
@@ -80,6 +83,22 @@ FsStatus TCardVolume::MountCard() {
   if (std::memcmp(superblock_.data(), kMagic.data(), kMagic.size()) != 0) {
     return FailMount(FsError::NotFormatted,
                      "The card is not formatted as a PS2 memory card; `tq format` formats it as one (whatever it holds is lost).");
+  }
+
+  Ps2Superblock superblock;
+  std::memcpy(&superblock, superblock_.data(), sizeof superblock);
+  // A rewrite cut short is finished (or dropped) before anything of the file system is read, as the
+  // console does when the card is inserted.
+  const auto backup = BackupBlocksOf(superblock, access_.Geometry(), superblock.alloc_offset.get());
+  cache_.UseBackupBlocks(backup);
+  bool completed_rewrite = false;
+  if (backup) {
+    auto recovered = RecoverInterruptedRewrite(access_, *backup);
+    if (!recovered) {
+      return FailMount(recovered.code(), "The card holds a write interrupted earlier that could not be completed: " +
+                                             recovered.message());
+    }
+    completed_rewrite = *recovered == BackupRecovery::Completed;
   }
 
   fat_cluster_count_ = superblock_[kFatClusterCountOffset];
@@ -129,9 +148,14 @@ FsStatus TCardVolume::MountCard() {
     return FailMount(FsError::Corrupt, "The card's FAT leaves no room for data clusters; the card is damaged.");
   }
   fat_.SetGeometry(fat_cluster_count_, card_clusters - alloc_offset_);
-  Ps2Superblock superblock;
-  std::memcpy(&superblock, superblock_.data(), sizeof superblock);
   warnings_ = ps2fs::MountWarnings(superblock, MountedGeometry{access_.PageCount(), pages_per_block, alloc_offset_});
+  if (completed_rewrite) warnings_.insert(warnings_.begin(), kCompletedRewriteWarning);
+  if (!backup) {
+    warnings_.push_back("The card's superblock names backup blocks " + std::to_string(superblock.backup_block1.get()) +
+                        " and " + std::to_string(superblock.backup_block2.get()) +
+                        ", which cannot be used; changes are written in place, so pulling the card or the adapter "
+                        "during a write can damage other saves. Back up the saves and format the card.");
+  }
 
   ResetCursor();
   cache_.Reset();

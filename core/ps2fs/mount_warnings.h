@@ -17,6 +17,9 @@ struct MountedGeometry {
   std::uint32_t alloc_offset = 0;  // the first data cluster, as the mount computed it from the FAT
 };
 
+// What the mount says after finishing a block rewrite that was cut short (see backup_blocks.h).
+inline constexpr const char* kCompletedRewriteWarning = "A write interrupted earlier was completed.";
+
 std::vector<std::string> MountWarnings(const Ps2Superblock& superblock, const MountedGeometry& card);
 
 }  // namespace tq::ps2fs

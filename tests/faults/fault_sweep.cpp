@@ -345,6 +345,7 @@ SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& ada
     const OperationOutcome outcome = RunWithBudget(sweep, guard, report.transfers + 64, exceeded);
     const std::int64_t after_unplug = std::max<std::int64_t>(0, adapter.transfers() - start - k);
     adapter.Replug();
+    if (sweep.recover) sweep.recover();
     ReadFileInto(sweep.image, current);
     const std::string at = "k=" + std::to_string(k) + ": ";
 
@@ -355,6 +356,7 @@ SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& ada
     const bool same_size = current.size() == old_image.size();
     if (!same_size) report.violations.push_back(at + "the card image changed size");
     for (std::size_t b = 0; same_size && b < blocks; ++b) {
+      if (std::find(sweep.scratch_blocks.begin(), sweep.scratch_blocks.end(), b) != sweep.scratch_blocks.end()) continue;
       const std::size_t offset = b * sweep.block_bytes;
       const bool is_old = SameRange(current, old_image, offset, sweep.block_bytes);
       const bool is_new = SameRange(current, new_image, offset, sweep.block_bytes);

@@ -45,6 +45,12 @@ struct SweepSetup {
   std::function<void()> prepare;
   std::function<OperationOutcome()> run;
   std::function<CardSaves()> read_saves;
+  // Runs after each cut with the adapter back and before the card is judged: the mount that finishes
+  // a block rewrite the cut interrupted, as a console does at insertion. Unset: judged as left.
+  std::function<void()> recover;
+  // Blocks whose content means nothing between operations (the backup block a rewrite copies into);
+  // they are not judged.
+  std::vector<std::size_t> scratch_blocks;
 
   // Blocks that may be neither old nor new at a cut. More than one is a known finding: `allowance`
   // says which, so the table shows it and the test still holds.

@@ -22,6 +22,7 @@ using ps2fs::fstest::WriteFileBytes;
 
 constexpr std::int64_t kOldFormatSeconds = 1700000000;
 constexpr std::int64_t kNewFormatSeconds = 1800000000;
+constexpr std::size_t kBackupCopyBlock = 1023;  // backup block 1 of an 8 MB card
 
 // Sizes chosen so the saves share erase blocks and the larger files cross block boundaries.
 SaverContents SaveA() { return {"BASLUS-20001AAAA", {{"DATA", Pattern(3000, 1)}, {"ICON", Pattern(700, 2)}}}; }
@@ -46,6 +47,16 @@ class Ps2CardFaults : public FaultBench {
     return sweep;
   }
 
+  // The operations that rewrite live blocks through the block cache: after each cut the mount
+  // finishes or drops the interrupted rewrite, and then no block may be mixed.
+  SweepSetup CacheSweepOf(const std::string& operation) {
+    SweepSetup sweep = SweepOf(operation);
+    sweep.recover = [this] { (void)fm_.Volume().MountCard(); };
+    sweep.scratch_blocks = {kBackupCopyBlock};
+    sweep.allowed_mixed_blocks = 0;
+    return sweep;
+  }
+
   void Mount() {
     auto scanned = fm_.ScanPS2Card();
     ASSERT_TRUE(scanned.ok()) << scanned.message();
@@ -55,7 +66,7 @@ class Ps2CardFaults : public FaultBench {
 TEST_F(Ps2CardFaults, SaveImport) {
   const std::string psu = PcFile("import.psu");
   WriteFileBytes(psu, BuildSaverFile(SaveD()));
-  SweepSetup sweep = SweepOf("PS2 save import (ImportSaver)");
+  SweepSetup sweep = CacheSweepOf("PS2 save import (ImportSaver)");
   sweep.prepare = [this] { Mount(); };
   sweep.run = [this, psu] {
     TfileIP root = TfileIP::Root();
@@ -66,7 +77,7 @@ TEST_F(Ps2CardFaults, SaveImport) {
 
 TEST_F(Ps2CardFaults, SaveDelete) {
   TfileIP saver;
-  SweepSetup sweep = SweepOf("PS2 save delete (DeleteSaver)");
+  SweepSetup sweep = CacheSweepOf("PS2 save delete (DeleteSaver)");
   sweep.prepare = [this, &saver] {
     auto entries = ScanEntries();
     ASSERT_TRUE(entries.contains(SaveB().name));
@@ -86,7 +97,7 @@ TEST_F(Ps2CardFaults, CommitOfAStagedChange) {
   const std::string entry_path = PcFile("extra.bin");
   WriteFileBytes(entry_path, entry_file);
 
-  SweepSetup sweep = SweepOf("PS2 commit of a staged change (CommitChanges)");
+  SweepSetup sweep = CacheSweepOf("PS2 commit of a staged change (CommitChanges)");
   sweep.prepare = [this, entry_path] {
     auto entries = ScanEntries();
     const std::string removed = SaveA().name + "/DATA";

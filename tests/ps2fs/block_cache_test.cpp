@@ -62,8 +62,12 @@ TEST_F(BlockCacheTest, FetchesOnlyTheMissingPagesAndKeepsTheRestOfTheBlock) {
   std::vector<int> missing = Range(1600, 1603);
   for (int page : {1606, 1607, 1610, 1611, 1612, 1613, 1614, 1615}) missing.push_back(page);
   EXPECT_EQ(PagesRead(trace), missing);
-  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{1600}));
-  EXPECT_EQ(PagesWritten(trace), Range(1600, 1615));
+  // Through the backup blocks: the copy, the two marker pages, the block itself, the marker erased.
+  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{kBackupCopyPage, 1600, kBackupMarkerPage}));
+  std::vector<int> programmed = Range(kBackupCopyPage, kBackupCopyPage + 15);
+  for (int page : {kBackupMarkerPage, kBackupMarkerPage + 1}) programmed.push_back(page);
+  for (int page : Range(1600, 1615)) programmed.push_back(page);
+  EXPECT_EQ(PagesWritten(trace), programmed);
   EXPECT_EQ(cache().SlotCount(), 0u);
 
   const CardImageView view = View();
@@ -85,8 +89,8 @@ TEST_F(BlockCacheTest, CommitRewritesEveryCachedBlockInSlotOrderAndAnEmptyCommit
 
   ASSERT_TRUE(cache().CommitCache().ok());
   const auto trace = bench_.TakeTrace();
-  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{800, 1600}));
-  EXPECT_EQ(PagesWritten(trace).size(), 32u);
+  EXPECT_EQ(BlocksRewritten(trace), (std::vector<int>{800, 1600}));
+  EXPECT_EQ(PagesWritten(trace).size(), 2u * (16 + 2 + 16));
 
   ASSERT_TRUE(cache().CommitCache().ok());
   ASSERT_TRUE(fm_.CommitChanges().ok());
@@ -127,13 +131,27 @@ TEST_F(BlockCacheTest, AFailedReadOrWriteFailsTheCacheOperation) {
   ASSERT_TRUE(cache().CachedWriteCluster(3200, buffer).ok());
   ASSERT_TRUE(cache().CompletePages().ok());
   bench_.TakeTrace();
-  // The commit's first block: erase, then 16 page writes of packet, data; fail the fifth page's data.
+  // The commit's first block goes to backup block 1 first: erase, then 16 page writes of packet,
+  // data; fail the fifth page's data. The card's own blocks are not touched.
   bench_.adapter().SetFaultPlan({1 + 2 * 5, 0});
   auto committed = fm_.CommitChanges();
   ASSERT_FALSE(committed.ok());
   EXPECT_EQ(committed.code(), FsError::LinkFailed);
-  const auto trace = bench_.TakeTrace();
-  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{1600})) << "the commit stops at the failed block";
+  auto trace = bench_.TakeTrace();
+  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{kBackupCopyPage})) << "the commit stops at the failed copy";
+
+  // Failing the erase of the block itself (after the copy: 1 + 32, the two marker pages: 4) stops
+  // the commit there too.
+  bench_.adapter().SetFaultPlan({});
+  ASSERT_TRUE(cache().CachedWriteCluster(1600, buffer).ok());
+  ASSERT_TRUE(cache().CompletePages().ok());
+  bench_.TakeTrace();
+  bench_.adapter().SetFaultPlan({1 + 32 + 4 + 1, 0});
+  committed = fm_.CommitChanges();
+  ASSERT_FALSE(committed.ok());
+  trace = bench_.TakeTrace();
+  EXPECT_EQ(BlocksErased(trace), (std::vector<int>{kBackupCopyPage, 1600}));
+  EXPECT_EQ(PagesWritten(trace).size(), 16u + 2u) << "the copy and the marker; nothing of the block itself";
 }
 
 // A cache emptied before the card was opened has the fewest slots: 1024, fewer than the 2048 blocks

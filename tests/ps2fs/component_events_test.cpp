@@ -155,9 +155,9 @@ TEST_F(ComponentEventsTest, MountAndReadFailuresOfTheScan) {
   EXPECT_EQ(Take(), (Lines{"error"}));
 
   FormatCard();
-  // A mount moves 134 transfers (query, superblock, indirect FAT, 64 FAT pages); the 136th is the
-  // reply to the root directory's first page.
-  bench_.adapter().SetFaultPlan({136, 0});
+  // A mount moves 138 transfers (query, superblock, the two marker pages of backup block 2, indirect
+  // FAT, 64 FAT pages); the 140th is the reply to the root directory's first page.
+  bench_.adapter().SetFaultPlan({140, 0});
   auto failed = fm_.ScanPS2Card();
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.code(), FsError::LinkFailed) << failed.message();
@@ -196,7 +196,7 @@ TEST_F(ComponentEventsTest, ImportReportsTheFilesThenTheCommit) {
     ASSERT_TRUE(fm_.ImportSaver(path, root).ok());
     EXPECT_EQ(root.name, c.contents.name) << "the context now describes the new directory";
 
-    const int blocks = static_cast<int>(BlocksErased(bench_.TakeTrace()).size());
+    const int blocks = static_cast<int>(BlocksRewritten(bench_.TakeTrace()).size());
     ASSERT_GT(blocks, 0);
     Lines expected = c.own;
     const std::string max = std::to_string(blocks - 1);

@@ -36,8 +36,9 @@ TEST_F(MountTest, LoadsSuperblockIndirectFatAndFatOfAFormattedCard) {
   EXPECT_EQ(volume.Fat().Get(32767), kEndOfChain);
   EXPECT_EQ(volume.Fat().ClusterLimit(), 8192u - 41u);
 
-  // Superblock, indirect FAT, then both pages of each FAT cluster in FAT order.
-  std::vector<int> expected = {0, 16};
+  // Superblock, the marker pages of backup block 2 (erased: no rewrite to finish), indirect FAT,
+  // then both pages of each FAT cluster in FAT order.
+  std::vector<int> expected = {0, 16352, 16353, 16};
   for (int page = 18; page <= 81; ++page) expected.push_back(page);
   EXPECT_EQ(PagesRead(bench_.TakeTrace()), expected);
 
@@ -141,7 +142,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                                                 "the card reports 16"},
                       OddSuperblockCase{"first data cluster", 0x34, Le32Bytes(40), "first data cluster at 40, but "
                                                                                    "its FAT ends before cluster 41"},
-                      OddSuperblockCase{"root directory cluster", 0x3C, Le32Bytes(7), "names cluster 7 as the root"}),
+                      OddSuperblockCase{"root directory cluster", 0x3C, Le32Bytes(7), "names cluster 7 as the root"},
+                      OddSuperblockCase{"one block for both backups", 0x40, Le32Bytes(1022),
+                                        "backup blocks 1022 and 1022, which cannot be used; changes are written in "
+                                        "place"},
+                      OddSuperblockCase{"backup block in the FAT", 0x44, Le32Bytes(3), "backup blocks 1023 and 3,"}),
     [](const ::testing::TestParamInfo<OddSuperblockCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {

@@ -175,6 +175,11 @@ std::vector<SaverFileEntry> ParseSaverFile(const ByteVector& file) {
 std::vector<int> PagesRead(const std::vector<std::string>& trace) { return PacketPages(trace, "a569"); }
 std::vector<int> BlocksErased(const std::vector<std::string>& trace) { return PacketPages(trace, "8c67"); }
 std::vector<int> PagesWritten(const std::vector<std::string>& trace) { return PacketPages(trace, "c8a2"); }
+std::vector<int> BlocksRewritten(const std::vector<std::string>& trace) {
+  std::vector<int> blocks = BlocksErased(trace);
+  std::erase_if(blocks, [](int page) { return page == kBackupCopyPage || page == kBackupMarkerPage; });
+  return blocks;
+}
 
 void FormattedCardTest::SetUp() {
   bench_.InsertErasedPs2Card();

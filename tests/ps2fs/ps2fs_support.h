@@ -73,6 +73,12 @@ std::vector<int> PagesRead(const std::vector<std::string>& trace);
 std::vector<int> BlocksErased(const std::vector<std::string>& trace);
 // Pages the trace programmed, in order.
 std::vector<int> PagesWritten(const std::vector<std::string>& trace);
+// First pages of the blocks of an 8 MB card the trace rewrote, in order: the blocks erased other
+// than its two backup blocks.
+std::vector<int> BlocksRewritten(const std::vector<std::string>& trace);
+// The backup blocks of an 8 MB card, by first page: the copy (backup block 1) and the marker.
+inline constexpr int kBackupCopyPage = 1023 * 16;
+inline constexpr int kBackupMarkerPage = 1022 * 16;
 
 // A formatted 8 MB PS2 card in the virtual adapter, and the file-manager component on the adapter's
 // traced link. The trace is emptied after set-up.
