@@ -10,7 +10,6 @@ namespace tq::ps1 {
 namespace {
 
 constexpr int kNoSave = -1;
-constexpr int kCheckedFrames = kSlotCount + 1;  // the header frame and the 15 directory frames
 
 std::string Slot(int s) { return "slot " + std::to_string(s); }
 
@@ -26,16 +25,17 @@ std::size_t Ps1CheckReport::Count(Ps1Damage kind) const {
       std::count_if(findings.begin(), findings.end(), [kind](const Ps1Finding& f) { return f.kind == kind; }));
 }
 
-Ps1CheckReport CheckPs1Directory(const TPs1SlotTable& table, const std::vector<Ps1Frame>& frames) {
+Ps1CheckReport CheckPs1Directory(const TPs1SlotTable& table) {
   Ps1CheckReport report;
   const auto add = [&report](Ps1Damage kind, std::string text) { report.findings.push_back({kind, std::move(text)}); };
 
-  for (std::size_t f = 0; f < frames.size(); ++f) {
-    const std::uint8_t expected = ComputeFrameCheck(frames[f]);
-    if (frames[f][kCheckByteOffset] != expected) {
-      add(Ps1Damage::BadCheckByte, (f == 0 ? std::string("The card's header frame") : "The directory frame of " + Slot(static_cast<int>(f) - 1)) +
-                                       " has check byte " + std::to_string(frames[f][kCheckByteOffset]) +
-                                       " where its bytes give " + std::to_string(expected) + ".");
+  for (int s = 0; s < kSlotCount; ++s) {
+    const Ps1Frame& frame = table.Items[static_cast<std::size_t>(s)].DirFrame;
+    const std::uint8_t expected = ComputeFrameCheck(frame);
+    if (frame[kCheckByteOffset] != expected) {
+      add(Ps1Damage::BadCheckByte, "The directory frame of " + Slot(s) + " has check byte " +
+                                       std::to_string(frame[kCheckByteOffset]) + " where its bytes give " +
+                                       std::to_string(expected) + ".");
     }
   }
 
@@ -100,19 +100,27 @@ Ps1CheckReport CheckPs1Directory(const TPs1SlotTable& table, const std::vector<P
 
 CardServiceResult<Ps1CheckReport> CheckPs1FileSystem(link::TCardAccess& access) {
   TPs1SlotTable table;
-  std::vector<Ps1Frame> frames(kCheckedFrames);
   link::PageRecord buffer{};
-  for (int f = 0; f < kCheckedFrames; ++f) {
-    if (auto read = ReadFrame(access, f, buffer); !read) return read.failure();
-    std::copy_n(buffer.begin(), kFrameBytes, frames[static_cast<std::size_t>(f)].begin());
-    if (f > 0) DecodeDirFrame(table, f - 1, frames[static_cast<std::size_t>(f)]);
-  }
-  if (frames[0][0] != 'M' || frames[0][1] != 'C') {
+  if (auto read = ReadFrame(access, 0, buffer); !read) return read.failure();
+  if (buffer[0] != 'M' || buffer[1] != 'C') {
     return Fail(CardServiceError::NoCard,
                 "The PS1 card does not start with \"MC\": it is not formatted, so it holds no saves to check.");
   }
+  const std::uint8_t header_check = ComputeFrameCheck(Bytes(buffer.data(), kFrameBytes));
+  const std::uint8_t header_stored = buffer[kCheckByteOffset];
+  for (int s = 0; s < kSlotCount; ++s) {
+    if (auto read = ReadFrame(access, DirectoryFrameOf(s), buffer); !read) return read.failure();
+    DecodeDirFrame(table, s, FrameBytes(buffer.data(), kFrameBytes));
+  }
   table.SlotCount = kSlotCount;
-  return CheckPs1Directory(table, frames);
+  Ps1CheckReport report = CheckPs1Directory(table);
+  if (header_stored != header_check) {
+    report.findings.insert(report.findings.begin(),
+                           {Ps1Damage::BadCheckByte, "The card's header frame has check byte " +
+                                                         std::to_string(header_stored) + " where its bytes give " +
+                                                         std::to_string(header_check) + "."});
+  }
+  return report;
 }
 
 CardServiceStatus FreeOrphanBlocks(link::TCardAccess& access, const std::vector<int>& slots) {

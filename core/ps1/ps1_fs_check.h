@@ -36,9 +36,9 @@ struct Ps1CheckReport {
   std::size_t Count(Ps1Damage kind) const;
 };
 
-// The check on a directory already read: the slot table of a scan and the 16 frames of block 0's
-// header and directory (frame 0 the card's header).
-Ps1CheckReport CheckPs1Directory(const TPs1SlotTable& table, const std::vector<Ps1Frame>& frames);
+// The check of a directory already read: the slot table of a scan, whose records keep each slot's
+// directory frame as the card holds it.
+Ps1CheckReport CheckPs1Directory(const TPs1SlotTable& table);
 
 // Reads block 0's header and directory frames from the card and checks them.
 CardServiceResult<Ps1CheckReport> CheckPs1FileSystem(link::TCardAccess& access);

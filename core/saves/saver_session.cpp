@@ -1,5 +1,6 @@
 #include "core/saves/saver_session.h"
 
+#include "core/ps1/ps1_fs_check.h"
 #include "core/saves/erase_flows.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/card_image_flows.h"
@@ -47,9 +48,29 @@ bool SaverSession::OpenMedium(link::DetectedCard medium) {
   chosen_medium_ = medium;
   if (component_.Initialised()) component_.CardAccess().SelectCard(medium);
   if (!RescanCard()) return false;
+  if (Ps1CardChosen()) OfferToFreeOrphanBlocks();
   BuildSaverList();
   IdentifyAdapter();
   return true;
+}
+
+void SaverSession::OfferToFreeOrphanBlocks() {
+  const ps1::Ps1CheckReport report = ps1::CheckPs1Directory(ps1_card_.slots());
+  // Past a broken chain a save's own blocks look like orphans: only a directory whose every other
+  // part is sound says for certain that they belong to nothing.
+  if (report.orphan_slots.empty() || !report.Repairable()) return;
+  std::string slots;
+  for (int s : report.orphan_slots) slots += (slots.empty() ? "" : ", ") + std::to_string(s);
+  if (!dialogs_.AskYesNo(MessageKind::Warning,
+                         "The PS1 card holds " + std::to_string(report.orphan_slots.size()) +
+                             " block(s) marked in use that belong to no save (slots " + slots +
+                             "), left by a delete or a copy that was cut short. Free them? No save is changed.")) {
+    return;
+  }
+  if (auto freed = ps1::FreeOrphanBlocks(component_.CardAccess(), report.orphan_slots); !freed) {
+    dialogs_.Inform(freed.message());
+  }
+  RescanCard();
 }
 
 bool SaverSession::RescanCard() {

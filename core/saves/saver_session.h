@@ -47,7 +47,8 @@ class SaverSession {
   link::LinkResult<std::vector<link::DetectedCard>> Scan();
   const std::vector<link::DetectedCard>& DetectedMedia() const { return detected_; }
   // Enter on a medium: points the card access at its slot, catalogues it and builds the saver
-  // list, then returns the adapter to idle. On failure the catalog and the list are emptied, so
+  // list, then returns the adapter to idle. A PS1 card holding blocks no save reaches is offered a
+  // repair that frees them (a yes/no question). On failure the catalog and the list are emptied, so
   // nothing of an earlier card can be acted on, and the user has been told why.
   bool OpenMedium(link::DetectedCard medium);
   std::optional<link::DetectedCard> ChosenMedium() const { return chosen_medium_; }
@@ -136,6 +137,8 @@ class SaverSession {
   }
   void EmptyCatalogAndList();
   scene::SaverListContext ListContext();
+  // After a PS1 scan: link blocks in use that no save reaches are offered to be freed.
+  void OfferToFreeOrphanBlocks();
 
   FlowDialogs dialogs_;
   // The PS2 file system, the PS1 card and the raw card services side by side on the component's
