@@ -46,6 +46,12 @@ TMainForm::TMainForm(std::string work_folder, vadapter::AdapterChoice adapter)
   dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr},
                                              [this](int min, int max, int position) { SetGauge(min, max, position); });
   worker_ = std::make_unique<CardWorker>();
+  // A close asked for during card work happens once the work has stopped at its safe point.
+  connect(worker_.get(), &CardWorker::busyChanged, this, [this](bool busy) {
+    if (busy || !close_when_idle_) return;
+    if (host_->IsRunning()) host_->Stop();
+    close();
+  });
   MakeModel();
   BuildSkin();
   OpenLink(adapter);
@@ -476,8 +482,12 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-  // Card work must end before the window goes: the card could be left half written.
+  // Card work must end before the window goes: the card could be left half written. It is asked to
+  // stop at its next safe point (a block rewrite or a commit in progress is finished first), and
+  // the window closes when it has.
   if (worker_->busy()) {
+    close_when_idle_ = true;
+    dialogs_->progress().Cancel();
     event->ignore();
     return;
   }

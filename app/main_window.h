@@ -160,6 +160,7 @@ class TMainForm final : public QWidget {
   QPoint drag_from_;
   bool dragging_ = false;
   bool slid_ = false;
+  bool close_when_idle_ = false;  // the window was asked to close while card work ran
   int paints_during_card_work_ = 0;
   QElapsedTimer started_;
   qint64 first_frame_ms_ = -1;

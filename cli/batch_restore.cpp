@@ -6,6 +6,7 @@
 
 #include "core/saves/save_file_io.h"
 #include "cli/batch.h"
+#include "cli/interrupts.h"
 
 namespace tq::cli {
 namespace {
@@ -72,6 +73,10 @@ int RestoreSeveral(Context& context, const std::vector<std::string>& files) {
   context.terminal().Note("the files need " + std::to_string(total) + room.Unit() + " in all");
 
   for (const std::string& file : planned) {
+    if (int signal = StopSignal(); signal != 0) {
+      summary.LeftOut(file, std::string("stopped by ") + StopSignalName(signal) + " before this file");
+      continue;
+    }
     context.dialogs().AnswerFileDialogsWith(file);
     summary.Add(file, session.LoadSaver());
   }

@@ -6,6 +6,25 @@
 
 #include "cli/commands.h"
 #include "cli/context.h"
+#include "cli/interrupts.h"
+
+namespace {
+
+// What a stop signal left: the command either stopped at a safe point, its own message having said
+// what it had done, or it was past the last one and finished.
+int ReportStop(tq::cli::Terminal& terminal, int signal, int code) {
+  using namespace tq::cli;
+  const std::string name = StopSignalName(signal);
+  if (code == kExitOk) {
+    terminal.Error(name + " arrived while the card was being written; the work was finished first and is complete.");
+    return code;
+  }
+  terminal.Error("stopped by " + name + " at a safe point: the work was not completed (see above for what was "
+                 "done); nothing that was on the card before is lost.");
+  return 128 + signal;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace tq::cli;
@@ -42,11 +61,13 @@ int main(int argc, char** argv) {
   if (app.count("--workdir")) options.workdir = workdir;
   if (app.count("--medium")) options.medium = medium;
 
+  CatchStopSignals();
   Context context(options);
   for (auto& [sub, command] : subcommands) {
     if (sub->parsed()) {
-      const int code = command->Run(context);
+      int code = command->Run(context);
       context.ReportStats();
+      if (int signal = StopSignal(); signal != 0) code = ReportStop(context.terminal(), signal, code);
       return code;
     }
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/interrupts.h"
 #include "cli/terminal.h"
 #include "core/saves/user_dialogs.h"
 
@@ -54,8 +55,12 @@ class TerminalDialogs final : public saves::UserDialogs {
   std::optional<std::string> template_name_;
   std::string progress_caption_;
   std::string gauge_caption_;
-  // Card work runs on tq's one thread, so the bar is drawn straight from the receiver.
-  Progress bar_{[this](std::int64_t done, std::int64_t total) { DrawBar(done, total); }};
+  // Card work runs on tq's one thread, so the bar is drawn straight from the receiver. The card work
+  // reports at each point where it may stop, so that is where a stop signal becomes a stop request.
+  Progress bar_{[this](std::int64_t done, std::int64_t total) {
+    if (StopSignal() != 0) bar_.Cancel();
+    DrawBar(done, total);
+  }};
   std::vector<std::string> shown_;
 };
 

@@ -29,7 +29,12 @@ Result<AdapterChoice, SelectionError> ChooseAdapter(const std::optional<std::str
 AdapterLink::AdapterLink(const AdapterChoice& choice) {
   if (choice.kind == AdapterChoice::Kind::Virtual) {
     virtual_ = true;
-    transport_ = std::make_unique<VirtualAdapter>(choice.folder);
+    auto adapter = std::make_unique<VirtualAdapter>(choice.folder);
+    // A test hook: the interruption tests send tq a SIGINT at a chosen transfer of its run.
+    if (const char* at = std::getenv("TQ_VIRTUAL_INTERRUPT_AT"); at && *at) {
+      adapter->SetFaultPlan({.fail_transfer = 0, .unplug_after = 0, .interrupt_at = std::atoll(at)});
+    }
+    transport_ = std::move(adapter);
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     if (choice.wall_clock_pauses) {

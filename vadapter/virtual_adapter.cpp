@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 
 #include "core/link/card_geometry.h"
@@ -129,6 +130,7 @@ LinkStatus VirtualAdapter::BeginTransfer() {
     pipes_open_ = false;
   }
   if (!present_ || !pipes_open_) return Fail(LinkError::NotPresent, "the card adapter is not connected");
+  if (faults_.interrupt_at > 0 && number == faults_.interrupt_at) std::raise(SIGINT);
   if (faults_.fail_transfer > 0 && number == faults_.fail_transfer) {
     reply_.reset();
     pending_write_ = PendingWrite::None;

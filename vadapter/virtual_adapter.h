@@ -28,6 +28,8 @@ struct FaultPlan {
   std::int64_t fail_transfer = 0;
   // After this many transfers the adapter is pulled out: every later transfer fails until replug.
   std::int64_t unplug_after = 0;
+  // With this transfer the process receives SIGINT, as from a user's Ctrl-C at that moment.
+  std::int64_t interrupt_at = 0;
 };
 
 class VirtualAdapter final : public link::Transport {

@@ -1,5 +1,6 @@
 // Card work runs off the user-interface thread: the window keeps drawing and can be moved while the
-// adapter takes its time, and a second press meanwhile is dropped rather than queued.
+// adapter takes its time, a second press meanwhile is dropped rather than queued, and a close waits
+// for the work.
 
 #include "tests/app/desktop_fixture.h"
 
@@ -44,6 +45,25 @@ TEST_F(CardWorkTest, ASecondPressDuringCardWorkIsIgnored) {
   EXPECT_EQ(main().session().saverList().Count, 9);
   EXPECT_EQ(FileBytes(adapter_dir_ / "card-port.img"), card);
   EXPECT_FALSE(main().cardWorkRunning());
+}
+
+// Closing the window while the card works waits for the work to reach its safe point, then closes.
+TEST_F(CardWorkTest, ACloseDuringCardWorkWaitsForItThenCloses) {
+  StartProgram();
+  ScanMedia();
+  OpenHighlightedMedium();
+  const auto card = FileBytes(adapter_dir_ / "card-port.img");
+  // The erase question holds the card thread until it is answered: the close comes meanwhile.
+  Answer([this](QWidget* question) {
+    main().close();
+    EXPECT_TRUE(main().isVisible()) << "the window went while the card worked";
+    EXPECT_TRUE(main().cardWorkRunning());
+    PressNo()(question);
+  });
+  Click("ERASEButton");
+  EXPECT_TRUE(WaitUntil([this] { return !main().isVisible(); })) << "the window did not close after the work";
+  EXPECT_FALSE(main().cardWorkRunning());
+  EXPECT_EQ(FileBytes(adapter_dir_ / "card-port.img"), card);
 }
 
 }  // namespace
