@@ -87,12 +87,9 @@ class ImageCommand final : public Command {
     const int exit = ExitFor(direction_ == "read" ? session.ReadCardImage() : session.WriteCardImage({verify_}),
                              context.terminal());
     const link::LinkStats after = (*context.Link())->recorder().stats();
-    link::LinkStats used;
-    used.packets = after.packets - before.packets;
-    used.reads = after.reads - before.reads;
-    used.writes = after.writes - before.writes;
-    used.paused_ms = after.paused_ms - before.paused_ms;
-    context.terminal().Note("modelled time on the USB link: " + Seconds(link::ModelledUsbMilliseconds(used)) + " (" +
+    const link::LinkStats used = after.Since(before);
+    const link::ModelledTime time = link::ModelledUsbTime(used);
+    context.terminal().Note("modelled time on the USB link: " + Seconds(time.total_ms()) + " (" +
                             std::to_string(used.packets + used.reads + used.writes) + " transfers, " +
                             std::to_string(used.paused_ms) + " ms of pauses)");
     return exit;

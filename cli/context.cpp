@@ -78,6 +78,7 @@ Result<saves::SaverSession*, CliError> Context::Session() {
   auto adapter = Link();
   if (!adapter) return adapter.failure();
   auto session = std::make_unique<saves::SaverSession>(dialogs_);
+  session->SetIconModelCopies(false);  // tq draws no icons
   const auto cache = session->Initialise((*adapter)->transport(), (*adapter)->clock(), *folder);
   if (const auto& config = session->component().ConfigLoad(); !config) return CliFail(config.message());
   if (!cache) {
@@ -138,12 +139,18 @@ int Context::Failed(const std::string& message) {
 void Context::ReportStats() {
   if (!options_.stats || !link_) return;
   const link::LinkStats& s = link_->recorder().stats();
-  terminal_.Note("link: " + std::to_string(s.packets) + " packets, " + std::to_string(s.reads) + " reads (" +
-                 std::to_string(s.read_bytes) + " bytes), " + std::to_string(s.writes) + " writes (" +
-                 std::to_string(s.written_bytes) + " bytes), " + std::to_string(s.pauses) + " pauses of " +
-                 std::to_string(s.paused_ms) + " ms in all" +
+  const link::ModelledTime time = link::ModelledUsbTime(s);
+  auto n = [](std::int64_t value) { return std::to_string(value); };
+  terminal_.Note("link: " + n(s.packets) + " packets, " + n(s.reads) + " reads (" + n(s.read_bytes) + " bytes), " +
+                 n(s.writes) + " writes (" + n(s.written_bytes) + " bytes), " + n(s.pauses) + " pauses of " +
+                 n(s.paused_ms) + " ms in all" +
                  (link_->isVirtual() ? " (counted, not waited: what they would cost on the USB adapter)" : "") +
-                 (s.failed_transfers ? ", " + std::to_string(s.failed_transfers) + " failed transfers" : ""));
+                 (s.failed_transfers ? ", " + n(s.failed_transfers) + " failed transfers" : ""));
+  terminal_.Note("card: " + n(s.page_reads) + " pages read, " + n(s.page_writes) + " pages written, " +
+                 n(s.erases) + " blocks erased");
+  terminal_.Note("modelled time on a full-speed USB link: " + n(time.total_ms()) + " ms (transfers " +
+                 n(time.transfers_ms) + " ms, pauses " + n(time.pauses_ms) + " ms, erases " + n(time.flash_ms) +
+                 " ms)");
 }
 
 }  // namespace tq::cli

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev libusb-1.0-0-dev libpng-dev
   # Save-file formats: zlib for the compressed ones, libcrypto for the signed ones.
   zlib1g-dev libssl-dev

@@ -1,6 +1,37 @@
 #include "core/link/link_recorder.h"
 
+#include "core/link/commands.h"
+
 namespace tq::link {
+
+namespace {
+
+bool Is(std::span<const std::uint8_t, 16> packet, command::Code code) {
+  return packet[0] == code.code && packet[1] == code.sub;
+}
+
+}  // namespace
+
+LinkStats LinkStats::Since(const LinkStats& earlier) const {
+  LinkStats used;
+  used.packets = packets - earlier.packets;
+  used.reads = reads - earlier.reads;
+  used.read_bytes = read_bytes - earlier.read_bytes;
+  used.writes = writes - earlier.writes;
+  used.written_bytes = written_bytes - earlier.written_bytes;
+  used.pauses = pauses - earlier.pauses;
+  used.paused_ms = paused_ms - earlier.paused_ms;
+  used.failed_transfers = failed_transfers - earlier.failed_transfers;
+  used.page_reads = page_reads - earlier.page_reads;
+  used.page_writes = page_writes - earlier.page_writes;
+  used.erases = erases - earlier.erases;
+  used.usb_frames = usb_frames - earlier.usb_frames;
+  return used;
+}
+
+ModelledTime ModelledUsbTime(const LinkStats& stats) {
+  return {stats.usb_frames * kUsbFrameMs, stats.paused_ms, stats.erases * kBlockEraseMs};
+}
 
 LinkRecorder::~LinkRecorder() {
   if (trace_) std::fclose(trace_);
@@ -21,7 +52,16 @@ void LinkRecorder::Line(const std::string& text) {
 
 void LinkRecorder::OnSend(std::span<const std::uint8_t, 16> packet, bool ok) {
   ++stats_.packets;
+  stats_.usb_frames += UsbFramesFor(static_cast<std::int64_t>(packet.size()));
   if (!ok) ++stats_.failed_transfers;
+  if (Is(packet, command::kPS2PageRead) || Is(packet, command::kSMPageRead) || Is(packet, command::kPS1FrameRead)) {
+    ++stats_.page_reads;
+  } else if (Is(packet, command::kPS2PageWrite) || Is(packet, command::kSMPageWrite) ||
+             Is(packet, command::kPS1FrameWrite)) {
+    ++stats_.page_writes;
+  } else if (Is(packet, command::kPS2BlockErase) || Is(packet, command::kSMBlockErase)) {
+    ++stats_.erases;
+  }
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text = "send ";
   for (std::uint8_t b : packet) {
@@ -34,6 +74,7 @@ void LinkRecorder::OnSend(std::span<const std::uint8_t, 16> packet, bool ok) {
 
 void LinkRecorder::OnRead(std::size_t bytes, bool ok) {
   ++stats_.reads;
+  stats_.usb_frames += UsbFramesFor(static_cast<std::int64_t>(bytes));
   if (ok) stats_.read_bytes += static_cast<std::int64_t>(bytes);
   else ++stats_.failed_transfers;
   Line("read " + std::to_string(bytes) + (ok ? "" : " failed"));
@@ -41,6 +82,7 @@ void LinkRecorder::OnRead(std::size_t bytes, bool ok) {
 
 void LinkRecorder::OnWrite(std::size_t bytes, bool ok) {
   ++stats_.writes;
+  stats_.usb_frames += UsbFramesFor(static_cast<std::int64_t>(bytes));
   if (ok) stats_.written_bytes += static_cast<std::int64_t>(bytes);
   else ++stats_.failed_transfers;
   Line("write " + std::to_string(bytes) + (ok ? "" : " failed"));

@@ -10,6 +10,7 @@
 
 #include "core/link/clock.h"
 #include "core/link/transport.h"
+#include "core/link/usb_time_model.h"
 
 namespace tq::link {
 
@@ -22,15 +23,17 @@ struct LinkStats {
   std::int64_t pauses = 0;
   std::int64_t paused_ms = 0;
   std::int64_t failed_transfers = 0;
+  // What the packets asked the card to do.
+  std::int64_t page_reads = 0;   // PS2 and SmartMedia pages, PS1 frames
+  std::int64_t page_writes = 0;  // likewise
+  std::int64_t erases = 0;       // erase blocks
+  // USB frames the transfers occupy (see usb_time_model.h).
+  std::int64_t usb_frames = 0;
+
+  // The work counted between `earlier` and this.
+  LinkStats Since(const LinkStats& earlier) const;
 };
 
-// How long the counted work takes on the adapter's USB link: every packet, reply and data phase is
-// one synchronous full-speed bulk transfer, which completes at the earliest in the next 1 ms frame,
-// plus the protocol's pauses.
-inline constexpr std::int64_t kUsbMsPerTransfer = 1;
-inline std::int64_t ModelledUsbMilliseconds(const LinkStats& stats) {
-  return (stats.packets + stats.reads + stats.writes) * kUsbMsPerTransfer + stats.paused_ms;
-}
 
 class LinkRecorder {
  public:

@@ -110,7 +110,7 @@ void SaverSession::EmptyCatalogAndList() {
 }
 
 scene::SaverListContext SaverSession::ListContext() {
-  return scene::SaverListContext{component_, ps1_card_, work_folder_, &dialogs_.progress()};
+  return scene::SaverListContext{component_, ps1_card_, work_folder_, &dialogs_.progress(), copy_icon_models_};
 }
 
 void SaverSession::BuildSaverList() {

@@ -76,6 +76,9 @@ class SaverSession {
   bool PrevPage();
   // The entry opened with Enter.
   void SetChosenIndex(std::int32_t index) { savers_.ChosenIndex = index; }
+  // Whether the saver list copies each save's icon model for the scene (a front end without a scene
+  // turns it off and saves the reads).
+  void SetIconModelCopies(bool copy) { copy_icon_models_ = copy; }
   std::int32_t ChosenIndex() const { return savers_.ChosenIndex; }
   // RESET: returns the adapter to idle, or tells the user it cannot be reached.
   void Reset();
@@ -149,6 +152,7 @@ class SaverSession {
   CatalogModel catalog_;
   scene::SaverList savers_;
   std::uint32_t chosen_key_ = 0;
+  bool copy_icon_models_ = true;
   std::vector<link::DetectedCard> detected_;
   std::optional<link::DetectedCard> chosen_medium_;
   std::string work_folder_;

@@ -179,7 +179,7 @@ class Ps2ListBuilder {
       entry.TitleBreak = fields->title_break;
     }
     const std::string icon_name = fields ? Upper(fields->icon_name) : std::string();
-    if (icon_name.empty()) return;
+    if (icon_name.empty() || !context_.copy_icon_models) return;
     for (std::size_t j = dir_index_ + 1; j < catalog_.size() && !catalog_[j].inRoot; ++j) {
       const auto& file = catalog_[j].fileip;
       if (file.isDir || Upper(file.name) != icon_name) continue;

@@ -71,6 +71,8 @@ struct SaverListContext {
   const ps1::TPs1Card& ps1_card;  // the slots of the last PS1 scan
   std::string work_folder;  // ends in a separator; the copies go into its "tmp" folder
   Progress* progress = nullptr;  // the gauge; may be null
+  // Copies of the icon models for the scene; a front end that shows no icons saves their reads.
+  bool copy_icon_models = true;
 };
 
 // Copies the icon.sys at `catalog_index` to "tmp/~temp.i" and reads its title and icon name.

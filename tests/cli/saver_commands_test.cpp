@@ -400,3 +400,54 @@ TEST_F(TqSaverCommands, AReadOnlyImageListsAndBacksUpButRefusesChanges) {
 
 }  // namespace
 }  // namespace tq::testing
+
+namespace tq::testing {
+namespace {
+
+struct CardWork {
+  long pages_read = -1, pages_written = -1, erases = -1;
+};
+
+CardWork CardWorkOf(const std::string& output) {
+  CardWork work;
+  const std::size_t at = output.find("card: ");
+  if (at != std::string::npos) {
+    std::sscanf(output.c_str() + at, "card: %ld pages read, %ld pages written, %ld blocks erased", &work.pages_read,
+                &work.pages_written, &work.erases);
+  }
+  return work;
+}
+
+// --stats names the card work each command did: commands that only read must not write or erase.
+TEST_F(TqSaverCommands, StatsCountTheCardWorkOfEachCommand) {
+  ASSERT_NO_FATAL_FAILURE(MakeCardWithSavers());
+  struct Case {
+    std::vector<std::string> arguments;
+    bool writes;
+  };
+  const Case cases[] = {
+      {{"ls"}, false},
+      {{"backup", "BESLES-50002BETA", temp.file("beta.psu")}, false},
+      {{"delete", "BESLES-50002BETA"}, true},
+      {{"restore", temp.file("beta.psu")}, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--stats", "--yes"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const TqRun run = RunTq(With(arguments));
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    const CardWork work = CardWorkOf(run.output);
+    EXPECT_GT(work.pages_read, 0) << c.arguments[0] << "\n" << run.output;
+    if (c.writes) {
+      EXPECT_GT(work.pages_written, 0) << c.arguments[0];
+      EXPECT_GT(work.erases, 0) << c.arguments[0];
+    } else {
+      EXPECT_EQ(work.pages_written, 0) << c.arguments[0];
+      EXPECT_EQ(work.erases, 0) << c.arguments[0];
+    }
+    EXPECT_THAT(run.output, HasSubstr("modelled time on a full-speed USB link: ")) << c.arguments[0];
+  }
+}
+
+}  // namespace
+}  // namespace tq::testing

@@ -118,6 +118,30 @@ TEST_F(SaverListTest, IconSysNamesTheIconTheListShows) {
   EXPECT_EQ(DirName(1), "BASLUS-20001");
 }
 
+// A front end without a scene lists titles and sizes without reading any icon model off the card.
+TEST_F(SaverListTest, WithoutIconModelCopiesTheListKeepsTitlesAndReadsNoIcon) {
+  const ByteVector icon = Pattern(30000, 9);
+  SaverContents contents;
+  contents.name = "BASLUS-20001";
+  contents.files = {{"icon.sys", IconSysBytes("GAME\0\0TITLE"s, "LIST.ICO")}, {"LIST.ICO", icon}, {"DATA", Pattern(10, 1)}};
+  PutSaver(contents);
+  session_.SetIconModelCopies(false);
+  const std::int64_t reads_before = bench_.recorder().stats().page_reads;
+  OpenCard();
+  const std::int64_t reads_without = bench_.recorder().stats().page_reads - reads_before;
+  ASSERT_EQ(List().Count, 1);
+  EXPECT_EQ(Entry(1).Title, "GAMETITLE");
+  EXPECT_EQ(Entry(1).IconFile, "");
+  EXPECT_FALSE(std::filesystem::exists(WorkFile("tmp/~lico0._")));
+
+  session_.SetIconModelCopies(true);
+  const std::int64_t reads_again = bench_.recorder().stats().page_reads;
+  OpenCard();
+  EXPECT_EQ(Entry(1).IconFile, WorkFile("tmp/~lico0._"));
+  // The 30000-byte model alone is 59 pages.
+  EXPECT_GE(bench_.recorder().stats().page_reads - reads_again - reads_without, 59);
+}
+
 TEST_F(SaverListTest, IconSysNamingSce8GivesTheBuiltInIcon) {
   SaverContents contents;
   contents.name = "BASLUS-SYSTEM";

@@ -1,0 +1,105 @@
+// The card operations on the virtual adapter: what the PC spends on them, the link's pauses aside
+// (the virtual clock counts them without waiting).
+
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "bench/bench_card.h"
+#include "core/ps1/ps1_image.h"
+
+namespace tq::bench {
+namespace {
+
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// A card filled with 256 KB saves until the next does not fit.
+Ps2BenchCard& FullCard() {
+  static Ps2BenchCard* card = [] {
+    auto* full = new Ps2BenchCard;
+    int saves = 0;
+    while (full->Import(MakeSave("BASLUS-2" + std::to_string(10000 + saves) + "FULL", 256 * 1024))) ++saves;
+    if (saves == 0) Fail("not one save fitted on the card");
+    return full;
+  }();
+  return *card;
+}
+
+void BM_MountAndScanFullCard(benchmark::State& state) {
+  Ps2BenchCard& card = FullCard();
+  for (auto _ : state) card.Mount();
+}
+BENCHMARK(BM_MountAndScanFullCard)->Unit(benchmark::kMillisecond);
+
+void BM_ImportSave1MB(benchmark::State& state) {
+  Ps2BenchCard card;
+  const formats::Ps2Save save = MakeSave("BASLUS-20001IMPORT", kMegabyte);
+  for (auto _ : state) {
+    if (!card.Import(save)) Fail("the import failed");
+    state.PauseTiming();
+    if (!card.fm().DeleteSaver(card.FindRoot(save.name)).ok()) Fail("the delete failed");
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportSave1MB)->Unit(benchmark::kMillisecond);
+
+void BM_ExportSave1MB(benchmark::State& state) {
+  Ps2BenchCard card;
+  const formats::Ps2Save save = MakeSave("BASLUS-20001EXPORT", kMegabyte);
+  if (!card.Import(save)) Fail("the import failed");
+  const ps2fs::TfileIP record = card.FindRoot(save.name);
+  for (auto _ : state) {
+    std::ostringstream out;
+    if (!card.fm().ExportSaver(out, record).ok()) Fail("the export failed");
+    benchmark::DoNotOptimize(out.str().size());
+  }
+}
+BENCHMARK(BM_ExportSave1MB)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteSave1MB(benchmark::State& state) {
+  Ps2BenchCard card;
+  const formats::Ps2Save save = MakeSave("BASLUS-20001DELETE", kMegabyte);
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!card.Import(save)) Fail("the import failed");
+    const ps2fs::TfileIP record = card.FindRoot(save.name);
+    state.ResumeTiming();
+    if (!card.fm().DeleteSaver(record).ok()) Fail("the delete failed");
+  }
+}
+BENCHMARK(BM_DeleteSave1MB)->Unit(benchmark::kMillisecond);
+
+class Ps1BenchCard {
+ public:
+  Ps1BenchCard() {
+    bench_.InsertPs1Card();
+    bench_.Start();
+    if (!bench_.access().OpenCard()) Fail(bench_.access().LastOpenProblem());
+  }
+  link::TCardAccess& access() { return bench_.access(); }
+
+ private:
+  testing::CardBench bench_;
+};
+
+void BM_Ps1WholeCardRead(benchmark::State& state) {
+  Ps1BenchCard card;
+  for (auto _ : state) {
+    auto read = ps1::ReadWholeCard(card.access(), {});
+    if (!read.ok()) Fail(read.message());
+    benchmark::DoNotOptimize(read->data());
+  }
+}
+BENCHMARK(BM_Ps1WholeCardRead)->Unit(benchmark::kMillisecond);
+
+void BM_Ps1WholeCardWrite(benchmark::State& state) {
+  Ps1BenchCard card;
+  const Bytes image = Pattern(formats::kPs1CardBytes, 7);
+  for (auto _ : state) {
+    if (auto written = ps1::WriteWholeCard(card.access(), image, {}); !written.ok()) Fail(written.message());
+  }
+}
+BENCHMARK(BM_Ps1WholeCardWrite)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tq::bench
