@@ -20,6 +20,8 @@ TBlockCache::TBlockCache(link::TCardAccess& access)
     : access_(access),
       block_(static_cast<std::size_t>(kMaxPagesPerBlock) * kPageRecordBytes + 1, 0),
       page_state_(kMinSlots * kMaxPagesPerBlock, 0),
+      page_changed_(kMinSlots * kMaxPagesPerBlock, 0),
+      slot_order_(kMinSlots, write_order::kOther),
       slot_table_(kMinSlots, 0) {}
 
 FsStatus TBlockCache::Open(const std::string& work_folder) {
@@ -62,6 +64,8 @@ void TBlockCache::Reset() {
   slot_count_ = 0;
   last_slot_ = 0;
   page_state_.assign(slots * kMaxPagesPerBlock, 0);
+  page_changed_.assign(slots * kMaxPagesPerBlock, 0);
+  slot_order_.assign(slots, write_order::kOther);
   slot_table_.assign(slots, 0);
 }
 
@@ -95,7 +99,11 @@ FsStatus TBlockCache::AddSlot(int block, std::uint8_t state) {
   if (auto available = SlotAvailable(); !available) return available;
   if (!file_.is_open()) return FileFailure("opened");
   const std::size_t slot = slot_count_;
-  for (int i = 0; i < PagesPerBlock(); ++i) SetPageState(slot, i, state);
+  for (int i = 0; i < PagesPerBlock(); ++i) {
+    SetPageState(slot, i, state);
+    page_changed_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(i)] = 0;
+  }
+  slot_order_[slot] = kNoWriteYet;
   slot_table_[slot] = static_cast<std::uint16_t>(block);
   file_.seekp(static_cast<std::streamoff>(slot) * block_bytes_);
   file_.write(reinterpret_cast<const char*>(block_.data()), block_bytes_);
@@ -159,7 +167,8 @@ FsStatus TBlockCache::CachedReadCluster(int page, std::span<std::uint8_t, layout
   return {};
 }
 
-FsStatus TBlockCache::CachedWriteCluster(int page, std::span<const std::uint8_t, layout::kClusterBytes> data) {
+FsStatus TBlockCache::CachedWriteCluster(int page, std::span<const std::uint8_t, layout::kClusterBytes> data,
+                                         WriteOrder order) {
   const int block = BlockOf(page);
   const int first = PageInBlock(page);
   auto slot = FindSlot(block);
@@ -168,20 +177,49 @@ FsStatus TBlockCache::CachedWriteCluster(int page, std::span<const std::uint8_t,
     std::fill(block_.begin(), block_.end(), 0x2E);
     if (auto added = AddSlot(block, kPageMissing); !added) return added;
     slot = slot_count_ - 1;
+  } else if (auto read = ReadSlot(*slot); !read) {
+    return read;
   }
+  bool changed = false;
   for (int k = 0; k < layout::kPagesPerCluster; ++k) {
+    const std::size_t at = *slot * kMaxPagesPerBlock + static_cast<std::size_t>(first + k);
+    const auto page_data = data.subspan(static_cast<std::size_t>(k) * layout::kPageDataBytes, layout::kPageDataBytes);
+    // A page read from the card and written back with the same bytes stays as the card holds it.
+    const bool same = PageState(*slot, first + k) == kPageCurrent && page_changed_[at] == 0 &&
+                      std::equal(page_data.begin(), page_data.end(), PageIn(first + k));
+    if (same) continue;
     link::PageRecord record;
     record.fill(0xFF);  // the spare bytes never reach the card
-    std::copy_n(data.begin() + k * layout::kPageDataBytes, layout::kPageDataBytes, record.begin());
+    std::copy(page_data.begin(), page_data.end(), record.begin());
     if (auto written = WriteRecord(*slot, first + k, record); !written) return written;
     SetPageState(*slot, first + k, kPageCurrent);
+    page_changed_[at] = 1;
+    changed = true;
+  }
+  if (changed) {
+    slot_order_[*slot] = slot_order_[*slot] == kNoWriteYet ? order : MergeWriteOrder(slot_order_[*slot], order);
   }
   return {};
+}
+
+bool TBlockCache::SlotChanged(std::size_t slot) const {
+  const auto first = page_changed_.begin() + static_cast<std::ptrdiff_t>(slot * kMaxPagesPerBlock);
+  return std::any_of(first, first + PagesPerBlock(), [](std::uint8_t changed) { return changed != 0; });
+}
+
+std::vector<std::size_t> TBlockCache::CommitOrder() const {
+  std::vector<std::size_t> order;
+  for (std::size_t s = 0; s < slot_count_; ++s) {
+    if (SlotChanged(s)) order.push_back(s);
+  }
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return slot_order_[a] < slot_order_[b]; });
+  return order;
 }
 
 FsStatus TBlockCache::CompletePages() {
   link::PageRecord record{};
   for (std::size_t s = 0; s < slot_count_; ++s) {
+    if (!SlotChanged(s)) continue;
     for (int i = 0; i < PagesPerBlock(); ++i) {
       if (PageState(s, i) == kPageCurrent) continue;
       if (auto fetched = FetchPage(slot_table_[s] + i, record); !fetched) return fetched;
@@ -209,7 +247,7 @@ FsStatus TBlockCache::WriteSlot(std::size_t slot) {
 FsStatus TBlockCache::CommitCache() {
   if (slot_count_ == 0) return {};
   if (auto completed = CompletePages(); !completed) return completed;
-  for (std::size_t s = 0; s < slot_count_; ++s) {
+  for (const std::size_t s : CommitOrder()) {
     if (auto written = WriteSlot(s); !written) return written;
   }
   Reset();

@@ -16,6 +16,7 @@
 #include "core/ps2fs/backup_blocks.h"
 #include "core/ps2fs/card_layout.h"
 #include "core/ps2fs/fs_error.h"
+#include "core/ps2fs/write_order.h"
 
 namespace tq::ps2fs {
 
@@ -52,13 +53,18 @@ class TBlockCache {
   // 16-page blocks when none is open).
   void Reset();
 
-  // A cluster addressed by its first page, through the cache.
+  // A cluster addressed by its first page, through the cache. A write says where its block goes in
+  // the commit (write_order.h); a write that leaves the cluster as the card holds it changes nothing.
   FsStatus CachedReadCluster(int page, std::span<std::uint8_t, layout::kClusterBytes> out);
-  FsStatus CachedWriteCluster(int page, std::span<const std::uint8_t, layout::kClusterBytes> data);
+  FsStatus CachedWriteCluster(int page, std::span<const std::uint8_t, layout::kClusterBytes> data,
+                              WriteOrder order = write_order::kOther);
 
-  // Commit in steps, for a caller that reports progress: fetch the pages a slot still lacks, then
-  // write each slot's block. CommitCache does all of it and empties the cache.
+  // Commit in steps, for a caller that reports progress: fetch the pages a changed slot still lacks,
+  // then write the slots CommitOrder names, in that order. CommitCache does all of it and empties
+  // the cache.
   FsStatus CompletePages();
+  // The slots whose blocks differ from the card, in the order they must reach it.
+  std::vector<std::size_t> CommitOrder() const;
   FsStatus WriteSlot(std::size_t slot);
   FsStatus CommitCache();
 
@@ -70,6 +76,13 @@ class TBlockCache {
   std::uint8_t PageState(std::size_t slot, int page_in_block) const {
     return page_state_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(page_in_block)];
   }
+  // Whether the page may differ from what the card holds (written with other bytes, or over a page
+  // never read).
+  bool PageChanged(std::size_t slot, int page_in_block) const {
+    return page_changed_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(page_in_block)] != 0;
+  }
+  bool SlotChanged(std::size_t slot) const;
+  WriteOrder SlotOrder(std::size_t slot) const { return slot_order_[slot]; }
 
  private:
   int BlockOf(int page) const;
@@ -88,11 +101,15 @@ class TBlockCache {
     return block_.data() + static_cast<std::size_t>(page_in_block) * link::kPageRecordBytes;
   }
 
+  static constexpr WriteOrder kNoWriteYet = 0xFFFF;
+
   link::TCardAccess& access_;
   std::string path_;
   std::fstream file_;
   std::vector<std::uint8_t> block_;       // one erase block of page records
   std::vector<std::uint8_t> page_state_;  // SlotCapacity() x kMaxPagesPerBlock
+  std::vector<std::uint8_t> page_changed_;  // the same, 1 where the page may differ from the card
+  std::vector<WriteOrder> slot_order_;
   std::vector<std::uint16_t> slot_table_;  // first page of the block each slot holds
   std::size_t slot_count_ = 0;
   std::size_t last_slot_ = 0;

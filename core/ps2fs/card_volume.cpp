@@ -182,17 +182,36 @@ FsStatus TCardVolume::CachedRead(std::uint32_t c, ClusterSpan out) {
 FsStatus TCardVolume::CachedWrite(std::uint32_t c, ConstClusterSpan data) {
   if (auto mounted = RequireMounted(); !mounted) return mounted;
   if (auto in_card = CheckCluster(c, "a cluster to write"); !in_card) return in_card;
-  return cache_.CachedWriteCluster(PageOfCluster(c), data);
+  return cache_.CachedWriteCluster(PageOfCluster(c), data, OrderOf(c, data));
 }
+
+bool TCardVolume::InRootDirectory(std::uint32_t c) const {
+  auto chain = fat_.FollowChain(0);
+  return chain && std::find(chain->begin(), chain->end(), c) != chain->end();
+}
+
+WriteOrder TCardVolume::OrderOf(std::uint32_t c, ConstClusterSpan data) {
+  // What no entry on the card reaches yet goes first; a cluster of a directory is placed by what its
+  // change does to the entries in it (write_order.h).
+  if (fat_.HandedOut(c)) return write_order::kUnreachable;
+  ClusterBuffer before{};
+  if (!cache_.CachedReadCluster(PageOfCluster(c), before)) return write_order::kOther;
+  return DirectoryWriteOrder(before, data, InRootDirectory(c) ? 0 : 1);
+}
+
+void TCardVolume::Committed() { fat_.ForgetHandedOut(); }
 
 FsStatus TCardVolume::WriteFatBack() {
   if (auto mounted = RequireMounted(); !mounted) return mounted;
   ClusterBuffer packed{};
   for (std::size_t i = 0; i < fat_cluster_count_; ++i) {
+    // A FAT cluster the operation did not change is neither cached nor rewritten.
+    if (!fat_.FatClusterChanged(i)) continue;
     const auto entries = fat_.FatCluster(i);
     for (std::size_t k = 0; k < entries.size(); ++k) StoreLe32(packed.data() + 4 * k, entries[k]);
     const int page = static_cast<int>(ifc_table_[i]) * kPagesPerCluster;
-    if (auto written = cache_.CachedWriteCluster(page, packed); !written) return written;
+    if (auto written = cache_.CachedWriteCluster(page, packed, write_order::kFat); !written) return written;
+    fat_.MarkFatClusterWritten(i);
   }
   return {};
 }

@@ -17,6 +17,7 @@
 #include "core/ps2fs/fat_table.h"
 #include "core/ps2fs/fs_error.h"
 #include "core/ps2fs/tfileip.h"
+#include "core/ps2fs/write_order.h"
 
 namespace tq::ps2fs {
 
@@ -73,8 +74,13 @@ class TCardVolume {
   // Relative cluster `c` through the block cache (with the changes not yet committed).
   FsStatus CachedRead(std::uint32_t c, ClusterSpan out);
   FsStatus CachedWrite(std::uint32_t c, ConstClusterSpan data);
-  // Stores all FAT clusters through the cache.
+  // Stores the FAT clusters changed since they were last stored through the cache.
   FsStatus WriteFatBack();
+  // Tells the volume that the cache reached the card: the clusters handed out so far are reachable
+  // from the card's entries from now on.
+  void Committed();
+  // Commits the cache without progress, then the above.
+  FsStatus Commit();
   // Writes `length` into the length field of the entry at (cluster, offset), through the cache.
   FsStatus StoreLength(std::uint32_t cluster, std::uint16_t offset, std::uint32_t length);
 
@@ -151,6 +157,8 @@ class TCardVolume {
   };
 
   FsStatus RequireMounted() const;
+  bool InRootDirectory(std::uint32_t c) const;
+  WriteOrder OrderOf(std::uint32_t c, ConstClusterSpan data);
   FsStatus CheckCluster(std::uint32_t c, const char* what) const;
   FsStatus FetchPage(int page, link::PageRecord& record);
   FsStatus FailMount(FsError code, std::string message);

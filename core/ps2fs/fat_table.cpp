@@ -12,10 +12,13 @@ bool InUse(std::uint32_t value) { return (value & kInUseBit) != 0; }
 
 }  // namespace
 
-TFatTable::TFatTable() : entries_(kFatTableEntries, kEndOfChain) {}
+TFatTable::TFatTable()
+    : entries_(kFatTableEntries, kEndOfChain), changed_(kMaxFatClusters, false), handed_out_(kFatTableEntries, false) {}
 
 void TFatTable::Clear() {
   std::fill(entries_.begin(), entries_.end(), kEndOfChain);
+  std::fill(changed_.begin(), changed_.end(), false);
+  ForgetHandedOut();
   loaded_ = 0;
   fat_cluster_count_ = 0;
   cluster_limit_ = 0;
@@ -37,7 +40,9 @@ std::uint32_t TFatTable::Get(std::uint32_t cluster) const {
 }
 
 void TFatTable::Set(std::uint32_t cluster, std::uint32_t value) {
-  if (cluster < entries_.size()) entries_[cluster] = value;
+  if (cluster >= entries_.size() || entries_[cluster] == value) return;
+  entries_[cluster] = value;
+  Changed(cluster);
 }
 
 std::span<const std::uint32_t> TFatTable::FatCluster(std::size_t i) const {
@@ -58,6 +63,8 @@ FsResult<std::uint32_t> TFatTable::AllocChain() {
   auto found = FindFree();
   if (!found) return found;
   entries_[*found] = kEndOfChain;
+  Changed(*found);
+  handed_out_[*found] = true;
   return found;
 }
 
@@ -70,6 +77,9 @@ FsResult<std::uint32_t> TFatTable::ExtendChain(std::uint32_t last) {
   if (!found) return found;
   entries_[last] = *found | kInUseBit;
   entries_[*found] = kEndOfChain;
+  Changed(last);
+  Changed(*found);
+  handed_out_[*found] = true;
   return found;
 }
 
@@ -77,7 +87,10 @@ FsStatus TFatTable::FreeChain(std::uint32_t first) {
   if (InUse(first)) return {};
   auto chain = FollowChain(first);
   if (!chain) return chain.failure();
-  for (std::uint32_t c : *chain) entries_[c] &= ~kInUseBit;
+  for (std::uint32_t c : *chain) {
+    entries_[c] &= ~kInUseBit;
+    Changed(c);
+  }
   return {};
 }
 

@@ -45,6 +45,17 @@ class TFatTable {
   // "no cluster" of "." and "..") releases nothing. The chain is checked before anything changes.
   FsStatus FreeChain(std::uint32_t first);
 
+  // Which FAT clusters changed since they were last written back (or loaded), so a write-back
+  // touches only those.
+  bool FatClusterChanged(std::size_t i) const { return i < changed_.size() && changed_[i]; }
+  void MarkFatClusterWritten(std::size_t i) {
+    if (i < changed_.size()) changed_[i] = false;
+  }
+  // Clusters handed out by AllocChain or ExtendChain since the load or the last ForgetHandedOut:
+  // nothing on the card reaches them yet, so what they hold can be written before anything else.
+  bool HandedOut(std::uint32_t cluster) const { return cluster < handed_out_.size() && handed_out_[cluster]; }
+  void ForgetHandedOut() { std::fill(handed_out_.begin(), handed_out_.end(), false); }
+
   // The clusters of the chain that starts at `first`, in order, at most `max_clusters` of them. The
   // chain ends at EndOfChain or at an entry without the in-use bit.
   FsResult<std::vector<std::uint32_t>> FollowChain(
@@ -55,7 +66,11 @@ class TFatTable {
  private:
   FsResult<std::uint32_t> FindFree() const;
 
+  void Changed(std::size_t entry) { changed_[entry / kFatEntriesPerCluster] = true; }
+
   std::vector<std::uint32_t> entries_;
+  std::vector<bool> changed_;     // per FAT cluster
+  std::vector<bool> handed_out_;  // per entry
   std::size_t loaded_ = 0;
   std::uint16_t fat_cluster_count_ = 0;
   std::uint32_t cluster_limit_ = 0;

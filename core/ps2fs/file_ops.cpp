@@ -257,7 +257,7 @@ FsStatus TCardVolume::ImportEntry(const std::string& path, TfileIP& context) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) return Fail(FsError::FileIo, "The file '" + path + "' cannot be opened.");
   if (auto created = CreateFileFromStream(in, context); !created) return created;
-  return cache_.CommitCache();
+  return Commit();
 }
 
 FsStatus TCardVolume::DeleteEntry(const TfileIP& record) {
@@ -267,7 +267,13 @@ FsStatus TCardVolume::DeleteEntry(const TfileIP& record) {
   }
   if (auto removed = RemoveEntry(record); !removed) return removed;
   if (auto counted = StoreEntryCount(record); !counted) return counted;
-  return cache_.CommitCache();
+  return Commit();
+}
+
+FsStatus TCardVolume::Commit() {
+  if (auto committed = cache_.CommitCache(); !committed) return committed;
+  Committed();
+  return {};
 }
 
 FsStatus TCardVolume::ExportFile(const std::string& path, const TfileIP& record) {

@@ -143,21 +143,27 @@ FsStatus TPS2MFMSYS::ScanPS2Card() {
 }
 
 FsStatus TPS2MFMSYS::CommitChanges() {
-  const std::size_t slots = cache_.SlotCount();
-  if (slots == 0) return {};
+  // Only the blocks that differ from the card, in the order that keeps every cut consistent.
+  const std::vector<std::size_t> order = cache_.CommitOrder();
+  if (order.empty()) {
+    cache_.Reset();
+    volume_.Committed();
+    return {};
+  }
   if (auto completed = cache_.CompletePages(); !completed) return completed;
   TfileIP fileip;
   bool isbreak = false;  // a commit always runs to the end
   min_ = 0;
-  max_ = static_cast<int>(slots) - 1;
+  max_ = static_cast<int>(order.size()) - 1;
   process_ = 0;
   Fire(OnFilebarprocess, fileip, max_, min_, process_, isbreak);
-  for (std::size_t s = 0; s < slots; ++s) {
-    if (auto written = cache_.WriteSlot(s); !written) return written;
-    process_ = static_cast<int>(s);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (auto written = cache_.WriteSlot(order[i]); !written) return written;
+    process_ = static_cast<int>(i);
     Fire(OnFilebarprocess, fileip, max_, min_, process_, isbreak);
   }
   cache_.Reset();
+  volume_.Committed();
   return {};
 }
 

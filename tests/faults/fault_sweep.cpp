@@ -148,6 +148,7 @@ std::string DescribeMixedBlocks(const std::vector<MixedBlock>& mixed) {
 struct SaveVerdict {
   bool mounts = false;
   bool others_intact = false;
+  int changed_damaged = 0;  // saves the operation changes that are neither as before nor as after
   std::string text;
 };
 
@@ -210,6 +211,7 @@ SaveVerdict JudgeSaves(const CardSaves& old_saves, const CardSaves& new_saves, c
     return count == 0 ? std::string() : " (" + std::to_string(count) + " export without error, with other bytes)";
   };
   verdict.others_intact = untouched_damaged == 0;
+  verdict.changed_damaged = damaged;
   verdict.text = "mounts";
   if (untouched > 0) {
     verdict.text += untouched_damaged == 0 ? ", other saves intact"
@@ -420,6 +422,12 @@ SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& ada
       label += "; " + saves.text;
     }
     if (saves.mounts && saves.others_intact) ++report.mount_others_intact;
+    if (sweep.require_consistent_saves && !(saves.mounts && saves.others_intact && saves.changed_damaged == 0)) {
+      report.violations.push_back(at + "the saves are not each old, new or absent: " + saves.text);
+    }
+    if (sweep.check_image) {
+      for (const std::string& problem : sweep.check_image(current)) report.violations.push_back(at + problem);
+    }
     report.outcomes[label].push_back(k);
   }
 

@@ -51,6 +51,12 @@ struct SweepSetup {
   // Blocks whose content means nothing between operations (the backup block a rewrite copies into);
   // they are not judged.
   std::vector<std::size_t> scratch_blocks;
+  // Every cut must leave a card that mounts, every save the operation does not touch as it was, and
+  // the operation's own saves as before, as after, or absent.
+  bool require_consistent_saves = false;
+  // Problems an independent check finds in the card image after a cut (and the recovering mount);
+  // each is a violation. Unset: not checked.
+  std::function<std::vector<std::string>(const Bytes& image)> check_image;
 
   // Blocks that may be neither old nor new at a cut. More than one is a known finding: `allowance`
   // says which, so the table shows it and the test still holds.

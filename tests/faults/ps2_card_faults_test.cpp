@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 
 #include "core/ps2fs/ps2_format.h"
 #include "tests/faults/card_contents.h"
 #include "tests/faults/fault_bench.h"
+#include "tests/support/ps2_image_check.h"
 
 namespace tq::faults {
 namespace {
@@ -54,6 +56,9 @@ class Ps2CardFaults : public FaultBench {
     sweep.recover = [this] { (void)fm_.Volume().MountCard(); };
     sweep.scratch_blocks = {kBackupCopyBlock};
     sweep.allowed_mixed_blocks = 0;
+    sweep.require_consistent_saves = true;
+    sweep.check_image = [](const Bytes& image) { return testing::CheckPs2Image(image).problems; };
+    sweep.every_cut_up_to = std::numeric_limits<std::int64_t>::max();
     return sweep;
   }
 

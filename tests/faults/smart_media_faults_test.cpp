@@ -1,8 +1,10 @@
-// The adapter pulled out while a SmartMedia card is erased or given back to PC use. The card is an
-// 8 MB SmartMedia holding a PS2 card image with two saves; its unused blocks hold stale data, so every
-// block of the card changes.
+// The adapter pulled out while a SmartMedia card is written: a save imported or deleted, the card
+// erased or given back to PC use. The card is an 8 MB SmartMedia holding a PS2 card image with two
+// saves; for the whole-card operations its unused blocks hold stale data, so every block changes.
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "core/media/raw_card_service.h"
 #include "tests/faults/card_contents.h"
@@ -17,6 +19,7 @@ using ps2fs::fstest::SaverContents;
 
 constexpr int kSmartMediaPages = 16384;  // 8 MB, 16-page blocks
 constexpr int kTemplateBlocks = media::kTemplatePages / 16;
+constexpr std::size_t kBackupCopyBlock = 1023;  // backup block 1 of the 8 MB card image
 
 // A template of page records whose data bytes tell the page, as a physically formatted card's first
 // pages would be; the spare bytes never reach the card.
@@ -38,7 +41,26 @@ class SmartMediaFaults : public FaultBench {
     ASSERT_NO_FATAL_FAILURE(FormatCard(1700000000));
     ASSERT_NO_FATAL_FAILURE(ImportSetupSaver({"BASLUS-21001SMSM", {{"DATA", Pattern(6000, 11)}}}));
     ASSERT_NO_FATAL_FAILURE(ImportSetupSaver({"BASLUS-21002SMSM", {{"A", Pattern(900, 12)}, {"B", Pattern(4000, 13)}}}));
-    ASSERT_NO_FATAL_FAILURE(FillErasedBlocksWithStaleData(bench_.smartMediaImage(), 16, false));
+  }
+
+  // For the whole-card operations: unused blocks hold stale data, so every block of the card changes.
+  void FillUnusedBlocks() { FillErasedBlocksWithStaleData(bench_.smartMediaImage(), 16, false); }
+
+  // Saves written through the block cache, as on a PS2 card: every cut is judged after the mount that
+  // finishes an interrupted block rewrite.
+  SweepSetup CacheSweepOf(const std::string& operation) {
+    SweepSetup sweep = SweepOf(operation);
+    sweep.recover = [this] { (void)fm_.Volume().MountCard(); };
+    sweep.scratch_blocks = {kBackupCopyBlock};
+    sweep.allowed_mixed_blocks = 0;
+    sweep.require_consistent_saves = true;
+    sweep.every_cut_up_to = std::numeric_limits<std::int64_t>::max();
+    return sweep;
+  }
+
+  void Mount() {
+    auto scanned = fm_.ScanPS2Card();
+    ASSERT_TRUE(scanned.ok()) << scanned.message();
   }
 
   SweepSetup SweepOf(const std::string& operation) {
@@ -56,13 +78,39 @@ class SmartMediaFaults : public FaultBench {
   }
 };
 
+TEST_F(SmartMediaFaults, SaveImport) {
+  const std::string psu = PcFile("import.psu");
+  ps2fs::fstest::WriteFileBytes(psu, ps2fs::fstest::BuildSaverFile({"BASLUS-21003SMSM", {{"NEW", Pattern(5000, 14)}}}));
+  SweepSetup sweep = CacheSweepOf("SmartMedia save import (ImportSaver)");
+  sweep.prepare = [this] { Mount(); };
+  sweep.run = [this, psu] {
+    ps2fs::TfileIP root = ps2fs::TfileIP::Root();
+    return OutcomeOf(fm_.ImportSaver(psu, root));
+  };
+  Sweep(sweep);
+}
+
+TEST_F(SmartMediaFaults, SaveDelete) {
+  ps2fs::TfileIP saver;
+  SweepSetup sweep = CacheSweepOf("SmartMedia save delete (DeleteSaver)");
+  sweep.prepare = [this, &saver] {
+    auto entries = ScanEntries();
+    ASSERT_TRUE(entries.contains("BASLUS-21001SMSM"));
+    saver = entries.at("BASLUS-21001SMSM");
+  };
+  sweep.run = [this, &saver] { return OutcomeOf(fm_.DeleteSaver(saver)); };
+  Sweep(sweep);
+}
+
 TEST_F(SmartMediaFaults, CardErase) {
+  ASSERT_NO_FATAL_FAILURE(FillUnusedBlocks());
   SweepSetup sweep = SweepOf("SmartMedia erase (EraseCard)");
   sweep.run = [this] { return OutcomeOf(raw_.EraseCard()); };
   Sweep(sweep);
 }
 
 TEST_F(SmartMediaFaults, PcFormat) {
+  ASSERT_NO_FATAL_FAILURE(FillUnusedBlocks());
   ASSERT_NO_FATAL_FAILURE(ps1::testing::WriteWholeFile(fm_.WorkFolder() + "pcf8M.bin", MakeTemplate()));
   SweepSetup sweep = SweepOf("SmartMedia PC format (FormatToPC)");
   // Known finding: the format erases every block of the card first and only then erases and programs

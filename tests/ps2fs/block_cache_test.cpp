@@ -79,22 +79,66 @@ TEST_F(BlockCacheTest, FetchesOnlyTheMissingPagesAndKeepsTheRestOfTheBlock) {
   }
 }
 
-TEST_F(BlockCacheTest, CommitRewritesEveryCachedBlockInSlotOrderAndAnEmptyCommitSendsNothing) {
+TEST_F(BlockCacheTest, CommitRewritesOnlyChangedBlocksAndAnEmptyCommitSendsNothing) {
   ClusterBuffer buffer{};
   ASSERT_TRUE(cache().CachedReadCluster(806, buffer).ok());
   EXPECT_EQ(PagesRead(bench_.TakeTrace()), Range(800, 815)) << "a first read loads the whole block";
   ASSERT_TRUE(cache().CachedWriteCluster(1600, buffer).ok());
   ASSERT_TRUE(cache().CachedReadCluster(802, buffer).ok());
   EXPECT_TRUE(bench_.TakeTrace().empty()) << "a block read once is served from the cache";
+  // Written back with the bytes the card holds: block 800 stays as it is.
+  ASSERT_TRUE(cache().CachedWriteCluster(802, buffer).ok());
+  EXPECT_FALSE(cache().SlotChanged(0));
+  EXPECT_TRUE(cache().SlotChanged(1));
 
   ASSERT_TRUE(cache().CommitCache().ok());
   const auto trace = bench_.TakeTrace();
-  EXPECT_EQ(BlocksRewritten(trace), (std::vector<int>{800, 1600}));
-  EXPECT_EQ(PagesWritten(trace).size(), 2u * (16 + 2 + 16));
+  EXPECT_EQ(BlocksRewritten(trace), (std::vector<int>{1600})) << "a block only read is not rewritten";
+  EXPECT_EQ(PagesWritten(trace).size(), 16u + 2u + 16u);
 
   ASSERT_TRUE(cache().CommitCache().ok());
   ASSERT_TRUE(fm_.CommitChanges().ok());
   EXPECT_TRUE(bench_.TakeTrace().empty());
+}
+
+// The commit writes blocks by the order their writes give (write_order.h), slot order among equals;
+// a block that unlinks goes with its earliest unlink, any other with its latest part.
+TEST_F(BlockCacheTest, CommitWritesBlocksInTheOrderOfTheirWrites) {
+  struct Write {
+    int page;
+    WriteOrder order;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Write> writes;
+    std::vector<int> blocks;  // first pages, in the order rewritten
+  };
+  using namespace write_order;
+  const Case cases[] = {
+      {"import: data, FAT, the save's entries, the root entry, then lengths",
+       {{3200, kLink}, {1600, kOther}, {800, kFat}, {4800, kUnreachable}, {6400, kLink - 1}},
+       {4800, 800, 6400, 3200, 1600}},
+      {"delete: the root entry, the save's entries, then the FAT",
+       {{800, kFat}, {1600, kUnlink + 1}, {3200, kUnlink}, {4800, kOther}},
+       {3200, 1600, 800, 4800}},
+      {"a block that unlinks and holds FAT goes first; one that links and holds data goes last",
+       {{800, kFat}, {1600, kUnlink}, {1602, kFat}, {3200, kUnreachable}, {3202, kLink}, {4800, kUnreachable}},
+       {1600, 4800, 800, 3200}},
+      {"a block that links takes its own length change with it, ahead of another directory's length",
+       {{1600, kOther}, {3200, kLink}, {3202, kOther}, {4800, kUnreachable}},
+       {4800, 3200, 1600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClusterBuffer data{};
+    for (const Write& w : c.writes) {
+      data.fill(static_cast<std::uint8_t>(w.page + w.order));
+      ASSERT_TRUE(cache().CachedWriteCluster(w.page, data, w.order).ok());
+    }
+    bench_.TakeTrace();
+    ASSERT_TRUE(fm_.CommitChanges().ok());
+    EXPECT_EQ(BlocksRewritten(bench_.TakeTrace()), c.blocks);
+  }
 }
 
 TEST_F(BlockCacheTest, CacheFileIsMadeFullSizeOfErasedBytesOnlyWhenMissing) {
