@@ -58,6 +58,7 @@ class CopyCommand final : public Command {
     }
     const saves::CardCopyResult copied = saves::CopySavers(**session, request);
     if (!copied.problem.empty()) return context.Failed(copied.problem);
+    if (!copied.undo_problem.empty()) context.terminal().Error(copied.undo_problem);
     context.terminal().Note("the savers to copy need " + std::to_string(copied.bytes_needed) + " bytes, " +
                             std::to_string(copied.bytes_free) + " free on the target");
     return BatchSummary("copied", copied.report).Report(context.terminal());

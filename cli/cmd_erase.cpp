@@ -16,6 +16,7 @@ class EraseCommand final : public Command {
   int Run(Context& context) override {
     auto medium = context.ChooseMedium();
     if (!medium) return context.Failed(medium.message());
+    context.terminal().Note("An erase cannot be undone: tq image read FILE first keeps a copy of the card.");
     context.dialogs().SetGaugeCaption("ERASING...");
     const saves::FlowOutcome outcome = (*context.Session())->Erase();
     context.terminal().EndProgress();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "core/media/journal_scope.h"
 #include "core/ps2fs/ps2_format.h"
 
 namespace tq::cli {
@@ -41,6 +42,7 @@ class FormatCommand final : public Command {
       return context.Failed(layout.message());
     }
     const std::string description = CardDescription(*medium, access);
+    context.terminal().Note("A format cannot be undone: tq image read FILE first keeps a copy of the card.");
     if (!context.terminal().Confirm("Format the " + description + "? Everything on it will be lost.")) {
       return context.Failed("the card was not formatted");
     }
@@ -48,7 +50,9 @@ class FormatCommand final : public Command {
     ps2fs::FormatOptions options{ps2fs::Ps2TimeNow(), [&](int done, int total) {
                                    context.terminal().Progress("Formatting", done, total);
                                  }};
+    media::JournalScope journal(access, link::JournalMode::WholeCard, "the format");
     auto formatted = ps2fs::FormatPs2Card(access, options);
+    (void)journal.Finish();
     context.terminal().EndProgress();
     access.CloseCard();
     // Card operations leave the adapter idle for the next command; its answer changes nothing here.

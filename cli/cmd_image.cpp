@@ -22,6 +22,8 @@ bool HasPs1ImageExtension(const std::string& path) {
   return false;
 }
 
+constexpr const char* kNoUndo = "An image write cannot be undone: tq image read FILE first keeps a copy of the card.";
+
 std::string Seconds(std::int64_t ms) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
@@ -59,6 +61,7 @@ class ImageCommand final : public Command {
     }
     const bool reading = direction_ == "read";
     // A command that writes a card asks first; the button itself does not.
+    if (!reading) context.terminal().Note(kNoUndo);
     if (!reading && !context.terminal().Confirm("Write \"" + file_ + "\" over everything on the PS1 card?")) {
       return context.Failed("the card was not written");
     }
@@ -82,6 +85,8 @@ class ImageCommand final : public Command {
       return context.Failed("the card port holds a PS1 card: read or write it with a .mem or .pss image");
     }
     saves::SaverSession& session = **context.Session();
+    // The flow's question says so; --yes answers it unseen.
+    if (direction_ == "write" && context.options().yes) context.terminal().Note(kNoUndo);
     context.dialogs().AnswerFileDialogsWith(file_);
     const link::LinkStats before = (*context.Link())->recorder().stats();
     const int exit = ExitFor(direction_ == "read" ? session.ReadCardImage() : session.WriteCardImage({verify_}),

@@ -13,6 +13,7 @@ std::vector<std::unique_ptr<Command>> MakeCommands() {
   commands.push_back(MakeRestoreCommand());
   commands.push_back(MakeDeleteCommand());
   commands.push_back(MakeCopyCommand());
+  commands.push_back(MakeUndoCommand());
   commands.push_back(MakeEraseCommand());
   commands.push_back(MakeFormatPcCommand());
   commands.push_back(MakeImageCommand());

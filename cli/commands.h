@@ -50,6 +50,7 @@ std::unique_ptr<Command> MakeBackupCommand();
 std::unique_ptr<Command> MakeRestoreCommand();
 std::unique_ptr<Command> MakeDeleteCommand();
 std::unique_ptr<Command> MakeCopyCommand();
+std::unique_ptr<Command> MakeUndoCommand();
 
 // mkcard's three kinds. ps2 formats through a virtual adapter, so it lives beside the formatter.
 int MakePs1CardImage(Context& context, const std::string& file);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/link/journaling_pages.h"
 #include "core/link/tps2mcom.h"
 
 namespace tq::link {
@@ -34,10 +35,14 @@ ConfigStatus TCardAccess::Init(std::string work_folder, Transport& transport, Cl
   frames_.reset();
   smart_media_.reset();
   card_port_.reset();
+  smart_media_raw_.reset();
+  card_port_raw_.reset();
   com_ = std::make_unique<TPS2Mcom>(transport, clock);
-  card_port_ = std::make_unique<CardPortPages>(*com_);
-  smart_media_ = std::make_unique<SmartMediaPages>(*com_);
-  frames_ = std::make_unique<Ps1FrameDevice>(*com_);
+  card_port_raw_ = std::make_unique<CardPortPages>(*com_);
+  smart_media_raw_ = std::make_unique<SmartMediaPages>(*com_);
+  card_port_ = std::make_unique<JournalingPages>(*card_port_raw_, JournalMedium::Ps2Card, journal_);
+  smart_media_ = std::make_unique<JournalingPages>(*smart_media_raw_, JournalMedium::SmartMedia, journal_);
+  frames_ = std::make_unique<Ps1FrameDevice>(*com_, journal_);
   return LoadConfig(*this);
 }
 
@@ -45,6 +50,8 @@ void TCardAccess::Done() {
   frames_.reset();
   smart_media_.reset();
   card_port_.reset();
+  smart_media_raw_.reset();
+  card_port_raw_.reset();
   com_.reset();
 }
 
@@ -91,6 +98,8 @@ CardOpenResult TCardAccess::OpenCard() {
     geometry_ = SmartMediaGeometryFor((*reply)[1]);
   }
   Pages().geometry_ = geometry_;
+  (kind_ == CardKindCode::SmartMediaSlot ? static_cast<PageDevice&>(*smart_media_raw_) : *card_port_raw_).geometry_ =
+      geometry_;
   opened_ = true;
   return geometry_;
 }
@@ -104,6 +113,11 @@ PageDevice& TCardAccess::Pages() {
   assert(com_);
   if (kind_ == CardKindCode::SmartMediaSlot) return *smart_media_;
   return *card_port_;
+}
+
+JournalMedium TCardAccess::SelectedMedium() const {
+  if (kind_ == CardKindCode::SmartMediaSlot) return JournalMedium::SmartMedia;
+  return holds_ps1_ ? JournalMedium::Ps1Card : JournalMedium::Ps2Card;
 }
 
 Ps1FrameDevice& TCardAccess::Frames() {

@@ -20,6 +20,7 @@
 #include "core/link/page_number.h"
 #include "core/link/page_record.h"
 #include "core/link/transport.h"
+#include "core/link/write_journal.h"
 
 namespace tq::link {
 
@@ -72,9 +73,14 @@ class TCardAccess {
   CardKindCode CardKind() const { return kind_; }
   bool SmartMediaSelected() const { return kind_ == CardKindCode::SmartMediaSlot; }
 
-  // The page device of the selected kind, and the PS1 frame device. Only after Init.
+  // The page device of the selected kind, and the PS1 frame device. Only after Init. Both report to
+  // the write journal.
   PageDevice& Pages();
   Ps1FrameDevice& Frames();
+  // What the current command rewrites, for undo (see JournalScope).
+  WriteJournal& Journal() { return journal_; }
+  // The medium a journal of the selected card describes.
+  JournalMedium SelectedMedium() const;
 
   // Geometry of the card last opened (the defaults when none answered). The byte sizes describe a
   // PS1 card after an open found one: the whole card and one frame.
@@ -111,8 +117,11 @@ class TCardAccess {
   std::string work_folder_;
   LinkSettings settings_;
   std::unique_ptr<TPS2Mcom> com_;
-  std::unique_ptr<CardPortPages> card_port_;
-  std::unique_ptr<SmartMediaPages> smart_media_;
+  WriteJournal journal_;
+  std::unique_ptr<CardPortPages> card_port_raw_;
+  std::unique_ptr<SmartMediaPages> smart_media_raw_;
+  std::unique_ptr<PageDevice> card_port_;
+  std::unique_ptr<PageDevice> smart_media_;
   std::unique_ptr<Ps1FrameDevice> frames_;
   std::string last_open_problem_;
 };

@@ -8,6 +8,7 @@
 #include "core/link/page_number.h"
 #include "core/link/page_record.h"
 #include "core/link/tps2mcom.h"
+#include "core/link/write_journal.h"
 
 namespace tq::link {
 
@@ -55,15 +56,17 @@ class SmartMediaPages final : public PageDevice {
 };
 
 // A PS1 memory card on the card port: 1024 frames of 128 bytes, carried in the first 128 bytes of
-// a 528-byte buffer.
+// a 528-byte buffer. It reports to the write journal what it reads and each frame before it is
+// first rewritten.
 class Ps1FrameDevice {
  public:
-  explicit Ps1FrameDevice(TPS2Mcom& com) : com_(com) {}
-  LinkStatus ReadFrame(FrameNo frame, PageRecord& out) { return com_.PS1FrameRead(frame, out); }
-  LinkStatus WriteFrame(FrameNo frame, const PageRecord& buffer) { return com_.PS1FrameWrite(frame, buffer); }
+  Ps1FrameDevice(TPS2Mcom& com, WriteJournal& journal) : com_(com), journal_(journal) {}
+  LinkStatus ReadFrame(FrameNo frame, PageRecord& out);
+  LinkStatus WriteFrame(FrameNo frame, const PageRecord& buffer);
 
  private:
   TPS2Mcom& com_;
+  WriteJournal& journal_;
 };
 
 }  // namespace tq::link

@@ -18,7 +18,9 @@ enum class MediaError : std::uint8_t {
   FileOpenFailed,    // the template could not be opened or read
   MissingTemplate,   // the SmartMedia template file is not there
   TemplateTooShort,  // the template holds fewer page records than the format writes
-  Cancelled,         // a progress handler asked to stop
+  Cancelled,         // a progress handler asked to stop, or the user said no
+  NothingToUndo,     // no undo file: no write since the last undo or whole-card write
+  CardChanged,       // the card no longer holds what the write to be undone left
 };
 
 using MediaStatus = Status<MediaError>;

@@ -2,6 +2,8 @@
 
 #include <sstream>
 
+#include "core/media/journal_scope.h"
+
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/save_file_io.h"
 #include "core/saves/saver_session.h"
@@ -66,6 +68,7 @@ std::vector<HeldSave> ReadSources(SaverSession& session, const CardCopyRequest& 
 CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request) {
   CardCopyResult result;
   auto& dialogs = session.dialogs();
+  media::JournalScope journal(session.component().CardAccess(), link::JournalMode::Record, "the card-to-card copy");
   if (!session.OpenMedium(request.from)) {
     result.problem = std::string(MediumText(request.from)) + " could not be catalogued: " + session.LastProblem();
     return result;
@@ -129,6 +132,7 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
     session.RefreshSavers();
   }
   session.IdentifyAdapter();
+  result.undo_problem = journal.Finish();
   return result;
 }
 

@@ -26,6 +26,7 @@ struct CardCopyResult {
   std::string problem;
   std::int64_t bytes_needed = 0;  // what the planned saves take, as the free-space test counts it
   std::int64_t bytes_free = 0;    // what the target had free before the first write
+  std::string undo_problem;       // why the copy cannot be undone, when it cannot
 };
 
 // Both media must have been found by the session's last scan. Leaves the target opened.

@@ -156,7 +156,7 @@ void SaverSession::Reset() {
 }
 
 FlowOutcome SaverSession::LoadSaver() {
-  return RunFlow([this] {
+  return RunFlow(link::JournalMode::Record, "the saver load", [this] {
     if (!catalog_.HasNodes()) {
       dialogs_.Beep();
       dialogs_.Inform(text::kNoCardCatalogued);
@@ -167,39 +167,39 @@ FlowOutcome SaverSession::LoadSaver() {
 }
 
 FlowOutcome SaverSession::Backup() {
-  return RunFlow([this] { return Ps1CardChosen() ? Ps1Backup(*this) : BackupPs2Saver(*this); });
+  return RunFlow(link::JournalMode::Off, "the backup", [this] { return Ps1CardChosen() ? Ps1Backup(*this) : BackupPs2Saver(*this); });
 }
 
 FlowOutcome SaverSession::Delete() {
-  return RunFlow([this] { return Ps1CardChosen() ? Ps1Delete(*this) : DeletePs2Saver(*this); });
+  return RunFlow(link::JournalMode::Record, "the saver delete", [this] { return Ps1CardChosen() ? Ps1Delete(*this) : DeletePs2Saver(*this); });
 }
 
 FlowOutcome SaverSession::Edit() {
-  return RunFlow([this] { return Ps1CardChosen() ? Ps1Edit(*this) : EditPs2Saver(*this); });
+  return RunFlow(link::JournalMode::Record, "the saver edit", [this] { return Ps1CardChosen() ? Ps1Edit(*this) : EditPs2Saver(*this); });
 }
 
 FlowOutcome SaverSession::Erase() {
-  return RunFlow([this] { return EraseButtonClick(*this); });
+  return RunFlow(link::JournalMode::WholeCard, "the erase", [this] { return EraseButtonClick(*this); });
 }
 
 FlowOutcome SaverSession::FormatToPc(TPCformatDlg& type_dialog) {
-  return RunFlow([&] { return FormatCardButtonClick(*this, type_dialog); });
+  return RunFlow(link::JournalMode::WholeCard, "the PC format", [&] { return FormatCardButtonClick(*this, type_dialog); });
 }
 
 FlowOutcome SaverSession::ReadPs1Image() {
-  return RunFlow([this] { return ReadPs1CardToImage(*this); });
+  return RunFlow(link::JournalMode::Off, "the card read", [this] { return ReadPs1CardToImage(*this); });
 }
 
 FlowOutcome SaverSession::WritePs1Image() {
-  return RunFlow([this] { return WritePs1CardFromImage(*this); });
+  return RunFlow(link::JournalMode::WholeCard, "the card write", [this] { return WritePs1CardFromImage(*this); });
 }
 
 FlowOutcome SaverSession::ReadCardImage() {
-  return RunFlow([this] { return ReadWholeCardToImage(*this); });
+  return RunFlow(link::JournalMode::Off, "the card read", [this] { return ReadWholeCardToImage(*this); });
 }
 
 FlowOutcome SaverSession::WriteCardImage(const cardimage::ImageWriteOptions& options) {
-  return RunFlow([this, &options] { return WriteWholeCardFromImage(*this, options); });
+  return RunFlow(link::JournalMode::WholeCard, "the card write", [this, &options] { return WriteWholeCardFromImage(*this, options); });
 }
 
 std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~psd._"; }

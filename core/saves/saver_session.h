@@ -18,6 +18,7 @@
 #include "core/link/card_access.h"
 #include "core/link/clock.h"
 #include "core/link/transport.h"
+#include "core/media/journal_scope.h"
 #include "core/media/raw_card_service.h"
 #include "core/ps1/ps1_card.h"
 #include "core/ps2fs/tps2mfmsys.h"
@@ -130,13 +131,17 @@ class SaverSession {
   const std::string& LastProblem() const { return last_problem_; }
 
  private:
-  // Runs one button's flow with the texts it shows collected into its outcome.
+  // Runs one button's flow with the texts it shows collected into its outcome. What the flow
+  // rewrites on the card is journalled as `journal` says, for undo; `command` names it there.
   template <class Flow>
-  FlowOutcome RunFlow(Flow&& flow) {
+  FlowOutcome RunFlow(link::JournalMode journal, const char* command, Flow&& flow) {
     // A stop asked for during the last button must not stop this one.
     dialogs_.progress().Reset();
     dialogs_.BeginFlow();
-    return dialogs_.EndFlow(flow());
+    media::JournalScope scope(component_.CardAccess(), journal, command);
+    FlowOutcome outcome = flow();
+    if (const std::string problem = scope.Finish(); !problem.empty()) dialogs_.Inform(problem);
+    return dialogs_.EndFlow(std::move(outcome));
   }
   void EmptyCatalogAndList();
   scene::SaverListContext ListContext();

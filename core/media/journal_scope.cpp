@@ -1,0 +1,42 @@
+#include "core/media/journal_scope.h"
+
+#include <filesystem>
+
+#include "core/media/undo_file.h"
+
+namespace tq::media {
+
+JournalScope::JournalScope(link::TCardAccess& access, link::JournalMode mode, std::string command) : access_(access) {
+  access_.Journal().Begin(mode, std::move(command));
+}
+
+JournalScope::~JournalScope() {
+  if (!finished_) (void)Finish();
+}
+
+std::string JournalScope::Finish() {
+  if (finished_) return {};
+  finished_ = true;
+  const link::JournalEnd end = access_.Journal().Finish();
+  // Without a working folder (a card access never set up) there is nowhere to keep anything.
+  if (access_.WorkFolder().empty()) return {};
+  const std::string path = UndoFilePath(access_.WorkFolder());
+  std::error_code error;
+  switch (end.kind) {
+    case link::JournalEnd::Kind::Nothing:
+      return {};
+    case link::JournalEnd::Kind::NotUndoable:
+      std::filesystem::remove(path, error);
+      return {};
+    case link::JournalEnd::Kind::Undoable:
+      if (auto saved = SaveUndoFile(path, end.record); !saved) {
+        // An older undo file would now undo the wrong thing.
+        std::filesystem::remove(path, error);
+        return saved.message() + "; this write cannot be undone";
+      }
+      return {};
+  }
+  return {};
+}
+
+}  // namespace tq::media

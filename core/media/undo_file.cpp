@@ -1,0 +1,117 @@
+#include "core/media/undo_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+namespace tq::media {
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kMagic = {'T', 'Q', 'U', 'N', 'D', 'O', '0', '1'};
+// No card has more units than this, nor pages this large: a header beyond them is damaged.
+constexpr std::uint32_t kMostUnits = 1u << 16;
+constexpr std::uint32_t kLargestUnitBytes = 64 * 512;
+
+template <class T>
+void Append(std::vector<std::uint8_t>& out, const T& value) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(&value);
+  out.insert(out.end(), bytes, bytes + sizeof(T));
+}
+
+Failure<UndoFileError> Damaged(const std::string& path, const std::string& why) {
+  return Fail(UndoFileError::Damaged, "the undo file '" + path + "' is damaged (" + why + "); it cannot be used");
+}
+
+}  // namespace
+
+std::string UndoFilePath(const std::string& work_folder) { return work_folder + kUndoFileName; }
+
+UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record) {
+  std::vector<std::uint8_t> out;
+  UndoFileHeader header{};
+  header.magic = kMagic;
+  header.medium = static_cast<std::uint8_t>(record.card.medium);
+  header.units = record.card.units;
+  header.pages_per_unit = record.card.pages_per_unit;
+  header.page_bytes = record.card.page_bytes;
+  header.kept_units = static_cast<std::uint32_t>(record.units.size());
+  header.command_bytes = static_cast<std::uint32_t>(record.command.size());
+  Append(out, header);
+  out.insert(out.end(), record.command.begin(), record.command.end());
+  for (const link::JournalUnit& unit : record.units) {
+    UndoUnitHeader unit_header{};
+    unit_header.number = unit.number;
+    unit_header.after_checksum_low = static_cast<std::uint32_t>(unit.after_checksum);
+    unit_header.after_checksum_high = static_cast<std::uint32_t>(unit.after_checksum >> 32);
+    Append(out, unit_header);
+    out.insert(out.end(), unit.before.begin(), unit.before.end());
+  }
+
+  const std::string temporary = path + ".new";
+  {
+    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    file.flush();
+    if (!file) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return Fail(UndoFileError::FileIo, "the undo file '" + path + "' could not be written");
+    }
+  }
+  std::error_code error;
+  std::filesystem::rename(temporary, path, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    return Fail(UndoFileError::FileIo, "the undo file '" + path + "' could not be written");
+  }
+  return {};
+}
+
+Result<link::WriteRecord, UndoFileError> LoadUndoFile(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) {
+    return Fail(UndoFileError::Missing, "there is no write to undo: no command has changed a card since the last "
+                                        "undo, erase, format or image write");
+  }
+  std::ifstream file(path, std::ios::binary);
+  std::vector<std::uint8_t> in((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (!file.eof() && !file) return Fail(UndoFileError::FileIo, "the undo file '" + path + "' cannot be read");
+
+  UndoFileHeader header;
+  if (in.size() < sizeof header) return Damaged(path, "too short");
+  std::memcpy(&header, in.data(), sizeof header);
+  if (header.magic != kMagic) return Damaged(path, "not an undo file");
+  link::WriteRecord record;
+  record.card = link::JournalCard{static_cast<link::JournalMedium>(header.medium), header.units, header.pages_per_unit,
+                                  header.page_bytes};
+  const std::size_t unit_bytes = record.card.UnitBytes();
+  if (header.medium < 1 || header.medium > 3 || header.units == 0 || header.units > kMostUnits || unit_bytes == 0 ||
+      unit_bytes > kLargestUnitBytes || header.kept_units > header.units) {
+    return Damaged(path, "its card description is impossible");
+  }
+  std::size_t at = sizeof header;
+  if (in.size() - at < header.command_bytes) return Damaged(path, "cut short");
+  record.command.assign(in.begin() + static_cast<std::ptrdiff_t>(at),
+                        in.begin() + static_cast<std::ptrdiff_t>(at + header.command_bytes));
+  at += header.command_bytes;
+  for (std::uint32_t i = 0; i < header.kept_units; ++i) {
+    UndoUnitHeader unit_header;
+    if (in.size() - at < sizeof unit_header + unit_bytes) return Damaged(path, "cut short");
+    std::memcpy(&unit_header, in.data() + at, sizeof unit_header);
+    at += sizeof unit_header;
+    link::JournalUnit unit;
+    unit.number = unit_header.number;
+    if (unit.number >= header.units) return Damaged(path, "a unit lies outside the card");
+    unit.after_checksum = std::uint64_t{unit_header.after_checksum_high} << 32 | unit_header.after_checksum_low;
+    unit.before.assign(in.begin() + static_cast<std::ptrdiff_t>(at), in.begin() + static_cast<std::ptrdiff_t>(at + unit_bytes));
+    at += unit_bytes;
+    record.units.push_back(std::move(unit));
+  }
+  if (at != in.size()) return Damaged(path, "bytes after the last unit");
+  return record;
+}
+
+}  // namespace tq::media

@@ -1,0 +1,127 @@
+#include "core/media/undo_last_write.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "core/media/undo_file.h"
+
+namespace tq::media {
+namespace {
+
+using link::JournalCard;
+using link::JournalMedium;
+
+std::string CardText(const JournalCard& card) {
+  if (card.medium == JournalMedium::Ps1Card) return "a PS1 card";
+  const std::uint64_t bytes = std::uint64_t{card.units} * card.UnitBytes();
+  return std::string(card.medium == JournalMedium::SmartMedia ? "a SmartMedia card" : "a PS2 card") + " of " +
+         std::to_string(bytes / (1024 * 1024)) + " MB";
+}
+
+std::string UnitText(const JournalCard& card, std::uint32_t number) {
+  return (card.medium == JournalMedium::Ps1Card ? "frame " : "block ") + std::to_string(number);
+}
+
+// Selects and opens the medium the record was made on; fails unless the card there has its shape.
+MediaStatus OpenRecordedCard(link::TCardAccess& access, const JournalCard& recorded) {
+  access.SelectCard(static_cast<link::DetectedCard>(recorded.medium));
+  const auto opened = access.OpenCard();
+  const std::string wanted = "the last write was made on " + CardText(recorded);
+  if (recorded.medium == JournalMedium::Ps1Card) {
+    if (access.HoldsPs1Card()) return {};
+    return Fail(MediaError::NoCard, wanted + ", and the card port holds none: put that card back");
+  }
+  if (!opened) return Fail(MediaError::NoCard, wanted + ", and there is none in the adapter (" + opened.message() + ")");
+  const JournalCard here = link::FlashJournalCard(recorded.medium, access.Geometry());
+  if (!(here == recorded)) {
+    return Fail(MediaError::NoCard, wanted + ", and the adapter holds " + CardText(here) + ": put that card back");
+  }
+  return {};
+}
+
+MediaResult<std::vector<std::uint8_t>> ReadUnit(link::TCardAccess& access, const JournalCard& card,
+                                                std::uint32_t number) {
+  std::vector<std::uint8_t> contents(card.UnitBytes());
+  link::PageRecord record;
+  for (std::uint32_t i = 0; i < card.pages_per_unit; ++i) {
+    const std::uint32_t page = number * card.pages_per_unit + i;
+    const auto read = card.medium == JournalMedium::Ps1Card
+                          ? access.Frames().ReadFrame(link::FrameNo{static_cast<std::uint16_t>(page)}, record)
+                          : access.Pages().ReadPage(link::PageNo{page}, record);
+    if (!read) return LinkFailure(read, "reading " + UnitText(card, number));
+    std::copy_n(record.begin(), card.page_bytes, contents.begin() + std::size_t{i} * card.page_bytes);
+  }
+  return contents;
+}
+
+link::LinkStatus WriteUnit(link::TCardAccess& access, const JournalCard& card, const link::JournalUnit& unit) {
+  if (card.medium == JournalMedium::Ps1Card) {
+    link::PageRecord record{};
+    std::copy(unit.before.begin(), unit.before.end(), record.begin());
+    return access.Frames().WriteFrame(link::FrameNo{static_cast<std::uint16_t>(unit.number)}, record);
+  }
+  // A block is written whole or left erased, as the file system and the image writer leave it.
+  if (std::all_of(unit.before.begin(), unit.before.end(), [](std::uint8_t b) { return b == 0xFF; })) {
+    return access.Pages().EraseBlock(link::BlockNo{unit.number});
+  }
+  std::vector<std::uint8_t> records(std::size_t{card.pages_per_unit} * link::kPageRecordBytes, 0xFF);
+  for (std::uint32_t i = 0; i < card.pages_per_unit; ++i) {
+    std::copy_n(unit.before.begin() + std::size_t{i} * card.page_bytes, card.page_bytes,
+                records.begin() + std::size_t{i} * link::kPageRecordBytes);
+  }
+  return access.WriteBlock(link::BlockNo{unit.number}, records);
+}
+
+}  // namespace
+
+MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
+                                      const std::function<bool(const std::string& question)>& confirm) {
+  const std::string path = UndoFilePath(access.WorkFolder());
+  auto loaded = LoadUndoFile(path);
+  if (!loaded) {
+    return Fail(loaded.code() == UndoFileError::Missing ? MediaError::NothingToUndo : MediaError::FileOpenFailed,
+                loaded.message());
+  }
+  const link::WriteRecord& record = *loaded;
+  const JournalCard& card = record.card;
+  // The undo is itself no write to be undone.
+  access.Journal().Begin(link::JournalMode::Off, {});
+  if (auto opened = OpenRecordedCard(access, card); !opened) return opened.failure();
+
+  // Every unit must hold what the command left, or what was there before (an undo cut short).
+  std::vector<const link::JournalUnit*> to_write;
+  for (const link::JournalUnit& unit : record.units) {
+    auto now = ReadUnit(access, card, unit.number);
+    if (!now) return now.failure();
+    const std::uint64_t checksum = link::UnitChecksum(*now);
+    if (*now == unit.before) continue;
+    if (checksum != unit.after_checksum) {
+      return Fail(MediaError::CardChanged,
+                  "the card no longer holds what the last write (" + record.command + ") left: " +
+                      UnitText(card, unit.number) + " has changed since, and undoing would destroy that later "
+                      "change; nothing was written");
+    }
+    to_write.push_back(&unit);
+  }
+
+  const std::string what = std::to_string(record.units.size()) + (card.medium == JournalMedium::Ps1Card ? " frames" : " blocks");
+  if (!confirm("Take back " + record.command + " on " + CardText(card) + " (" + what + ")?")) {
+    return Fail(MediaError::Cancelled, "nothing was undone");
+  }
+  std::uint32_t done = 0;
+  for (const link::JournalUnit* unit : to_write) {
+    if (auto written = WriteUnit(access, card, *unit); !written) {
+      return LinkFailure(written, "putting back " + UnitText(card, unit->number) + " (" + std::to_string(done) + " of " +
+                                      std::to_string(to_write.size()) + " units were put back; run the undo again to "
+                                      "complete it)");
+    }
+    ++done;
+  }
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  return UndoReport{record.command, static_cast<std::uint32_t>(record.units.size()),
+                    card.medium == JournalMedium::Ps1Card};
+}
+
+}  // namespace tq::media

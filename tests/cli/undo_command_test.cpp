@@ -1,0 +1,142 @@
+// tq undo, run as a user runs it: after a restore, a delete or a copy the card comes back byte for
+// byte on a PS2 card, a SmartMedia card and a PS1 card; a card changed since (here by a run with
+// another working folder, as another PC would) is refused untouched; and erase, format and image
+// write leave nothing to undo and say so before they start.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/cli/tq_runner.h"
+#include "tests/ps1/ps1_test_support.h"
+#include "tests/ps2fs/ps2fs_support.h"
+#include "tests/support/card_bench.h"
+#include "tests/support/file_bytes.h"
+
+namespace tq::testing {
+namespace {
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using Bytes = std::vector<std::uint8_t>;
+
+class TqUndo : public ::testing::Test {
+ protected:
+  TqUndo() { fs::create_directories(temp.file("adapter")); }
+  TqRun TqIn(const std::string& work, std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), {"--adapter", "virtual:" + temp.file("adapter"), "--workdir", temp.file(work)});
+    return RunTq(arguments);
+  }
+  TqRun Tq(std::vector<std::string> arguments) const { return TqIn("work", std::move(arguments)); }
+  std::string CardPort() const { return temp.file("adapter/card-port.img"); }
+  std::string SmartMedia() const { return temp.file("adapter/smartmedia.img"); }
+  std::string CardFile(const std::string& medium) const { return medium == "sm" ? SmartMedia() : CardPort(); }
+
+  std::string SaveFile(const std::string& medium, const std::string& name, std::uint8_t seed) {
+    const std::string path = temp.file(name + (medium == "ps1" ? ".ps1" : ".psu"));
+    if (medium == "ps1") {
+      WriteFileBytes(path, ps1::testing::MakeSaverFile(name, 2 * 8192, 2, seed));
+    } else {
+      ps2fs::fstest::SaverContents saver;
+      saver.name = name;
+      saver.files = {{"icon.sys", ps2fs::fstest::Pattern(964, seed)}, {"DATA", ps2fs::fstest::Pattern(20000, seed)}};
+      WriteFileBytes(path, ps2fs::fstest::BuildSaverFile(saver));
+    }
+    return path;
+  }
+  // A card of `medium` holding two savers, A and B.
+  void MakeCard(const std::string& medium) {
+    if (medium == "sm") {
+      ASSERT_EQ(RunTq({"mkcard", "sm", SmartMedia(), "--size", "8M"}).exit_code, 0);
+      ASSERT_EQ(Tq({"--yes", "--medium", "sm", "format"}).exit_code, 0);
+    } else {
+      ASSERT_EQ(RunTq({"mkcard", medium, CardPort()}).exit_code, 0);
+    }
+    const TqRun restored = Tq({"--medium", medium, "restore", SaveFile(medium, "BASLUS-20001A", 1), SaveFile(medium, "BASLUS-20002B", 2)});
+    ASSERT_EQ(restored.exit_code, 0) << restored.output;
+  }
+
+  TempDir temp;
+};
+
+struct UndoCase {
+  const char* medium;
+  const char* action;  // restore (a new saver), replace (a saver of the same name), delete
+};
+
+class TqUndoAfter : public TqUndo, public ::testing::WithParamInterface<UndoCase> {};
+
+TEST_P(TqUndoAfter, TheCardComesBackByteForByteAndOnlyOnce) {
+  const UndoCase& c = GetParam();
+  MakeCard(c.medium);
+  const Bytes before = ReadFileBytes(CardFile(c.medium));
+  const std::string action = c.action;
+  TqRun changed;
+  if (action == "restore") changed = Tq({"--medium", c.medium, "restore", SaveFile(c.medium, "BASLUS-20003C", 3)});
+  if (action == "replace") changed = Tq({"--yes", "--medium", c.medium, "restore", SaveFile(c.medium, "BASLUS-20001A", 7)});
+  if (action == "delete") changed = Tq({"--yes", "--medium", c.medium, "delete", "BASLUS-20001A"});
+  ASSERT_EQ(changed.exit_code, 0) << changed.output;
+  ASSERT_FALSE(ReadFileBytes(CardFile(c.medium)) == before);
+
+  const TqRun asked = Tq({"undo"});
+  EXPECT_EQ(asked.exit_code, 1) << asked.output;
+  EXPECT_THAT(asked.output, HasSubstr("Take back "));
+  const TqRun undone = Tq({"--yes", "--stats", "undo"});
+  ASSERT_EQ(undone.exit_code, 0) << undone.output;
+  EXPECT_THAT(undone.output, HasSubstr("Undone: "));
+  EXPECT_TRUE(ReadFileBytes(CardFile(c.medium)) == before) << "the card differs from the one before " << action;
+
+  const TqRun again = Tq({"--yes", "undo"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_THAT(again.output, HasSubstr("there is no write to undo"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, TqUndoAfter,
+                         ::testing::Values(UndoCase{"ps2", "restore"}, UndoCase{"ps2", "replace"}, UndoCase{"ps2", "delete"},
+                                           UndoCase{"sm", "restore"}, UndoCase{"sm", "delete"}, UndoCase{"ps1", "restore"},
+                                           UndoCase{"ps1", "replace"}, UndoCase{"ps1", "delete"}),
+                         [](const auto& info) { return std::string(info.param.medium) + "_" + info.param.action; });
+
+TEST_F(TqUndo, ACardChangedSinceIsRefusedUntouched) {
+  MakeCard("ps2");
+  ASSERT_EQ(Tq({"--yes", "delete", "BASLUS-20001A"}).exit_code, 0);
+  // Another PC (another working folder) writes the card after the delete.
+  const TqRun elsewhere = TqIn("other", {"restore", SaveFile("ps2", "BASLUS-20009ELSEWHERE", 9)});
+  ASSERT_EQ(elsewhere.exit_code, 0) << elsewhere.output;
+  const Bytes changed = ReadFileBytes(CardPort());
+
+  const TqRun refused = Tq({"--yes", "undo"});
+  EXPECT_EQ(refused.exit_code, 1) << refused.output;
+  EXPECT_THAT(refused.output, HasSubstr("the card no longer holds what the last write"));
+  EXPECT_THAT(refused.output, HasSubstr("has changed since"));
+  EXPECT_TRUE(ReadFileBytes(CardPort()) == changed);
+
+  // Another card of another size in the port is refused as well.
+  fs::remove(CardPort());
+  ASSERT_EQ(RunTq({"mkcard", "ps2", CardPort(), "--size", "16M"}).exit_code, 0);
+  const TqRun other_card = Tq({"--yes", "undo"});
+  EXPECT_EQ(other_card.exit_code, 1);
+  EXPECT_THAT(other_card.output, HasSubstr("the last write was made on a PS2 card of 8 MB"));
+}
+
+TEST_F(TqUndo, WholeCardWritesSayTheyCannotBeUndoneAndLeaveNothingToUndo) {
+  MakeCard("ps2");
+  const std::string image = temp.file("card.ps2");
+  ASSERT_EQ(Tq({"image", "read", image}).exit_code, 0);
+  const std::vector<std::vector<std::string>> steps = {{"--yes", "image", "write", image}, {"--yes", "format"}, {"--yes", "erase"}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step[1]);
+    // A write that could be undone, then the whole card rewritten.
+    const TqRun restored = Tq({"restore", SaveFile("ps2", "BASLUS-20003C", 3)});
+    ASSERT_EQ(restored.exit_code, 0) << restored.output;
+    const TqRun run = Tq(step);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("cannot be undone"));
+    const TqRun undo = Tq({"--yes", "undo"});
+    EXPECT_EQ(undo.exit_code, 1);
+    EXPECT_THAT(undo.output, HasSubstr("there is no write to undo"));
+  }
+}
+
+}  // namespace
+}  // namespace tq::testing
