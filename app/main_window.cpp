@@ -195,6 +195,11 @@ void TMainForm::BuildSkin() {
   AddButton(icon_panel_, "DeleteButton", "DELETE", "icon delete", slot(2), &TMainForm::DeleteClicked);
   AddButton(master_panel_, "WritePs1Button", "write PS1 card", "Upload PS1 Files ", slot(0), &TMainForm::WritePs1Clicked);
   AddButton(master_panel_, "ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC", slot(1), &TMainForm::ReadPs1Clicked);
+  // A PS2 card or SmartMedia card takes the same places: the scene shows one pair or the other.
+  AddButton(master_panel_, "WriteCardImageButton", "write card", "write a .ps2 or .bin image over the whole card",
+            slot(0), &TMainForm::WriteCardImageClicked);
+  AddButton(master_panel_, "ReadCardImageButton", "read card", "backup the whole card to a .ps2 or .bin image",
+            slot(1), &TMainForm::ReadCardImageClicked);
 
   auto bottom = [](int i) { return QRect(4 + i * 93, 4, 88, kButtonHeight); };
   AddButton(scan_panel_, "SCANButton", "SCAN", "scan the Port", bottom(0), &TMainForm::ScanClicked);
@@ -291,6 +296,8 @@ void TMainForm::ApplyPanels() {
   place(icon_panel_, panels.saver_panel);
   buttons_["WritePs1Button"]->setVisible(panels.ps1_card_buttons);
   buttons_["ReadPs1Button"]->setVisible(panels.ps1_card_buttons);
+  buttons_["WriteCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
+  buttons_["ReadCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
   buttons_["ERASEButton"]->setVisible(panels.card_format_buttons);
   buttons_["FormatPCButton"]->setVisible(panels.card_format_buttons);
   const bool page_shown = scene_->state().stage == scene::Stage::ChooseSave;
@@ -426,6 +433,13 @@ void TMainForm::ReadPs1Clicked() {
 }
 void TMainForm::WritePs1Clicked() {
   RunCardJob([this] { return session_->WritePs1Image(); });
+}
+void TMainForm::ReadCardImageClicked() {
+  RunCardJob([this] { return session_->ReadCardImage(); });
+}
+void TMainForm::WriteCardImageClicked() {
+  // Every block is read back and compared, as tq image write does by default.
+  RunCardJob([this] { return session_->WriteCardImage(cardimage::ImageWriteOptions{true}); });
 }
 
 // ---- Window events --------------------------------------------------------------------------------

@@ -106,6 +106,8 @@ class TMainForm final : public QWidget {
   void FormatPcClicked();
   void ReadPs1Clicked();
   void WritePs1Clicked();
+  void ReadCardImageClicked();
+  void WriteCardImageClicked();
 
   // Runs a button's flow on the card thread; ignored while one runs. What went wrong beyond the
   // dialogs' short texts is shown in the hint line.

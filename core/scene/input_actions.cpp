@@ -31,6 +31,7 @@ HostRequests OpenMedium(SceneState& state, MediaBrowser& browser) {
   const bool ps1 = *kind == MediumKind::Ps1Card;
   state.panels.ps1_card_buttons = ps1;
   state.panels.card_format_buttons = !ps1;
+  state.panels.card_image_buttons = !ps1;
   browser.OpenMedium(*kind);
   state.stage = Stage::PageFlyIn;
   return {HostRequest::Restart};

@@ -24,6 +24,9 @@ struct PanelState {
   bool ps1_card_buttons = true;
   // "format card" and the erase button, which make no sense on a PS1 card.
   bool card_format_buttons = true;
+  // The whole-card image buttons of a PS2 card or SmartMedia card, in the PS1 image buttons' places
+  // once such a medium is opened.
+  bool card_image_buttons = false;
   friend bool operator==(const PanelState&, const PanelState&) = default;
 };
 
