@@ -118,6 +118,7 @@ TEST_P(OpenMediumTest, EnterOnAMediumCataloguesItAndFliesItsPageIn) {
   EXPECT_EQ(state.stage, Stage::PageFlyIn);
   EXPECT_EQ(state.panels.ps1_card_buttons, c.ps1_buttons);
   EXPECT_EQ(state.panels.card_format_buttons, !c.ps1_buttons);
+  EXPECT_EQ(state.panels.card_image_buttons, !c.ps1_buttons);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OpenMediumTest,

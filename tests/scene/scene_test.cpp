@@ -87,7 +87,7 @@ TEST_F(SceneTest, FromScanToAnOpenedSaveAndBack) {
   Frames(18);
   scene.OnStageTimer();
   EXPECT_EQ(scene.state().stage, Stage::SaveOpened);
-  EXPECT_EQ(scene.state().panels, (PanelState{false, true, false, true}));
+  EXPECT_EQ(scene.state().panels, (PanelState{false, true, false, true, true}));
   frame = scene.NextFrame();
   ASSERT_GE(frame.texts.size(), 7u);
   EXPECT_EQ(frame.texts[3].text, "SAVE5");
