@@ -132,6 +132,16 @@ class TCardVolume {
   // Creates a directory from its header and its "." and ".." headers; returns the number of file
   // entries that follow in the stream and turns `context` into the new directory's context.
   FsResult<std::int32_t> CreateDirFromStream(std::istream& stream, TfileIP& context);
+  // The halves of a replace that never leaves the card without the old entry or the new one: the
+  // directory (or file) of the stream takes the slot of `old`, an entry of the same name in the
+  // context's directory, instead of a free one. The old entry's clusters stay in use, so the new
+  // clusters never share them, and the slot's cluster is written after everything it will reach (its
+  // entry is live before and after, which puts it last in the commit). Once that commit is on the
+  // card, the old clusters are reached by nothing and the caller releases them in a second commit.
+  FsResult<std::int32_t> CreateDirInPlaceOf(std::istream& stream, const TfileIP& old, TfileIP& context);
+  FsStatus CreateFileInPlaceOf(std::istream& stream, const TfileIP& old, TfileIP& context);
+  // The slot an entry lies in, counted from its directory's ".".
+  FsResult<FreeSlot> SlotOfEntry(const TfileIP& record);
   // Writes a live file's header and the clusters its length needs, or a "." / ".." header alone.
   // `after_cluster` runs after each data cluster written.
   FsStatus WriteEntryToStream(std::ostream& stream, const TfileIP& record,
@@ -157,6 +167,12 @@ class TCardVolume {
   };
 
   FsStatus RequireMounted() const;
+  // The common part of creating a directory or a file in `slot` (whose cluster's content is
+  // `slot_cluster`); a non-null `required_name` is the name the stream's header must carry.
+  FsResult<std::int32_t> CreateDirInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot,
+                                         ClusterSpan slot_cluster, const std::string* required_name);
+  FsStatus CreateFileInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot, ClusterSpan slot_cluster,
+                            const std::string* required_name);
   bool InRootDirectory(std::uint32_t c) const;
   WriteOrder OrderOf(std::uint32_t c, ConstClusterSpan data);
   FsStatus CheckCluster(std::uint32_t c, const char* what) const;

@@ -221,6 +221,21 @@ FsResult<FreeSlot> TCardVolume::FindFreeSlot(const TfileIP& context, ClusterSpan
   return FreeSlot{*added, 0, index};
 }
 
+FsResult<FreeSlot> TCardVolume::SlotOfEntry(const TfileIP& record) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  auto chain = fat_.FollowChain(record.dotCluster);
+  if (!chain) return chain.failure();
+  const auto at = std::find(chain->begin(), chain->end(), record.entryCluster);
+  if (at == chain->end()) {
+    return Fail(FsError::Corrupt, "The entry \"" + record.name + "\" lies in cluster " +
+                                      std::to_string(record.entryCluster) +
+                                      ", which its directory's chain does not hold; the card's file system is damaged.");
+  }
+  const auto position = static_cast<std::uint32_t>(at - chain->begin());
+  const std::uint16_t offset = (record.entryOffset & kEntryBytes) != 0 ? kEntryBytes : 0;
+  return FreeSlot{record.entryCluster, offset, position * 2 + (offset != 0 ? 1u : 0u)};
+}
+
 FsResult<std::uint32_t> TCardVolume::CountEntries(const TfileIP& context) {
   auto directory = ContextOf(context);
   if (!directory) return directory.failure();

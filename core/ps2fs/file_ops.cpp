@@ -97,6 +97,13 @@ FsStatus CheckHeader(const Header& header, bool want_directory) {
   return {};
 }
 
+// A replace keeps the slot, and with it the name its directory lists.
+FsStatus CheckReplacedName(const Header& header, const std::string* required_name) {
+  if (required_name == nullptr || HeaderName(header) == *required_name) return {};
+  return Fail(FsError::WrongEntry, "The save file holds \"" + ShownName(HeaderName(header)) + "\", not \"" +
+                                       ShownName(*required_name) + "\", which it was to replace.");
+}
+
 std::uint64_t ClustersFor(std::uint64_t length) { return (length + kClusterBytes - 1) / kClusterBytes; }
 
 }  // namespace
@@ -114,10 +121,25 @@ FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& contex
   ClusterBuffer slot_cluster{};
   auto slot = FindFreeSlot(context, slot_cluster);
   if (!slot) return slot.failure();
+  return CreateFileInSlot(stream, context, *slot, slot_cluster, nullptr);
+}
 
+FsStatus TCardVolume::CreateFileInPlaceOf(std::istream& stream, const TfileIP& old, TfileIP& context) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted;
+  if (!old.IsLiveFile()) return Fail(FsError::WrongEntry, "\"" + old.name + "\" is not a file that can be replaced.");
+  auto slot = SlotOfEntry(old);
+  if (!slot) return slot.failure();
+  ClusterBuffer slot_cluster{};
+  if (auto read = CachedRead(slot->cluster, slot_cluster); !read) return read;
+  return CreateFileInSlot(stream, context, *slot, slot_cluster, &old.name);
+}
+
+FsStatus TCardVolume::CreateFileInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot,
+                                       ClusterSpan slot_cluster, const std::string* required_name) {
   Header header{};
   if (auto read = ReadExact(stream, header.data(), header.size(), "a file header"); !read) return read;
   if (auto checked = CheckHeader(header, false); !checked) return checked;
+  if (auto named = CheckReplacedName(header, required_name); !named) return named;
   const std::uint32_t length = LoadLe32(header.data() + kLengthOffset);
   const std::uint64_t clusters = ClustersFor(length);
   if (clusters > fat_.ClusterLimit()) {
@@ -129,8 +151,8 @@ FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& contex
   auto first = fat_.AllocChain();
   if (!first) return first.failure();
   StoreLe32(header.data() + kFirstClusterOffset, *first);
-  std::copy(header.begin(), header.end(), slot_cluster.begin() + slot->offset);
-  if (auto written = CachedWrite(slot->cluster, slot_cluster); !written) return written;
+  std::copy(header.begin(), header.end(), slot_cluster.begin() + slot.offset);
+  if (auto written = CachedWrite(slot.cluster, slot_cluster); !written) return written;
 
   ClusterBuffer data{};
   std::uint32_t current = *first;
@@ -156,12 +178,29 @@ FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, Tf
   ClusterBuffer slot_cluster{};
   auto slot = FindFreeSlot(context, slot_cluster);
   if (!slot) return slot.failure();
+  return CreateDirInSlot(stream, context, *slot, slot_cluster, nullptr);
+}
 
+FsResult<std::int32_t> TCardVolume::CreateDirInPlaceOf(std::istream& stream, const TfileIP& old, TfileIP& context) {
+  if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  if (!old.IsSaverDirectory() || old.absent) {
+    return Fail(FsError::WrongEntry, "\"" + old.name + "\" is not a saver directory that can be replaced.");
+  }
+  auto slot = SlotOfEntry(old);
+  if (!slot) return slot.failure();
+  ClusterBuffer slot_cluster{};
+  if (auto read = CachedRead(slot->cluster, slot_cluster); !read) return read.failure();
+  return CreateDirInSlot(stream, context, *slot, slot_cluster, &old.name);
+}
+
+FsResult<std::int32_t> TCardVolume::CreateDirInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot,
+                                                    ClusterSpan slot_cluster, const std::string* required_name) {
   Header header{};
   if (auto read = ReadExact(stream, header.data(), header.size(), "the saver's header"); !read) {
     return read.failure();
   }
   if (auto checked = CheckHeader(header, true); !checked) return checked.failure();
+  if (auto named = CheckReplacedName(header, required_name); !named) return named.failure();
   const std::uint32_t announced = LoadLe32(header.data() + kLengthOffset);
   if (announced < 2) {
     return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(announced) +
@@ -179,14 +218,14 @@ FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, Tf
   // The directory starts with "." and ".." only; each file created in it raises its length.
   StoreLe32(header.data() + kLengthOffset, 2);
   StoreLe32(header.data() + kFirstClusterOffset, *new_cluster);
-  std::copy(header.begin(), header.end(), slot_cluster.begin() + slot->offset);
-  if (auto written = CachedWrite(slot->cluster, slot_cluster); !written) return written.failure();
+  std::copy(header.begin(), header.end(), slot_cluster.begin() + slot.offset);
+  if (auto written = CachedWrite(slot.cluster, slot_cluster); !written) return written.failure();
 
   ClusterBuffer dots{};
   if (auto read = ReadExact(stream, dots.data(), dots.size(), "the saver's \".\" and \"..\" headers"); !read) {
     return read.failure();
   }
-  StoreLe32(dots.data() + kEntryIndexOffset, slot->index);
+  StoreLe32(dots.data() + kEntryIndexOffset, slot.index);
   if (auto written = CachedWrite(*new_cluster, dots); !written) return written.failure();
 
   // The directory the new one was made in gets its new slot count.
@@ -198,10 +237,10 @@ FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, Tf
   directory.firstCluster = *new_cluster;
   directory.dotCluster = *new_cluster;
   directory.dotOffset = 0;
-  directory.parentEntryCluster = slot->cluster;
-  directory.parentEntryOffset = slot->offset;
-  directory.entryCluster = slot->cluster;
-  directory.entryOffset = slot->offset;
+  directory.parentEntryCluster = slot.cluster;
+  directory.parentEntryOffset = slot.offset;
+  directory.entryCluster = slot.cluster;
+  directory.entryOffset = slot.offset;
   std::copy_n(header.begin(), directory.entryHead.size(), directory.entryHead.begin());
   context = directory;
   return entries - 2;

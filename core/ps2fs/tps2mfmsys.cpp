@@ -204,6 +204,45 @@ FsStatus TPS2MFMSYS::ImportSaver(std::istream& in, TfileIP& context) {
   return CommitChanges();
 }
 
+FsResult<ReplaceReport> TPS2MFMSYS::ReplaceSaver(std::istream& in, const TfileIP& old, TfileIP& context) {
+  if (auto written = WriteReplacementSaver(in, old, context); !written) return written.failure();
+  // The old saver is reached by nothing now; freeing its clusters completes the replace, and runs
+  // even when a stop was asked for meanwhile, as a cut here would only leave them in use.
+  ReplaceReport report;
+  if (auto released = ReleaseReplacedSaver(old); !released) report.old_space_problem = released.message();
+  return report;
+}
+
+FsStatus TPS2MFMSYS::WriteReplacementSaver(std::istream& in, const TfileIP& old, TfileIP& context) {
+  bool isbreak = false;
+  min_ = 0;
+  max_ = 100;
+  process_ = 0;
+  Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
+
+  auto files = volume_.CreateDirInPlaceOf(in, old, context);
+  if (!files) return files.failure();
+  if (*files > 0) {
+    max_ = *files;
+    Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
+    for (std::int32_t i = 0; i < *files && !isbreak; ++i) {
+      auto created = volume_.CreateFileFromStream(in, context);
+      ++process_;
+      Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
+      if (!created) return created;
+    }
+  }
+  // A stop before the switch leaves the old saver untouched: nothing has reached the card yet.
+  if (isbreak) return Stopped("replace");
+  return CommitChanges();
+}
+
+FsStatus TPS2MFMSYS::ReleaseReplacedSaver(const TfileIP& old) {
+  if (auto released = ReleaseUnreachableDirectory(volume_, old.firstCluster); !released) return released;
+  if (auto written = volume_.WriteFatBack(); !written) return written;
+  return CommitChanges();
+}
+
 FsResult<bool> TPS2MFMSYS::WriteSaverEntry(std::ostream& stream, TfileIP& entry) {
   // Deleted entries and subdirectories have nothing a save file could hold.
   if (!entry.IsLiveFile() && !(entry.isDir && entry.IsDotEntry())) return false;

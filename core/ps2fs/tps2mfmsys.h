@@ -17,6 +17,7 @@
 #include "core/ps2fs/block_cache.h"
 #include "core/ps2fs/card_volume.h"
 #include "core/ps2fs/fs_error.h"
+#include "core/ps2fs/replace_in_place.h"
 #include "core/ps2fs/tfileip.h"
 
 namespace tq::ps2fs {
@@ -53,6 +54,16 @@ class TPS2MFMSYS {
   // The same from the bytes of a ".psu" file: the save-file formats hand the card every save in
   // this layout, whatever file it came from.
   FsStatus ImportSaver(std::istream& save_file, TfileIP& context);
+  // Replaces the saver directory `old` of the root by the saver of the same name in the ".psu" stream
+  // (replace_in_place.h): the new saver is complete on the card before the old one's slot is switched
+  // to it, so a cut or a stop at any point leaves the old saver or the new one. Needs room for both
+  // at once: CardFull, with the card unchanged, otherwise. On success `context` describes the new
+  // directory.
+  FsResult<ReplaceReport> ReplaceSaver(std::istream& save_file, const TfileIP& old, TfileIP& context);
+  // Its two commits: the new saver written and switched into the old one's slot; then the old
+  // saver's clusters, reached by nothing any more, freed.
+  FsStatus WriteReplacementSaver(std::istream& save_file, const TfileIP& old, TfileIP& context);
+  FsStatus ReleaseReplacedSaver(const TfileIP& old);
   // Writes a save directory with its files to a save file at `path`. A save file holds no
   // subdirectories: those of the save are left out and named by LeftOutOfLastExport.
   FsStatus ExportSaver(const std::string& path, const TfileIP& record);

@@ -1,6 +1,7 @@
 #include "core/saves/ps2_flow_steps.h"
 
 #include "core/formats/pc_file.h"
+#include "core/ps2fs/replace_in_place.h"
 
 #include <cctype>
 #include <filesystem>
@@ -66,6 +67,69 @@ SaverWriteResult Lost(SaverSession& session, const std::string& aside, const std
                           problem + " \"" + name + "\" could not be put back on the card; its copy is kept in " +
                               kept + ".",
                           true};
+}
+
+// What a replace that wrote the new entry in the old one's place says about the old space.
+SaverWriteResult WrittenInPlace(const ps2fs::ReplaceReport& report) {
+  SaverWriteResult result = Written();
+  if (!report.old_space_problem.empty()) {
+    result.problem = "The old copy's space could not be freed (" + report.old_space_problem +
+                     "); it stays in use until the card is checked with repair.";
+  }
+  return result;
+}
+
+// After a replace that failed: whether the card still lists the old entry where it was, the new
+// one in its place, or (the card unreadable) neither can be told.
+enum class SlotHolds { Old, New, Unknown };
+SlotHolds AfterFailedReplace(SaverSession& session, const ps2fs::TfileIP& old_record, bool saver) {
+  if (!session.RescanCard()) return SlotHolds::Unknown;
+  for (const CatalogNode& node : session.catalog().CatalogList()) {
+    const ps2fs::TfileIP& entry = node.fileip;
+    if (entry.absent || entry.entryCluster != old_record.entryCluster || entry.entryOffset != old_record.entryOffset ||
+        entry.name != old_record.name || (saver && !node.inRoot)) {
+      continue;
+    }
+    return entry.firstCluster == old_record.firstCluster ? SlotHolds::Old : SlotHolds::New;
+  }
+  return SlotHolds::Unknown;
+}
+
+SaverWriteResult FailedReplace(SaverSession& session, const ps2fs::TfileIP& old_record, bool saver,
+                               const std::string& problem) {
+  const std::string what = saver ? "saver" : "file";
+  switch (AfterFailedReplace(session, old_record, saver)) {
+    case SlotHolds::Old:
+      return Failed(problem + " The " + what + " \"" + old_record.name + "\" was left as it was.");
+    case SlotHolds::New:
+      // The write was cut off after the new entry took the old one's place: that part is on the card.
+      return Written();
+    case SlotHolds::Unknown:
+      break;
+  }
+  return Failed(problem + " The card now holds the " + what + " \"" + old_record.name +
+                "\" either as it was or as the new copy; check it once the card answers again.");
+}
+
+// A replace with room for both at once: the new saver is written beside the old one and takes its
+// slot in one block rewrite, so no cut and no stop leaves the card without one of them, and no
+// copy of the old saver is needed. Nothing when the card turned out too full for both after all
+// (the card is then unchanged).
+std::optional<SaverWriteResult> ReplaceSaverWhole(SaverSession& session, const Bytes& psu,
+                                                  const ps2fs::TfileIP& old_record, const SaverWriteTexts& texts) {
+  auto& dialogs = session.dialogs();
+  // The captions keep their order: the old saver gives way to the new one.
+  if (texts.deleting != nullptr) dialogs.ShowProgress(texts.deleting);
+  if (texts.creating != nullptr) dialogs.ShowProgress(texts.creating);
+  std::istringstream save_file(std::string(psu.begin(), psu.end()));
+  ps2fs::TfileIP context = ps2fs::TfileIP::Root();
+  auto replaced = session.component().ReplaceSaver(save_file, old_record, context);
+  if (replaced) return WrittenInPlace(*replaced);
+  if (replaced.code() == ps2fs::FsError::CardFull) {
+    session.RescanCard();
+    return std::nullopt;
+  }
+  return FailedReplace(session, old_record, true, "The saver could not be created: " + replaced.message());
 }
 
 }  // namespace
@@ -156,6 +220,9 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const Catal
   // The catalog's nodes do not survive a rescan: keep what is needed of the old saver.
   const bool replacing = old != nullptr;
   const ps2fs::TfileIP old_record = replacing ? old->fileip : ps2fs::TfileIP{};
+  if (replacing && FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes())) {
+    if (auto replaced = ReplaceSaverWhole(session, psu, old_record, texts)) return *replaced;
+  }
   const std::string aside = AsideCopyPath(session);
   if (replacing) {
     if (texts.deleting != nullptr) dialogs.ShowProgress(texts.deleting);
@@ -214,6 +281,17 @@ SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& pat
 
   const bool replacing = old != nullptr;
   const ps2fs::TfileIP old_record = replacing ? old->fileip : ps2fs::TfileIP{};
+  if (replacing && FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes())) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in.is_open()) return Failed("The file " + path + " cannot be read.");
+    ps2fs::TfileIP target = context;
+    auto replaced = ps2fs::ReplaceFile(volume, in, old_record, target);
+    if (replaced) return WrittenInPlace(*replaced);
+    if (replaced.code() != ps2fs::FsError::CardFull) {
+      return FailedReplace(session, old_record, false, "The file could not be created: " + replaced.message());
+    }
+    session.RescanCard();
+  }
   const std::string aside = AsideCopyPath(session);
   if (replacing) {
     RemoveFile(aside);

@@ -61,6 +61,8 @@ FlowOutcome LoadPs2Saver(SaverSession& session) {
   FlowOutcome outcome = FlowOutcome::Done();
   switch (written.outcome) {
     case SaverWriteOutcome::Written:
+      // A replace whose old space stayed in use says so; the new saver is on the card all the same.
+      if (!written.problem.empty()) dialogs.Inform(written.problem);
       dialogs.ShowProgress(text::kScanCard);
       if (session.RescanCard()) {
         dialogs.HideProgress();

@@ -247,7 +247,7 @@ std::vector<HostileCase> HostileCases() {
        kRestore, 1, "longer than the 31 characters"},
       {"cut file replacing the saver of its name", Port::Ps2, "replace.psu",
        File(Cut(BuildSaverFile(CardSaver()), 512 * 4 + 300)), kRestore, 1,
-       "The saver \"BASLUS-20001GOOD\" was put back as it was."},
+       "The saver \"BASLUS-20001GOOD\" was left as it was."},
 
       // .ps1 onto the PS1 card (which holds a 3-block save).
       {"empty .ps1", Port::Ps1, "empty.ps1", File({}), kRestore, 1, "holds 0 bytes, too few for a PS1 save file"},

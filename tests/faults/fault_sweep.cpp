@@ -308,8 +308,10 @@ SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& ada
   sweep.prepare();
   if (::testing::Test::HasFatalFailure()) return report;
   bool exceeded = false;
+  if (sweep.stage_images != nullptr) sweep.stage_images->clear();
   std::int64_t start = adapter.transfers();
   const OperationOutcome clean = RunWithBudget(sweep, guard, 0, exceeded);
+  const std::vector<Bytes> stages = sweep.stage_images != nullptr ? *sweep.stage_images : std::vector<Bytes>{};
   report.transfers = adapter.transfers() - start;
   if (!clean.ok) {
     ADD_FAILURE() << sweep.operation << ": the run without faults failed: " << clean.message;
@@ -364,7 +366,10 @@ SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& ada
       const bool is_new = SameRange(current, new_image, offset, sweep.block_bytes);
       all_old = all_old && is_old;
       all_new = all_new && is_new;
-      if (!is_old && !is_new) {
+      const bool is_stage = std::any_of(stages.begin(), stages.end(), [&](const Bytes& stage) {
+        return stage.size() == current.size() && SameRange(current, stage, offset, sweep.block_bytes);
+      });
+      if (!is_old && !is_new && !is_stage) {
         // A block rewritten with the content it had is exposed to the cut for nothing.
         const bool unchanged = SameRange(old_image, new_image, offset, sweep.block_bytes);
         mixed.push_back({roles[b], DescribeMixedBlock(current, old_image, new_image, offset, sweep), unchanged});

@@ -58,6 +58,12 @@ struct SweepSetup {
   // each is a violation. Unset: not checked.
   std::function<std::vector<std::string>(const Bytes& image)> check_image;
 
+  // An operation of several commits passes through cards that are neither old nor new: `run` records
+  // the card image after each of its commits but the last here. The sweep clears it before the run
+  // without faults and keeps what that run recorded; a block may then also hold what it held in one
+  // of those images. Null: one commit.
+  std::vector<Bytes>* stage_images = nullptr;
+
   // Blocks that may be neither old nor new at a cut. More than one is a known finding: `allowance`
   // says which, so the table shows it and the test still holds.
   int allowed_mixed_blocks = 1;

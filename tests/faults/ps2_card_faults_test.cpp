@@ -5,8 +5,10 @@
 
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 #include "core/ps2fs/ps2_format.h"
+#include "core/ps2fs/replace_in_place.h"
 #include "tests/faults/card_contents.h"
 #include "tests/faults/fault_bench.h"
 #include "tests/support/ps2_image_check.h"
@@ -19,6 +21,7 @@ using ps2fs::fstest::BuildEntryBytes;
 using ps2fs::fstest::ByteVector;
 using ps2fs::fstest::BuildSaverFile;
 using ps2fs::fstest::Pattern;
+using ps2fs::fstest::ReadFileBytes;
 using ps2fs::fstest::SaverContents;
 using ps2fs::fstest::WriteFileBytes;
 
@@ -30,6 +33,10 @@ constexpr std::size_t kBackupCopyBlock = 1023;  // backup block 1 of an 8 MB car
 SaverContents SaveA() { return {"BASLUS-20001AAAA", {{"DATA", Pattern(3000, 1)}, {"ICON", Pattern(700, 2)}}}; }
 SaverContents SaveB() { return {"BASLUS-20002BBBB", {{"BIG", Pattern(9000, 3)}}}; }
 SaverContents SaveC() { return {"BASLUS-20003CCCC", {{"ONE", Pattern(100, 4)}, {"TWO", Pattern(2100, 5)}}}; }
+// Save B as a later copy of the game writes it: the same name, other files and sizes.
+SaverContents SaveBLater() {
+  return {"BASLUS-20002BBBB", {{"BIG", Pattern(7000, 13)}, {"NEW", Pattern(2600, 14)}}};
+}
 SaverContents SaveD() { return {"BESLES-40004DDDD", {{"MAIN", Pattern(12000, 6)}, {"SYS", Pattern(1500, 7)}}}; }
 
 class Ps2CardFaults : public FaultBench {
@@ -89,6 +96,55 @@ TEST_F(Ps2CardFaults, SaveDelete) {
     saver = entries.at(SaveB().name);
   };
   sweep.run = [this, &saver] { return OutcomeOf(fm_.DeleteSaver(saver)); };
+  Sweep(sweep);
+}
+
+// LOAD_SAVER over a save of the same name, and EDIT's write-back of a whole saver: after every cut
+// the card holds save B as it was or as the new copy, never neither.
+TEST_F(Ps2CardFaults, SaveReplace) {
+  const ByteVector psu = BuildSaverFile(SaveBLater());
+  TfileIP saver;
+  SweepSetup sweep = CacheSweepOf("PS2 save replace (ReplaceSaver)");
+  sweep.prepare = [this, &saver] {
+    auto entries = ScanEntries();
+    ASSERT_TRUE(entries.contains(SaveB().name));
+    saver = entries.at(SaveB().name);
+  };
+  std::vector<Bytes> stages;
+  sweep.stage_images = &stages;
+  sweep.run = [this, &saver, &psu, &stages] {
+    std::istringstream in(std::string(psu.begin(), psu.end()));
+    TfileIP root = TfileIP::Root();
+    if (auto written = fm_.WriteReplacementSaver(in, saver, root); !written) return OutcomeOf(written);
+    stages.push_back(ReadFileBytes(bench_.cardPortImage()));
+    return OutcomeOf(fm_.ReleaseReplacedSaver(saver));
+  };
+  Sweep(sweep);
+}
+
+// EDIT's write-back of a single file: the file BIG of save B is replaced by an edited copy.
+TEST_F(Ps2CardFaults, FileReplace) {
+  const ByteVector edited = Pattern(8200, 21);
+  ByteVector entry_file = BuildEntryBytes(0x8497, static_cast<std::uint32_t>(edited.size()), "BIG");
+  entry_file.insert(entry_file.end(), edited.begin(), edited.end());
+  entry_file.resize(512 + (edited.size() + 1023) / 1024 * 1024, 0);
+  TfileIP file;
+  SweepSetup sweep = CacheSweepOf("PS2 file replace (ReplaceFile)");
+  sweep.prepare = [this, &file] {
+    auto entries = ScanEntries();
+    const std::string name = SaveB().name + "/BIG";
+    ASSERT_TRUE(entries.contains(name));
+    file = entries.at(name);
+  };
+  std::vector<Bytes> stages;
+  sweep.stage_images = &stages;
+  sweep.run = [this, &file, &entry_file, &stages] {
+    std::istringstream in(std::string(entry_file.begin(), entry_file.end()));
+    TfileIP context = file;
+    if (auto written = ps2fs::WriteReplacementFile(fm_.Volume(), in, file, context); !written) return OutcomeOf(written);
+    stages.push_back(ReadFileBytes(bench_.cardPortImage()));
+    return OutcomeOf(ps2fs::ReleaseReplacedFile(fm_.Volume(), file));
+  };
   Sweep(sweep);
 }
 

@@ -144,10 +144,11 @@ TEST_F(EditTest, CopyRenamedToAnotherSaverAsksBeforeReplacingIt) {
   EXPECT_EQ(replaced, SummariseSaveFile(SaverFileOnCard("BESLES-00001")));
 }
 
-TEST_F(EditTest, CopyThatCannotBeImportedPutsTheSaverBack) {
+TEST_F(EditTest, CopyThatCannotBeImportedLeavesTheCardAsItWas) {
   PutSaver(TwoFiles("BESLES-00001"));
   OpenCard();
   const auto before = SummariseSaveFile(SaverFileOnCard("BESLES-00001"));
+  const auto card_before = CardBytes();
   Edit([](const std::string& path, const std::string&) {
     ByteVector file = ReadFileBytes(path);
     // The second file's header now claims to be a directory.
@@ -158,7 +159,8 @@ TEST_F(EditTest, CopyThatCannotBeImportedPutsTheSaverBack) {
   const auto informs = dialogs_.Informs();
   ASSERT_EQ(informs.size(), 2u) << dialogs_.Transcript();
   EXPECT_EQ(informs[0], "Update Fail.");
-  EXPECT_NE(informs[1].find("put back"), std::string::npos) << informs[1];
+  EXPECT_NE(informs[1].find("was left as it was"), std::string::npos) << informs[1];
+  EXPECT_TRUE(CardBytes() == card_before) << "a failed write-back changed the card";
   EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00001")), before);
   EXPECT_EQ(session_.saverList().Count, 1);
 }

@@ -192,22 +192,66 @@ TEST_F(LoadSaverTest, OverwriteWithoutRoomKeepsTheOldSaver) {
   EXPECT_EQ(SaverFileOnCard("BESLES-00001"), old_saver);
 }
 
-TEST_F(LoadSaverTest, FailedImportPutsTheOldSaverBack) {
+// With room for both, the old saver stays on the card until the new one is complete: a replace that
+// fails leaves the card byte for byte as it was.
+TEST_F(LoadSaverTest, FailedReplaceLeavesTheCardAsItWas) {
   PutSaver(MakeSaver("BESLES-00001", 1));
   PutSaver(MakeSaver("BESLES-00002", 2));
   OpenCard();
   const auto old_saver = SummariseSaveFile(SaverFileOnCard("BESLES-00001"));
+  const auto card_before = CardBytes();
   dialogs_.AnswerConfirm(true);
   Load(WriteSaveFile("broken.psu", BrokenSaveFile("BESLES-00001")));
 
   const auto informs = dialogs_.Informs();
   ASSERT_EQ(informs.size(), 2u) << dialogs_.Transcript();
   EXPECT_EQ(informs[0], "Create saver Fail.");
-  EXPECT_NE(informs[1].find("put back"), std::string::npos) << informs[1];
+  EXPECT_NE(informs[1].find("was left as it was"), std::string::npos) << informs[1];
+  EXPECT_TRUE(CardBytes() == card_before) << "a failed replace changed the card";
   EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00001")), old_saver);
   EXPECT_EQ(session_.saverList().Count, 2) << "the list shows the card as it is";
   EXPECT_FALSE(std::filesystem::exists(bench_.workFolder() / "tmp" / "~psdold._"));
 }
+
+// A card too full to hold a saver and its successor at once: the old saver makes room first, its
+// copy kept aside on the PC until the new one is on the card, and put back when the new one fails.
+struct FullCardCase {
+  const char* name;
+  bool broken;
+};
+
+class LoadSaverOnAFullCard : public LoadSaverTest, public ::testing::WithParamInterface<FullCardCase> {};
+
+TEST_P(LoadSaverOnAFullCard, ReplacesThroughAnAsideCopy) {
+  const std::size_t half_card = 4500 * 1024;
+  SaverContents old_saver{"BESLES-00001", {{"DATA", Pattern(half_card, 1)}}};
+  SaverContents new_saver{"BESLES-00001", {{"DATA", Pattern(half_card, 2)}, {"MORE", Pattern(100, 3)}}};
+  PutSaver(old_saver);
+  OpenCard();
+  ByteVector file = BuildSaverFile(new_saver);
+  ASSERT_GT(static_cast<std::int64_t>(file.size()), kCapacity - session_.catalog().CardUsedBytes())
+      << "the card must be too full for both savers";
+  // The second file's header claims to be a directory: the import fails after the big first file.
+  if (GetParam().broken) StoreLe16(file.data() + 1536 + 512 + half_card, 0x8427);
+  dialogs_.AnswerConfirm(true);
+  Load(WriteSaveFile("full.psu", file));
+
+  EXPECT_EQ(SaverNames(), std::vector<std::string>{"BESLES-00001"});
+  const auto on_card = SummariseSaveFile(SaverFileOnCard("BESLES-00001"));
+  if (GetParam().broken) {
+    ASSERT_EQ(dialogs_.Informs().size(), 2u) << dialogs_.Transcript();
+    EXPECT_NE(dialogs_.Informs()[1].find("put back"), std::string::npos) << dialogs_.Informs()[1];
+    EXPECT_EQ(on_card, SummariseSaveFile(BuildSaverFile(old_saver)));
+  } else {
+    EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
+    EXPECT_EQ(on_card, SummariseSaveFile(BuildSaverFile(new_saver)));
+  }
+  EXPECT_FALSE(std::filesystem::exists(bench_.workFolder() / "tmp" / "~psdold._"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, LoadSaverOnAFullCard,
+                         ::testing::Values(FullCardCase{"NewSaverWritten", false}, FullCardCase{"BrokenFilePutsTheOldBack", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadSaverTest, FailedImportLeavesNothingForTheNextCommit) {
   PutSaver(MakeSaver("BESLES-00001", 1));
