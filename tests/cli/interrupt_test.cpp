@@ -1,9 +1,9 @@
-// Ctrl-C during tq's card work, at many points spread over the whole of each operation: restore and
-// delete on a PS2 card and an import on a PS1 card. The virtual adapter sends tq the
+// Ctrl-C during tq's card work, at many points spread over the whole of each operation: restore,
+// replace and delete on a PS2 card and an import on a PS1 card. The virtual adapter sends tq the
 // SIGINT with a chosen transfer (TQ_VIRTUAL_INTERRUPT_AT), so every run is repeatable. After each the
 // card must check sound (or with lost clusters only, which `tq check --repair` frees), every other
 // save must back up byte for byte as before, and the operation's own save must be as it was before,
-// as the operation makes it, or absent.
+// as the operation makes it, or absent; a replaced save is never absent.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -49,6 +49,7 @@ struct Operation {
   std::vector<std::string> command;  // "{in}" is the operation's input file
   std::string input;                 // in the suite's folder
   std::string own_save;              // the file name `backup --all` gives the operation's save
+  bool own_save_stays = false;       // a replace: the save is old or new, never absent
 };
 
 class TqInterrupted : public ::testing::Test {
@@ -60,6 +61,7 @@ class TqInterrupted : public ::testing::Test {
     WriteFileBytes(file("first.psu"), BuildSaverFile(Ps2Saver("BASLUS-20001FIRST", 5000, 10)));
     WriteFileBytes(file("second.psu"), BuildSaverFile(Ps2Saver("BASLUS-20001SECOND", 9000, 20)));
     WriteFileBytes(file("third.psu"), BuildSaverFile(Ps2Saver("BASLUS-20001THIRD", 30000, 30)));
+    WriteFileBytes(file("second-later.psu"), BuildSaverFile(Ps2Saver("BASLUS-20001SECOND", 21000, 40)));
     ps2_card_ = CardWith(file("ps2.img"), {file("first.psu"), file("second.psu")});
 
     ASSERT_EQ(RunTq({"mkcard", "ps1", file("ps1.img")}).exit_code, 0);
@@ -139,6 +141,7 @@ TEST_F(TqInterrupted, CtrlCAnywhereStopsAtASafePointAndLosesNothing) {
   ASSERT_FALSE(ps1_card_.empty());
   const std::vector<Operation> operations = {
       {"restore", false, {"--yes", "restore", "{in}"}, "third.psu", "BASLUS-20001THIRD.psu"},
+      {"replace", false, {"--yes", "restore", "{in}"}, "second-later.psu", "BASLUS-20001SECOND.psu", true},
       {"delete", false, {"--yes", "delete", "BASLUS-20001SECOND"}, "", "BASLUS-20001SECOND.psu"},
       {"ps1 import", true, {"--yes", "restore", "{in}"}, "new.ps1", "BISLPS-00001NEW.ps1"},
   };
@@ -187,6 +190,7 @@ TEST_F(TqInterrupted, CtrlCAnywhereStopsAtASafePointAndLosesNothing) {
       const bool as_before = same(before);
       const bool as_after = same(after);
       EXPECT_TRUE(as_before || as_after) << "the operation's save is neither as before, as after, nor absent";
+      if (operation.own_save_stays) EXPECT_TRUE(now.count(own)) << "the replaced save is gone";
       left_old += as_before ? 1 : 0;
       left_new += as_after ? 1 : 0;
     }
