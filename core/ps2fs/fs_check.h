@@ -23,7 +23,8 @@ enum class FsDamage : std::uint8_t {
   OutsideCard,       // an entry or a link names a cluster beyond the card
   Loop,              // a chain that comes back to one of its own clusters
   BadDotEntry,       // a directory whose first two entries are not "." and ".."
-  ShortChain,        // a file whose chain ends before its length does
+  ShortChain,        // a file or a folder whose chain ends before its length does
+  ErasedEntry,       // a slot inside a folder's length that reads as erased flash: what it held is gone
   Unreadable,        // superblock or FAT placed outside the card, nesting too deep
 };
 

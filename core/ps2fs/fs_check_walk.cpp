@@ -126,9 +126,17 @@ class Walker {
                                     " folders; what is below it was not checked.");
       return {};
     }
+    const std::size_t found_before = report_.findings.size();
     const std::vector<std::uint32_t> chain = Claim(what, first);
-    // A length past the chain is read as far as the chain goes, as the listing does.
+    // A length past the chain is read as far as the chain goes, as the listing does. The entries the
+    // length counts beyond it are out of reach, and the clusters they own would look lost: freeing
+    // those could throw away saves, so this is damage a repair leaves alone.
     const std::size_t slots = std::min<std::size_t>(length, chain.size() * 2);
+    if (report_.findings.size() == found_before && slots < length) {
+      Add(FsDamage::ShortChain, what + " counts " + std::to_string(length) + " entries, but its chain ends after " +
+                                    std::to_string(chain.size()) + " cluster(s), which hold " +
+                                    std::to_string(chain.size() * 2) + ".");
+    }
     ClusterBuffer cluster{};
     for (std::size_t slot = 0; slot < slots; ++slot) {
       if (slot % 2 == 0) {
@@ -141,6 +149,14 @@ class Walker {
           Add(FsDamage::BadDotEntry, what + " holds \"" + entry.name + "\" (mode " + Hex(entry.mode) +
                                          ") where its \"" + expected + "\" entry belongs.");
         }
+        continue;
+      }
+      if (entry.mode == 0xFFFF) {
+        // A console writes an entry by programming its whole block; an erased slot where the length
+        // counts an entry is a rewrite cut short, and the entry it held may have owned clusters
+        // that now look lost.
+        Add(FsDamage::ErasedEntry, what + " holds an erased slot at entry " + std::to_string(slot) +
+                                       ", inside its length: a write to it was cut short and what it held is gone.");
         continue;
       }
       if (!entry.Live()) continue;

@@ -173,6 +173,17 @@ std::vector<DamageCase> DamageCases() {
          PatchLe32(image, PageOfRelative(CardImageView(image), LocateSaver(image).files) + 1, 4, 9000);
        },
        "The file \"BASLUS-20001GOOD/DATA\" holds 9000 bytes, but its chain ends after 3 of the 9 clusters", false},
+      // The entries the length counts past the chain are out of reach; what they own looks lost, so a
+      // repair would free saves. It is left alone.
+      {"a folder whose length counts entries past its chain", Port::Ps2,
+       [](const std::string& image) { PatchLe32(image, PageOfRelative(CardImageView(image), 1), 4, 9); },
+       "The folder \"BASLUS-20001GOOD\" counts 9 entries, but its chain ends after 2 cluster(s)", false},
+      // A rewrite in place cut short: the slot of DATA reads erased, and DATA's clusters look lost.
+      {"an erased slot inside a folder", Port::Ps2,
+       [](const std::string& image) {
+         PatchPage(image, PageOfRelative(CardImageView(image), LocateSaver(image).files) + 1, 0, Bytes(512, 0xFF));
+       },
+       "The folder \"BASLUS-20001GOOD\" holds an erased slot at entry 3", false},
       {"a rewrite cut short after backup block 1 was written", Port::Ps2,
        // The new image of the root's block renames the saver.
        [](const std::string& image) {
