@@ -34,8 +34,18 @@ int FilterIndexOf(const QStringList& filters, const QString& selected) {
   return index < 0 ? 1 : static_cast<int>(index) + 1;
 }
 
-QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest& request) {
-  if (path.isEmpty() || request.default_extension.empty() || !QFileInfo(path).suffix().isEmpty()) return path;
+QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest& request, int filter_index) {
+  if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+  // A name typed without an extension takes the one of the filter the user picked ("*.cbs" gives
+  // ".cbs"), so the file is written in the format the user chose; the first filter keeps the
+  // request's own default.
+  if (filter_index > 1 && filter_index <= static_cast<int>(request.filters.size())) {
+    const std::string& pattern = request.filters[static_cast<std::size_t>(filter_index - 1)].pattern;
+    if (pattern.size() > 2 && pattern.rfind("*.", 0) == 0 && pattern.find_first_of(" ;*?", 1) == std::string::npos) {
+      return path + QString::fromStdString(pattern.substr(1));
+    }
+  }
+  if (request.default_extension.empty()) return path;
   return path + QString::fromStdString(request.default_extension);
 }
 
@@ -131,8 +141,9 @@ std::optional<saves::FileChoice> QtUserDialogs::RunFileDialog(const saves::FileD
     const std::string& folder = request.initial_folder.empty() ? dialog_folder_ : request.initial_folder;
     if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const QString path = WithDefaultExtension(dialog.selectedFiles().front(), request);
-    choice = saves::FileChoice{path.toStdString(), FilterIndexOf(filters, dialog.selectedNameFilter())};
+    const int filter_index = FilterIndexOf(filters, dialog.selectedNameFilter());
+    const QString path = WithDefaultExtension(dialog.selectedFiles().front(), request, filter_index);
+    choice = saves::FileChoice{path.toStdString(), filter_index};
   });
   return choice;
 }

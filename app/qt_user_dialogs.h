@@ -73,7 +73,8 @@ QString DialogText(const std::string& text);
 QStringList QtFilters(const saves::FileDialogRequest& request);
 int FilterIndexOf(const QStringList& filters, const QString& selected);
 
-// The chosen path with the request's default extension added when the name has none.
-QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest& request);
+// The chosen path with an extension added when the name has none: that of the chosen filter (1-based)
+// when it is not the first and names one extension, else the request's default extension.
+QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest& request, int filter_index = 1);
 
 }  // namespace tq::app

@@ -19,7 +19,8 @@ bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, error);
 }
 
-// The ".ps1" open dialog, with a filter for each PS1 save format of other tools after it.
+// The ".ps1" open and save dialog, with a filter for each PS1 save format of other tools after it
+// (each is read, and written by the backup when the file name carries its extension).
 FileDialogRequest Ps1SaverDialog(const SaverSession& session) {
   FileDialogRequest request = text::Ps1SaverFileDialog(session.DialogFolder());
   AddOtherToolsFilters(request, true);
@@ -151,7 +152,7 @@ FlowOutcome Ps1Backup(SaverSession& session) {
   const std::optional<int> slot = TakeChosenSlot(session, false, report);
   if (!slot) return report;
 
-  const std::optional<FileChoice> choice = dialogs.SaveFile(text::Ps1SaverFileDialog(session.DialogFolder()));
+  const std::optional<FileChoice> choice = dialogs.SaveFile(Ps1SaverDialog(session));
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
   if (FileExists(path) && !dialogs.Confirm(text::OverwriteFileQuestion(FullPath(path)))) {

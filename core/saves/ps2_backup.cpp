@@ -16,6 +16,8 @@ namespace {
 FileDialogRequest SaveSaverFileRequest(const SaverSession& session) {
   FileDialogRequest request;
   request.filters = {{text::kPs2SaverFilter, text::kPs2SaverPattern}};
+  // The formats of other tools the backup can write, by the name's extension.
+  AddOtherToolsFilters(request, false);
   request.default_extension = text::kPs2SaverExtension;
   request.initial_folder = session.DialogFolder();
   return request;

@@ -51,6 +51,11 @@ TEST(FileDialogs, FiltersAndTheDefaultExtension) {
   EXPECT_EQ(WithDefaultExtension("/x/card", request), "/x/card.mem");
   EXPECT_EQ(WithDefaultExtension("/x/card.pss", request), "/x/card.pss");
   EXPECT_EQ(WithDefaultExtension("/x.d/card", request), "/x.d/card.mem");
+  // The format the user picked in the filter list reaches the file name.
+  EXPECT_EQ(WithDefaultExtension("/x/card", request, 2), "/x/card.pss");
+  EXPECT_EQ(WithDefaultExtension("/x/card.mem", request, 2), "/x/card.mem");
+  request.filters.push_back({"ALL FILES", "*.*"});
+  EXPECT_EQ(WithDefaultExtension("/x/card", request, 3), "/x/card.mem");
   EXPECT_EQ(DialogText("Saver \"A\" Exist on Memory card,\r\nDo you want to overwrite it ?"),
             "Saver \"A\" Exist on Memory card,\nDo you want to overwrite it ?");
 }

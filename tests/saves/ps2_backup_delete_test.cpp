@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/saves/save_file_io.h"
 #include "tests/saves/saver_session_fixture.h"
 
 namespace tq::saves::testing {
@@ -43,11 +44,43 @@ TEST_F(BackupTest, SaverIsWrittenToTheChosenFile) {
   EXPECT_EQ(SummariseSaveFile(file), SummariseSaveFile(BuildSaverFile(TwoFiles("BESLES-00001"))));
   ASSERT_EQ(dialogs_.SaveRequests().size(), 1u);
   const auto& request = dialogs_.SaveRequests()[0];
-  ASSERT_EQ(request.filters.size(), 1u);
+  ASSERT_GE(request.filters.size(), 1u);
   EXPECT_EQ(request.filters[0].description, "PS2 SINGLE RECORD(.psu)");
   EXPECT_EQ(request.filters[0].pattern, "*.psu");
   EXPECT_EQ(request.default_extension, ".psu");
   EXPECT_EQ(request.initial_folder, bench_.workFolder().string() + "/saver");
+}
+
+// The save dialog offers the formats of other tools too; each one it offers is written in that
+// format and reads back as the same save.
+TEST_F(BackupTest, EveryFormatTheDialogOffersIsWrittenAndReadsBack) {
+  PutSaver(TwoFiles("BESLES-00001"));
+  OpenCard();
+  dialogs_.AnswerSaveFile(TempFile("first.psu"));
+  session_.Backup();
+  ASSERT_EQ(dialogs_.SaveRequests().size(), 1u);
+  const std::vector<FileFilter> filters = dialogs_.SaveRequests()[0].filters;
+  ASSERT_GT(filters.size(), 5u) << "the other tools' formats are offered";
+  for (const FileFilter& filter : filters) {
+    SCOPED_TRACE(filter.description);
+    ASSERT_EQ(filter.pattern.rfind("*.", 0), 0u);
+    const std::string path = TempFile("backup" + filter.pattern.substr(1));
+    dialogs_.ClearEvents();
+    dialogs_.AnswerSaveFile(path);
+    session_.Backup();
+    EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Saver backup complete."}) << dialogs_.Transcript();
+    auto loaded = LoadSaveForPs2Card(path);
+    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    auto read_back = SummariseSaveFile(loaded->bytes);
+    auto expected = SummariseSaveFile(ReadFileBytes(TempFile("first.psu")));
+    // ".max" keeps names and data only; a reader gives modes and times of its own.
+    if (filter.pattern == "*.max" || filter.pattern == "*.pws") {
+      for (auto* entries : {&read_back, &expected}) {
+        for (EntrySummary& entry : *entries) entry.head.clear();
+      }
+    }
+    EXPECT_TRUE(read_back == expected) << "the save read back from " << path << " differs from the .psu backup";
+  }
 }
 
 TEST_F(BackupTest, ExistingFileIsOnlyOverwrittenAfterYes) {
