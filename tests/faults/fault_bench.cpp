@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/ps2fs/fs_check.h"
 #include "core/ps2fs/ps2_format.h"
 #include "tests/faults/card_contents.h"
 #include "tests/faults/fault_table.h"
@@ -94,6 +95,18 @@ std::map<std::string, ps2fs::TfileIP> FaultBench::ScanEntries() {
   fm_.OnAddChildNode = saved_child;
   EXPECT_TRUE(scanned.ok()) << scanned.message();
   return entries;
+}
+
+std::vector<std::string> FaultBench::CheckFindingsBeyondLostClusters() {
+  link::TCardAccess& access = fm_.CardAccess();
+  if (auto opened = access.OpenCard(); !opened) return {"tq check: the card does not open: " + opened.message()};
+  auto report = ps2fs::CheckPs2FileSystem(access.Pages());
+  if (!report) return {"tq check: " + report.message()};
+  std::vector<std::string> problems;
+  for (const ps2fs::FsFinding& finding : report->findings) {
+    if (finding.kind != ps2fs::FsDamage::LostChain) problems.push_back("tq check: " + finding.text);
+  }
+  return problems;
 }
 
 SweepSetup FaultBench::BaseSetup(const std::string& operation, const std::string& image, std::size_t block_bytes,

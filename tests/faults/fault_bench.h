@@ -52,6 +52,10 @@ class FaultBench : public ::testing::Test {
   // Every entry of the card after a scan: root entries by name, entries of a save as "SAVE/NAME".
   std::map<std::string, ps2fs::TfileIP> ScanEntries();
 
+  // What the program's own file-system check (`tq check`) finds on the card beyond lost clusters,
+  // the one leftover a cut may leave: each a line for the sweep's violations.
+  std::vector<std::string> CheckFindingsBeyondLostClusters();
+
   // A sweep over the card image `image`, watching the PC and working folders.
   SweepSetup BaseSetup(const std::string& operation, const std::string& image, std::size_t block_bytes,
                           std::size_t page_bytes) const;

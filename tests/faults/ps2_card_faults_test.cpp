@@ -64,7 +64,13 @@ class Ps2CardFaults : public FaultBench {
     sweep.scratch_blocks = {kBackupCopyBlock};
     sweep.allowed_mixed_blocks = 0;
     sweep.require_consistent_saves = true;
-    sweep.check_image = [](const Bytes& image) { return testing::CheckPs2Image(image).problems; };
+    // The independent check of the image, and the program's own check, which may find lost
+    // clusters and nothing else.
+    sweep.check_image = [this](const Bytes& image) {
+      std::vector<std::string> problems = testing::CheckPs2Image(image).problems;
+      for (std::string& problem : CheckFindingsBeyondLostClusters()) problems.push_back(std::move(problem));
+      return problems;
+    };
     sweep.every_cut_up_to = std::numeric_limits<std::int64_t>::max();
     return sweep;
   }

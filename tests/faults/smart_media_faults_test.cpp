@@ -54,6 +54,8 @@ class SmartMediaFaults : public FaultBench {
     sweep.scratch_blocks = {kBackupCopyBlock};
     sweep.allowed_mixed_blocks = 0;
     sweep.require_consistent_saves = true;
+    // The program's own check may find lost clusters and nothing else.
+    sweep.check_image = [this](const Bytes&) { return CheckFindingsBeyondLostClusters(); };
     sweep.every_cut_up_to = std::numeric_limits<std::int64_t>::max();
     return sweep;
   }
