@@ -36,6 +36,9 @@ FlowOutcome OutcomeOf(const Failure<media::MediaError>& failure) {
     case MediaError::OutOfReach:
     case MediaError::MissingTemplate:
     case MediaError::TemplateTooShort:
+    // An undo that finds nothing to undo, or a card changed since, writes nothing.
+    case MediaError::NothingToUndo:
+    case MediaError::CardChanged:
       return FlowOutcome::Refused(failure.message);
     case MediaError::Cancelled:
       return FlowOutcome::Cancelled(failure.message);
