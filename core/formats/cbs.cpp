@@ -43,17 +43,27 @@ TimeOfDay TodAt(Bytes bytes, std::size_t offset) {
   return tod;
 }
 
-// Inflates a zlib stream that must give exactly `size` bytes.
+// Inflates a zlib stream that must give exactly `size` bytes. The output grows as the stream
+// decodes, so a small file that declares a large size costs no more memory than it really holds.
 FormatResult<std::vector<std::uint8_t>> Inflate(Bytes stream, std::size_t size) {
-  std::vector<std::uint8_t> out(size + 1);  // one byte more shows a stream that runs past its size
+  constexpr std::size_t kStep = 64 * 1024;
+  const std::size_t limit = size + 1;  // one byte more shows a stream that runs past its size
+  std::vector<std::uint8_t> out;
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return Fail(FormatError::Corrupt, "zlib cannot start inflating.");
   z.next_in = const_cast<Bytef*>(stream.data());
   z.avail_in = static_cast<uInt>(stream.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  const int result = inflate(&z, Z_FINISH);
-  const std::size_t produced = out.size() - z.avail_out;
+  int result = Z_OK;
+  std::size_t produced = 0;
+  while (result == Z_OK && produced < limit) {
+    out.resize(std::min(limit, produced + kStep));
+    z.next_out = out.data() + produced;
+    z.avail_out = static_cast<uInt>(out.size() - produced);
+    result = inflate(&z, Z_NO_FLUSH);
+    produced = out.size() - z.avail_out;
+    // No input left and no room used: the stream is cut short.
+    if (result == Z_BUF_ERROR || (result == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
+  }
   inflateEnd(&z);
   if (produced > size) {
     return Fail(FormatError::Corrupt, "The .cbs file's compressed files decode beyond the " + std::to_string(size) +
