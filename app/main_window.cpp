@@ -177,7 +177,8 @@ void TMainForm::BuildSkin() {
   const int side_left = scene::kSidePanelLeftAtStart;
   icon_sel_panel_ = AddPanel("ICONSelPanel", QRect(side_left, kScenePanel.top(), scene::kSidePanelWidth, 5 * kButtonStep + 4));
   icon_panel_ = AddPanel("ICONPanel", QRect(side_left, kScenePanel.top(), scene::kSidePanelWidth, 3 * kButtonStep + 4));
-  master_panel_ = AddPanel("MasterPanel", QRect(scene::kSidePanelLeftShown, 262, scene::kSidePanelWidth, 2 * kButtonStep + 4));
+  // Below the saver-list panel and level with the bottom of the scene: the card's own buttons.
+  master_panel_ = AddPanel("MasterPanel", QRect(scene::kSidePanelLeftShown, 232, scene::kSidePanelWidth, 3 * kButtonStep + 4));
   scan_panel_ = AddPanel("SCANPanel", QRect(kScanPanelHomeLeft, 362, 472, 38));
   icon_sel_panel_->hide();
   icon_panel_->hide();
@@ -200,6 +201,8 @@ void TMainForm::BuildSkin() {
             slot(0), &TMainForm::WriteCardImageClicked);
   AddButton(master_panel_, "ReadCardImageButton", "read card", "backup the whole card to a .ps2 or .bin image",
             slot(1), &TMainForm::ReadCardImageClicked);
+  AddButton(master_panel_, "CheckCardButton", "check card", "check the card's file system and repair what is lost",
+            slot(2), &TMainForm::CheckCardClicked);
 
   auto bottom = [](int i) { return QRect(4 + i * 93, 4, 88, kButtonHeight); };
   AddButton(scan_panel_, "SCANButton", "SCAN", "scan the Port", bottom(0), &TMainForm::ScanClicked);
@@ -298,6 +301,10 @@ void TMainForm::ApplyPanels() {
   buttons_["ReadPs1Button"]->setVisible(panels.ps1_card_buttons);
   buttons_["WriteCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
   buttons_["ReadCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
+  // The check acts on the card whose saves are shown: only once a medium is open.
+  const scene::Stage stage = scene_->state().stage;
+  const bool medium_open = stage != scene::Stage::MediaFlyIn && stage != scene::Stage::ChooseMedium;
+  buttons_["CheckCardButton"]->setVisible(medium_open && (panels.card_image_buttons || panels.ps1_card_buttons));
   buttons_["ERASEButton"]->setVisible(panels.card_format_buttons);
   buttons_["FormatPCButton"]->setVisible(panels.card_format_buttons);
   const bool page_shown = scene_->state().stage == scene::Stage::ChooseSave;
@@ -436,6 +443,9 @@ void TMainForm::WritePs1Clicked() {
 }
 void TMainForm::ReadCardImageClicked() {
   RunCardJob([this] { return session_->ReadCardImage(); });
+}
+void TMainForm::CheckCardClicked() {
+  RunCardJob([this] { return session_->CheckCard(); });
 }
 void TMainForm::WriteCardImageClicked() {
   // Every block is read back and compared, as tq image write does by default.

@@ -108,6 +108,7 @@ class TMainForm final : public QWidget {
   void WritePs1Clicked();
   void ReadCardImageClicked();
   void WriteCardImageClicked();
+  void CheckCardClicked();
 
   // Runs a button's flow on the card thread; ignored while one runs. What went wrong beyond the
   // dialogs' short texts is shown in the hint line.

@@ -16,6 +16,8 @@ inline constexpr const char* kPs1TopNode = "PS1 Memory Card";
 inline constexpr const char* kNoCardCatalogued = "file not opened";
 inline constexpr const char* kNoSaverSelected = "No saver selected.";
 inline constexpr const char* kScanCard = "SCAN CARD";
+inline constexpr const char* kCheckCardNow = "CHECK CARD NOW...";
+inline constexpr const char* kRepairCardNow = "REPAIR CARD NOW...";
 
 // ---- Progress box ------------------------------------------------------------------------------------
 inline constexpr const char* kDeleteOldSaverNow = "DELETE OLD SAVER NOW...";

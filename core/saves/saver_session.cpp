@@ -3,6 +3,7 @@
 #include "core/ps1/ps1_fs_check.h"
 #include "core/saves/erase_flows.h"
 #include "core/saves/flow_texts.h"
+#include "core/saves/card_check_flow.h"
 #include "core/saves/card_image_flows.h"
 #include "core/saves/image_flows.h"
 #include "core/saves/ps1_flows.h"
@@ -200,6 +201,11 @@ FlowOutcome SaverSession::ReadCardImage() {
 
 FlowOutcome SaverSession::WriteCardImage(const cardimage::ImageWriteOptions& options) {
   return RunFlow(link::JournalMode::WholeCard, "the card write", [this, &options] { return WriteWholeCardFromImage(*this, options); });
+}
+
+FlowOutcome SaverSession::CheckCard() {
+  // A repair is journalled like a saver change, so that it can be undone.
+  return RunFlow(link::JournalMode::Record, "the card repair", [this] { return CheckChosenCard(*this); });
 }
 
 std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~psd._"; }

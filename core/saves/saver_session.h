@@ -103,6 +103,8 @@ class SaverSession {
   // The same for a PS2 card or a SmartMedia card: every page to or from a ".ps2" or ".bin" image.
   FlowOutcome ReadCardImage();
   FlowOutcome WriteCardImage(const cardimage::ImageWriteOptions& options);
+  // "check card": the file-system check of the chosen card, and the repair it offers.
+  FlowOutcome CheckCard();
 
   // ---- What the operations work with ------------------------------------------------------------
   ps2fs::TPS2MFMSYS& component() { return component_; }
