@@ -69,6 +69,30 @@ bool CopyCardFile(const SaverListContext& context, const ps2fs::TfileIP& record,
   return copied.ok() && std::filesystem::exists(path);
 }
 
+// Copies a card file's entry header and no more of its data than the first `data_bytes`, in whole
+// clusters: the list reads only the head of a PS1 save kept on a PS2 card, which may be megabytes
+// long and would otherwise cross the link whole for a title and an icon. False when it could not be
+// made.
+bool CopyCardFileHead(const SaverListContext& context, const ps2fs::TfileIP& record, std::size_t data_bytes,
+                      const std::string& path) {
+  RemoveStale(path);
+  if (!record.IsLiveFile()) return false;
+  ps2fs::PcOutputFile out;
+  if (!out.Open(path)) return false;
+  const auto header = ps2fs::BuildEntryHeader(record);
+  out.stream().write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+  const std::size_t wanted = std::min<std::size_t>(record.Length(), data_bytes);
+  const std::size_t clusters = (wanted + ps2fs::layout::kClusterBytes - 1) / ps2fs::layout::kClusterBytes;
+  ps2fs::ClusterBuffer data{};
+  std::uint32_t current = record.firstCluster;
+  for (std::size_t i = 0; i < clusters; ++i) {
+    auto stepped = context.component.Volume().NextDataCluster(current, data);
+    if (!stepped || !*stepped) return false;
+    out.stream().write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  }
+  return out.Commit().ok();
+}
+
 std::string Ps1CopyTitle(const std::string& path) {
   auto head = ReadHead(path, kPs1CopyReadBytes);
   if (!head) return {};
@@ -164,7 +188,7 @@ class Ps2ListBuilder {
     const auto number = static_cast<std::int32_t>(list_.entries.size());
     const std::string path = CopyPath(context_, "~lics", number);
     SaverEntry& entry = NewEntry();
-    if (CopyCardFile(context_, catalog_[*last_file_].fileip, path)) {
+    if (CopyCardFileHead(context_, catalog_[*last_file_].fileip, kPs1CopyReadBytes - kCopyHeaderBytes, path)) {
       entry.IconFile = path;
       entry.Title = Ps1CopyTitle(path);
     }
