@@ -43,6 +43,8 @@ void TCardVolume::ResetCursor() {
   dot_ = {};
   parent_entry_ = {};
   visited_ = 1;
+  loaded_ = kNoCluster;
+  ++generation_;
   stack_.clear();
 }
 
@@ -199,7 +201,10 @@ WriteOrder TCardVolume::OrderOf(std::uint32_t c, ConstClusterSpan data) {
   return DirectoryWriteOrder(before, data, InRootDirectory(c) ? 0 : 1);
 }
 
-void TCardVolume::Committed() { fat_.ForgetHandedOut(); }
+void TCardVolume::Committed() {
+  fat_.ForgetHandedOut();
+  ++generation_;
+}
 
 FsStatus TCardVolume::WriteFatBack() {
   if (auto mounted = RequireMounted(); !mounted) return mounted;

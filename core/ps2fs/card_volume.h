@@ -164,6 +164,10 @@ class TCardVolume {
     TfileIP record;
     bool more = false;
     std::uint32_t visited = 0;
+    // The cluster under the cursor when the directory was left, so that coming back costs no read.
+    std::uint32_t loaded = layout::kNoCluster;
+    std::uint64_t generation = 0;
+    ClusterBuffer cluster{};
   };
 
   FsStatus RequireMounted() const;
@@ -179,6 +183,8 @@ class TCardVolume {
   FsStatus FetchPage(int page, link::PageRecord& record);
   FsStatus FailMount(FsError code, std::string message);
   FsStatus Advance();
+  // Reads the cluster under the cursor into cluster_.
+  FsStatus LoadCursorCluster();
   EntryBytes CursorEntry() const;
   void ResetCursor();
 
@@ -203,6 +209,8 @@ class TCardVolume {
   Position parent_entry_;             // the entry describing the directory being read
   std::uint32_t visited_ = 1;         // clusters of the directory entered so far
   ClusterBuffer cluster_{};
+  std::uint32_t loaded_ = layout::kNoCluster;  // the cluster whose bytes cluster_ holds
+  std::uint64_t generation_ = 0;               // counts the commits: the card may differ after one
   std::vector<SavedDir> stack_;
 };
 

@@ -103,7 +103,7 @@ FsResult<bool> TCardVolume::ReadFirstEntry(TfileIP& record) {
   const std::uint32_t value = fat_.Get(cursor_cluster_);
   more_ = !(value == kEndOfChain && cursor_offset_ != 0);
   if ((value & kInUseBit) == 0) return false;
-  if (auto read = ReadCluster(cursor_cluster_, cluster_); !read) return read.failure();
+  if (auto read = LoadCursorCluster(); !read) return read.failure();
 
   dot_ = {cursor_cluster_, cursor_offset_};
   record.dotCluster = cursor_cluster_;
@@ -133,7 +133,7 @@ FsResult<bool> TCardVolume::ReadNextEntry(TfileIP& record) {
     more_ = (value & kInUseBit) != 0 || cursor_offset_ == 0;
   }
   if (cursor_offset_ == 0) {
-    if (auto read = ReadCluster(cursor_cluster_, cluster_); !read) return read.failure();
+    if (auto read = LoadCursorCluster(); !read) return read.failure();
   }
   record.entryCluster = cursor_cluster_;
   record.entryOffset = cursor_offset_;
@@ -169,7 +169,7 @@ FsStatus TCardVolume::PushDir(const TfileIP& record) {
     return Fail(FsError::Corrupt, "Directories on the card nest deeper than " + std::to_string(kMaxDirDepth) +
                                       " levels; the card's file system is damaged.");
   }
-  stack_.push_back({record, more_, visited_});
+  stack_.push_back({record, more_, visited_, loaded_, generation_, cluster_});
   return {};
 }
 
@@ -183,8 +183,21 @@ FsStatus TCardVolume::PopDir(TfileIP& record) {
   cursor_cluster_ = record.nextCluster;
   cursor_offset_ = record.nextOffset;
   dot_ = {record.dotCluster, record.dotOffset};
-  if (cursor_cluster_ == kNoCluster) return {};
-  return ReadCluster(cursor_cluster_, cluster_);
+  // At a cluster's first slot the next ReadNextEntry reads the cluster anyway.
+  if (cursor_cluster_ == kNoCluster || cursor_offset_ == 0) return {};
+  if (saved.loaded == cursor_cluster_ && saved.generation == generation_) {
+    cluster_ = saved.cluster;
+    loaded_ = saved.loaded;
+    return {};
+  }
+  return LoadCursorCluster();
+}
+
+FsStatus TCardVolume::LoadCursorCluster() {
+  loaded_ = kNoCluster;
+  if (auto read = ReadCluster(cursor_cluster_, cluster_); !read) return read;
+  loaded_ = cursor_cluster_;
+  return {};
 }
 
 FsResult<DirContext> TCardVolume::ContextOf(const TfileIP& context) const {
