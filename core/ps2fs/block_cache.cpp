@@ -1,7 +1,8 @@
 #include "core/ps2fs/block_cache.h"
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <filesystem>
 
 namespace tq::ps2fs {
 using link::kPageRecordBytes;
@@ -27,27 +28,37 @@ TBlockCache::TBlockCache(link::TCardAccess& access)
 FsStatus TBlockCache::Open(const std::string& work_folder) {
   Close();
   path_ = work_folder + kFileName;
-  std::error_code error;
-  if (!std::filesystem::exists(path_, error)) {
-    // Its content between runs has no meaning; it is made full size once so that slots never grow it.
-    std::ofstream create(path_, std::ios::binary | std::ios::trunc);
-    const std::vector<char> erased(33792, static_cast<char>(0xFF));
-    for (std::uint64_t written = 0; create && written < kInitialFileBytes; written += erased.size()) {
-      create.write(erased.data(), static_cast<std::streamsize>(erased.size()));
-    }
-  }
-  file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
   Reset();
-  if (!file_.is_open()) {
+  // Only a command that writes the card makes the file; every other learns here already that the
+  // folder cannot hold it.
+  const bool exists = ::access(path_.c_str(), F_OK) == 0;
+  usable_ = exists ? ::access(path_.c_str(), R_OK | W_OK) == 0
+                   : ::access(work_folder.empty() ? "." : work_folder.c_str(), W_OK | X_OK) == 0;
+  if (!usable_) {
     return Fail(FsError::FileIo, "The cache file '" + path_ +
                                      "' cannot be created or opened; check that the working folder is writable.");
   }
   return {};
 }
 
+FsStatus TBlockCache::OpenFile() {
+  if (file_.is_open()) return {};
+  if (!usable_) return FileFailure("opened");
+  file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
+  if (!file_.is_open()) {
+    // Its content between runs has no meaning: a missing file starts empty and grows by the slots.
+    file_.clear();
+    { std::ofstream create(path_, std::ios::binary | std::ios::trunc); }
+    file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
+  }
+  if (!file_.is_open()) return FileFailure("opened");
+  return {};
+}
+
 void TBlockCache::Close() {
   if (file_.is_open()) file_.close();
   file_.clear();
+  usable_ = false;
 }
 
 void TBlockCache::Reset() {
@@ -97,7 +108,7 @@ FsStatus TBlockCache::SlotAvailable() const {
 
 FsStatus TBlockCache::AddSlot(int block, std::uint8_t state) {
   if (auto available = SlotAvailable(); !available) return available;
-  if (!file_.is_open()) return FileFailure("opened");
+  if (auto opened = OpenFile(); !opened) return opened;
   const std::size_t slot = slot_count_;
   for (int i = 0; i < PagesPerBlock(); ++i) {
     SetPageState(slot, i, state);
@@ -155,11 +166,15 @@ FsStatus TBlockCache::CachedReadCluster(int page, std::span<std::uint8_t, layout
     }
   } else {
     if (auto available = SlotAvailable(); !available) return available;
-    for (int i = 0; i < PagesPerBlock(); ++i) {
-      if (auto fetched = FetchPage(block + i, record); !fetched) return fetched;
-      std::copy(record.begin(), record.end(), PageIn(i));
+    // The cluster's pages alone: the rest of the block is fetched by the commit, and only if the
+    // block changes.
+    std::fill(block_.begin(), block_.end(), 0x2E);
+    for (int k = 0; k < layout::kPagesPerCluster; ++k) {
+      if (auto fetched = FetchPage(block + first + k, record); !fetched) return fetched;
+      std::copy(record.begin(), record.end(), PageIn(first + k));
     }
-    if (auto added = AddSlot(block, kPageCurrent); !added) return added;
+    if (auto added = AddSlot(block, kPageMissing); !added) return added;
+    for (int k = 0; k < layout::kPagesPerCluster; ++k) SetPageState(slot_count_ - 1, first + k, kPageCurrent);
   }
   for (int k = 0; k < layout::kPagesPerCluster; ++k) {
     std::copy_n(PageIn(first + k), layout::kPageDataBytes, out.begin() + k * layout::kPageDataBytes);

@@ -2,7 +2,9 @@
 // The write-back cache of erase blocks. Every change to the card collects here, block by block, in
 // the cache file "~RO2D.tmp" of the working folder; the commit erases and programs each cached block
 // once. A block holds page records back to back; a page of a slot is either current (read from the
-// card or written by the file system) or still to be fetched from the card before the commit.
+// card or written by the file system) or still to be fetched from the card before the commit. The
+// file is made when the first block is cached and grows by the slots used, so a command that only
+// reads the card never makes it.
 
 #include <array>
 #include <cstdint>
@@ -27,7 +29,6 @@ class TBlockCache {
   // an operation never touches more blocks than the cache holds.
   static constexpr std::size_t kMinSlots = 1024;  // an 8 MB card has exactly 1024 blocks
   static constexpr int kMaxPagesPerBlock = 64;
-  static constexpr std::uint64_t kInitialFileBytes = 8650752;  // 1024 slots of 16-page blocks
   // Page states of a slot.
   static constexpr std::uint8_t kPageCurrent = 17;
   static constexpr std::uint8_t kPageMissing = 255;
@@ -36,11 +37,12 @@ class TBlockCache {
   TBlockCache(const TBlockCache&) = delete;
   TBlockCache& operator=(const TBlockCache&) = delete;
 
-  // Opens "~RO2D.tmp" in `work_folder` (which ends in a separator), creating it filled with FFh when
-  // it is missing, and empties the cache.
+  // Takes "~RO2D.tmp" in `work_folder` (which ends in a separator) as the cache file and empties the
+  // cache. The file is opened, or made, when the first block is cached; a folder it cannot be made
+  // in fails here.
   FsStatus Open(const std::string& work_folder);
   void Close();
-  bool IsOpen() const { return file_.is_open(); }
+  bool IsOpen() const { return usable_; }
   const std::string& path() const { return path_; }
 
   // The mounted card's backup blocks: with them, the commit rewrites each block through them so that
@@ -94,6 +96,8 @@ class TBlockCache {
   FsStatus WriteRecord(std::size_t slot, int page_in_block, const link::PageRecord& record);
   FsStatus FetchPage(int page, link::PageRecord& record);
   FsStatus FileFailure(const char* what);
+  // Opens the cache file for a first slot, making it (empty) when it is missing.
+  FsStatus OpenFile();
   void SetPageState(std::size_t slot, int page_in_block, std::uint8_t state) {
     page_state_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(page_in_block)] = state;
   }
@@ -106,6 +110,7 @@ class TBlockCache {
   link::TCardAccess& access_;
   std::string path_;
   std::fstream file_;
+  bool usable_ = false;  // Open found the file or a folder it can be made in
   std::vector<std::uint8_t> block_;       // one erase block of page records
   std::vector<std::uint8_t> page_state_;  // SlotCapacity() x kMaxPagesPerBlock
   std::vector<std::uint8_t> page_changed_;  // the same, 1 where the page may differ from the card

@@ -82,10 +82,12 @@ TEST_F(BlockCacheTest, FetchesOnlyTheMissingPagesAndKeepsTheRestOfTheBlock) {
 TEST_F(BlockCacheTest, CommitRewritesOnlyChangedBlocksAndAnEmptyCommitSendsNothing) {
   ClusterBuffer buffer{};
   ASSERT_TRUE(cache().CachedReadCluster(806, buffer).ok());
-  EXPECT_EQ(PagesRead(bench_.TakeTrace()), Range(800, 815)) << "a first read loads the whole block";
+  EXPECT_EQ(PagesRead(bench_.TakeTrace()), (std::vector<int>{806, 807})) << "a first read loads its cluster alone";
+  ASSERT_TRUE(cache().CachedReadCluster(806, buffer).ok());
+  EXPECT_TRUE(bench_.TakeTrace().empty()) << "a cluster read once is served from the cache";
   ASSERT_TRUE(cache().CachedWriteCluster(1600, buffer).ok());
   ASSERT_TRUE(cache().CachedReadCluster(802, buffer).ok());
-  EXPECT_TRUE(bench_.TakeTrace().empty()) << "a block read once is served from the cache";
+  EXPECT_EQ(PagesRead(bench_.TakeTrace()), (std::vector<int>{802, 803})) << "another cluster of a cached block";
   // Written back with the bytes the card holds: block 800 stays as it is.
   ASSERT_TRUE(cache().CachedWriteCluster(802, buffer).ok());
   EXPECT_FALSE(cache().SlotChanged(0));
@@ -93,6 +95,7 @@ TEST_F(BlockCacheTest, CommitRewritesOnlyChangedBlocksAndAnEmptyCommitSendsNothi
 
   ASSERT_TRUE(cache().CommitCache().ok());
   const auto trace = bench_.TakeTrace();
+  EXPECT_EQ(PagesRead(trace), Range(1602, 1615)) << "the rest of a block only read is never fetched";
   EXPECT_EQ(BlocksRewritten(trace), (std::vector<int>{1600})) << "a block only read is not rewritten";
   EXPECT_EQ(PagesWritten(trace).size(), 16u + 2u + 16u);
 
@@ -141,12 +144,16 @@ TEST_F(BlockCacheTest, CommitWritesBlocksInTheOrderOfTheirWrites) {
   }
 }
 
-TEST_F(BlockCacheTest, CacheFileIsMadeFullSizeOfErasedBytesOnlyWhenMissing) {
+TEST_F(BlockCacheTest, CacheFileIsMadeByTheFirstCachedBlockAndHoldsOnlyTheSlotsUsed) {
   const std::string path = bench_.workFolder().string() + "/~RO2D.tmp";
   EXPECT_EQ(fm_.Cache().path(), path);
-  const ByteVector made = ReadFileBytes(path);
-  ASSERT_EQ(made.size(), 8650752u);
-  EXPECT_TRUE(std::all_of(made.begin(), made.end(), [](std::uint8_t b) { return b == 0xFF; }));
+  EXPECT_FALSE(std::filesystem::exists(path)) << "opening and mounting make no cache file";
+
+  ClusterBuffer buffer{};
+  buffer.fill(0x5A);
+  ASSERT_TRUE(cache().CachedWriteCluster(1600, buffer).ok());
+  ASSERT_TRUE(cache().CachedReadCluster(3200, buffer).ok());
+  EXPECT_EQ(std::filesystem::file_size(path), 2u * 8448u) << "two slots of 16-page blocks";
 
   WriteFileBytes(path, ByteVector(10, 0x11));
   ASSERT_TRUE(fm_.Initialise(transport_, clock_, bench_.workFolder().string()).ok());
@@ -156,7 +163,6 @@ TEST_F(BlockCacheTest, CacheFileIsMadeFullSizeOfErasedBytesOnlyWhenMissing) {
   auto opened = nowhere.Initialise(transport_, clock_, bench_.workFolder().string() + "/no/such/folder");
   ASSERT_FALSE(opened.ok());
   EXPECT_EQ(opened.code(), FsError::FileIo);
-  ClusterBuffer buffer{};
   auto written = nowhere.Cache().CachedWriteCluster(0, buffer);
   ASSERT_FALSE(written.ok());
   EXPECT_EQ(written.code(), FsError::FileIo);
