@@ -31,7 +31,10 @@ CardServiceStatus TPs1Card::ScanPS1Card() {
   for (int s = 0; s <= kLastSlot && !report.cancelled(); ++s) {
     if (auto read = ReadFrame(access_, DirectoryFrameOf(s), buffer); !read) return read;
     DecodeDirFrame(table_, s, FirstFrameOf(buffer));
-    if (!table_.Items[static_cast<std::size_t>(s)].IsLink) {
+    // Only a save's first block has a header worth reading; a free block's first frame is whatever
+    // the last save there left.
+    const TPs1FileitemRec& record = table_.Items[static_cast<std::size_t>(s)];
+    if (!record.IsLink && !record.IsFree) {
       if (auto read = ReadFrame(access_, FirstDataFrameOf(s), buffer); !read) return read;
       DecodeHeaderFrame(table_, s, FirstFrameOf(buffer));
     }

@@ -22,7 +22,7 @@ class TPs1Card {
   const TPs1SlotTable& slots() const { return table_; }
   const TPs1FileitemRec& slot(int s) const { return table_.Items.at(static_cast<std::size_t>(s)); }
 
-  // Reads the 15 directory frames (and each first block's header frame) into the slot table, then
+  // Reads the 15 directory frames (and each save's header frame) into the slot table, then
   // fires OnPS1MainNode and OnPS1rootNode for every slot. Progress 0 to 14; isbreak stops it, and no
   // node events fire.
   CardServiceStatus ScanPS1Card();

@@ -72,10 +72,13 @@ TEST_F(Ps1SavesTest, ScanDecodesSlotsAndFiresTheCardThenEverySlot) {
   EXPECT_EQ(ps1_.PS1SaverSlots(), std::vector<int>{3});
   EXPECT_EQ(ps1_.FreePS1Slots(), 13);
 
-  // The directory frames and the header frames of the slots that are not later blocks: 15 + 14 reads.
+  // The directory frames and the header frame of the one save: 15 + 1 reads. A later block and a
+  // free block have no header to read.
   const auto reads = FramesOf(SentPackets(bench_.TakeTrace()), cmd::kPS1FrameRead);
-  EXPECT_EQ(reads.size(), 29u);
+  EXPECT_EQ(reads.size(), 16u);
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), 4 * 64), 1);  // slot 3 holds the save
   EXPECT_EQ(std::count(reads.begin(), reads.end(), 5 * 64), 0);  // slot 4 is a later block
+  EXPECT_EQ(std::count(reads.begin(), reads.end(), 6 * 64), 0);  // slot 5 is free
 }
 
 TEST_F(Ps1SavesTest, StoppedScanFiresNoNodeEvents) {
