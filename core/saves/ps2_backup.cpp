@@ -49,19 +49,31 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
   }
 
   dialogs.ShowProgress(text::kBackupSaverNow);
-  // The card gives the save in the ".psu" layout; the file gets the format its name asks for.
-  std::ostringstream psu;
-  const auto exported = session.component().ExportSaver(psu, record);
-  dialogs.HideProgress();
-  session.IdentifyAdapter();
-  if (!exported) {
-    dialogs.Inform(text::kBackupFail);
-    return FlowOutcome::Failed(exported.message());
-  }
-  const std::string bytes = psu.str();
-  if (auto stored = StorePs2SaveFile(choice->path, AsBytes(bytes)); !stored) {
-    dialogs.Inform(text::kBackupFail);
-    return FlowOutcome::Failed(stored.message());
+  if (StoresPs2SaveAsIs(choice->path)) {
+    // The card gives the save in the ".psu" layout: it goes to the file a cluster at a time, so a save
+    // of most of a card never sits in memory whole.
+    const auto exported = session.component().ExportSaver(choice->path, record);
+    dialogs.HideProgress();
+    session.IdentifyAdapter();
+    if (!exported) {
+      dialogs.Inform(text::kBackupFail);
+      return FlowOutcome::Failed(exported.message());
+    }
+  } else {
+    // Other tools' formats are made from the whole ".psu".
+    std::ostringstream psu;
+    const auto exported = session.component().ExportSaver(psu, record);
+    dialogs.HideProgress();
+    session.IdentifyAdapter();
+    if (!exported) {
+      dialogs.Inform(text::kBackupFail);
+      return FlowOutcome::Failed(exported.message());
+    }
+    const std::string bytes = std::move(psu).str();
+    if (auto stored = StorePs2SaveFile(choice->path, AsBytes(bytes)); !stored) {
+      dialogs.Inform(text::kBackupFail);
+      return FlowOutcome::Failed(stored.message());
+    }
   }
   dialogs.Inform(text::kBackupComplete);
   if (!session.component().LeftOutOfLastExport().empty()) {

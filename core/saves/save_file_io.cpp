@@ -77,8 +77,12 @@ formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path) 
   return CardSaveFile{loaded->ps1().Name(), formats::mcs::Write(loaded->ps1()), true};
 }
 
+bool StoresPs2SaveAsIs(const std::string& path) {
+  return WritesAsIs(path, {".psu", ".psd"}, {".max", ".pws", ".cbs", ".sps", ".xps", ".psv"});
+}
+
 formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu) {
-  if (WritesAsIs(path, {".psu", ".psd"}, {".max", ".pws", ".cbs", ".sps", ".xps", ".psv"})) {
+  if (StoresPs2SaveAsIs(path)) {
     return formats::WriteFileAtomically(path, psu);
   }
   auto save = formats::psu::Read(psu);
