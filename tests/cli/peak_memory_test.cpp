@@ -1,0 +1,89 @@
+// The memory tq needs at its peak on a full 16 MB card: listing, backing up the save that fills it and
+// dumping the whole card must not hold the card's contents in memory at once.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/tq_runner.h"
+#include "tests/support/card_bench.h"
+
+namespace tq::testing {
+namespace {
+namespace fs = std::filesystem;
+
+constexpr long kLimitKb = 16 * 1024;
+
+// The peak resident size of tq run with `arguments`, of that process alone, in KB; -1 when it did not
+// end with exit code 0.
+long PeakKbOf(const std::vector<std::string>& arguments) {
+  std::string command = ShellQuote(TQ_PEAK_RSS) + " " + ShellQuote(TQ_EXECUTABLE);
+  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return -1;
+  long peak = -1;
+  if (std::fscanf(pipe, "%ld", &peak) != 1) peak = -1;
+  ::pclose(pipe);
+  return peak;
+}
+
+void PutHeader(std::ofstream& out, std::uint16_t mode, std::uint32_t length, const std::string& name) {
+  char entry[512] = {};
+  entry[0] = static_cast<char>(mode);
+  entry[1] = static_cast<char>(mode >> 8);
+  for (int i = 0; i < 4; ++i) entry[4 + i] = static_cast<char>(length >> (8 * i));
+  name.copy(entry + 64, name.size());
+  out.write(entry, sizeof entry);
+}
+
+TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
+  TempDir temp;
+  fs::create_directories(temp.file("adapter"));
+  ASSERT_EQ(RunTq({"mkcard", "ps2", temp.file("adapter/card-port.img"), "--size", "16M"}).exit_code, 0);
+  // One save of a 15 MB file: with the FAT and the directories it fills the card but for its last
+  // kilobytes.
+  const std::uint32_t length = 15u * 1024 * 1024;
+  {
+    std::ofstream out(temp.file("huge.psu"), std::ios::binary);
+    PutHeader(out, 0x8427, 3, "BASLUS-20001HUGE");
+    PutHeader(out, 0x8427, 0, ".");
+    PutHeader(out, 0x8427, 0, "..");
+    PutHeader(out, 0x8497, length, "DATA");
+    std::vector<char> chunk(64 * 1024);
+    for (std::uint32_t at = 0; at < length; at += static_cast<std::uint32_t>(chunk.size())) {
+      for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((at + i) * 31 + (at + i) / 1021);
+      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    }
+  }
+  const std::vector<std::string> options = {"--adapter", "virtual:" + temp.file("adapter"), "--workdir",
+                                            temp.file("work"), "--yes"};
+  auto with = [&](std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), options.begin(), options.end());
+    return arguments;
+  };
+  const TqRun restored = RunTq(with({"restore", temp.file("huge.psu")}));
+  ASSERT_EQ(restored.exit_code, 0) << restored.output;
+
+  const struct {
+    const char* what;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"ls", {"ls"}},
+      {"backup", {"backup", "BASLUS-20001HUGE", temp.file("back.psu")}},
+      {"image read", {"image", "read", temp.file("card.ps2")}},
+  };
+  for (const auto& c : cases) {
+    const long peak = PeakKbOf(with(c.arguments));
+    EXPECT_GT(peak, 0) << c.what << " failed";
+    EXPECT_LE(peak, kLimitKb) << c.what;
+  }
+  EXPECT_EQ(fs::file_size(temp.file("back.psu")), 512u * 4 + length) << "the backup is whole";
+  EXPECT_EQ(fs::file_size(temp.file("card.ps2")), 16u * 1024 * 1024 / 512 * 528) << "the dump is whole";
+}
+
+}  // namespace
+}  // namespace tq::testing
