@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
 #include "core/formats/psu.h"
 #include "core/ps2fs/ps2_format.h"
@@ -54,12 +54,10 @@ void Ps2BenchCard::Mount() {
 
 bool Ps2BenchCard::Import(const formats::Ps2Save& save) {
   const Bytes psu = formats::psu::Write(save);
-  const std::string path = File(save.name + ".psu");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(psu.data()),
-                                              static_cast<std::streamsize>(psu.size()));
+  std::istringstream in(std::string(psu.begin(), psu.end()));
   Mount();
   ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-  return fm_.ImportSaver(path, root).ok();
+  return fm_.ImportSaver(in, root).ok();
 }
 
 ps2fs::TfileIP Ps2BenchCard::FindRoot(const std::string& name) {

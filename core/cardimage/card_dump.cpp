@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "core/ps2fs/pc_output_file.h"
+#include "core/formats/pc_output_file.h"
 
 namespace tq::cardimage {
 
 ImageStatus DumpCard(link::PageDevice& pages, const std::string& path, ImageLayout layout, Progress& progress) {
   const link::CardGeometry geometry = pages.geometry();
   if (auto reach = CheckReach(geometry); !reach) return reach;
-  ps2fs::PcOutputFile file;
+  formats::PcOutputFile file;
   if (auto opened = file.Open(path); !opened) return Fail(ImageError::FileFailed, opened.message());
 
   const std::int32_t blocks = geometry.Blocks();

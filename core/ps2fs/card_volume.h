@@ -148,12 +148,13 @@ class TCardVolume {
                               const std::function<void()>& after_cluster = {});
   // One export step: the cluster `current` into `buffer`, then `current` moves along the chain.
   FsResult<bool> NextDataCluster(std::uint32_t& current, ClusterSpan buffer);
-  // Creates the single file of an entry file at `path` in the context's directory and commits.
-  FsStatus ImportEntry(const std::string& path, TfileIP& context);
+  // Creates the single file of an entry file (its header, then its data) in the context's directory
+  // and commits.
+  FsStatus ImportEntry(std::istream& entry_file, TfileIP& context);
   // Deletes one file and commits.
   FsStatus DeleteEntry(const TfileIP& record);
-  // Writes a live file as an entry file at `path` (through a temporary name).
-  FsStatus ExportFile(const std::string& path, const TfileIP& record);
+  // Writes a live file as an entry file: its header, then its data.
+  FsStatus ExportFile(std::ostream& entry_file, const TfileIP& record);
 
  private:
   struct Position {

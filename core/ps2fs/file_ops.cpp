@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <fstream>
 #include <istream>
 #include <ostream>
 
-#include "core/ps2fs/pc_output_file.h"
 
 namespace tq::ps2fs {
 using namespace layout;
@@ -292,9 +290,7 @@ FsStatus TCardVolume::WriteEntryToStream(std::ostream& stream, const TfileIP& re
   return {};
 }
 
-FsStatus TCardVolume::ImportEntry(const std::string& path, TfileIP& context) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return Fail(FsError::FileIo, "The file '" + path + "' cannot be opened.");
+FsStatus TCardVolume::ImportEntry(std::istream& in, TfileIP& context) {
   if (auto created = CreateFileFromStream(in, context); !created) return created;
   return Commit();
 }
@@ -315,14 +311,11 @@ FsStatus TCardVolume::Commit() {
   return {};
 }
 
-FsStatus TCardVolume::ExportFile(const std::string& path, const TfileIP& record) {
+FsStatus TCardVolume::ExportFile(std::ostream& entry_file, const TfileIP& record) {
   if (!record.IsLiveFile()) {
     return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a file that can be copied to the PC.");
   }
-  PcOutputFile out;
-  if (auto opened = out.Open(path); !opened) return opened;
-  if (auto written = WriteEntryToStream(out.stream(), record); !written) return written;
-  return out.Commit();
+  return WriteEntryToStream(entry_file, record);
 }
 
 }  // namespace tq::ps2fs

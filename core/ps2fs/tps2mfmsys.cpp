@@ -1,8 +1,8 @@
 #include "core/ps2fs/tps2mfmsys.h"
 
-#include <fstream>
+#include <istream>
+#include <ostream>
 
-#include "core/ps2fs/pc_output_file.h"
 
 namespace tq::ps2fs {
 using namespace layout;
@@ -167,19 +167,6 @@ FsStatus TPS2MFMSYS::CommitChanges() {
   return {};
 }
 
-FsStatus TPS2MFMSYS::ImportSaver(const std::string& path, TfileIP& context) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    bool isbreak = false;
-    min_ = 0;
-    max_ = 100;
-    process_ = 0;
-    Fire(OnFilebarprocess, context, max_, min_, process_, isbreak);
-    return Fail(FsError::FileIo, "The save file '" + path + "' cannot be opened.");
-  }
-  return ImportSaver(in, context);
-}
-
 FsStatus TPS2MFMSYS::ImportSaver(std::istream& in, TfileIP& context) {
   bool isbreak = false;
   min_ = 0;
@@ -257,16 +244,6 @@ FsResult<bool> TPS2MFMSYS::WriteSaverEntry(std::ostream& stream, TfileIP& entry)
   });
   if (!written) return written.failure();
   return true;
-}
-
-FsStatus TPS2MFMSYS::ExportSaver(const std::string& path, const TfileIP& record) {
-  if (!record.IsSaverDirectory() || record.absent) {
-    return Fail(FsError::WrongEntry, "\"" + record.name + "\" is not a saver directory.");
-  }
-  PcOutputFile out;
-  if (auto opened = out.Open(path); !opened) return opened;
-  if (auto exported = ExportSaver(out.stream(), record); !exported) return exported;
-  return out.Commit();
 }
 
 FsStatus TPS2MFMSYS::ExportSaver(std::ostream& stream, const TfileIP& record) {
@@ -412,11 +389,11 @@ FsStatus TPS2MFMSYS::RemoveSubdirectory(const TfileIP& subdirectory, bool& isbre
   return volume_.RemoveEntry(subdirectory);
 }
 
-FsStatus TPS2MFMSYS::ExportEntry(const std::string& path, const TfileIP& record) {
+FsStatus TPS2MFMSYS::ExportEntry(std::ostream& entry_file, const TfileIP& record) {
   if (record.isDir || record.IsDotEntry()) {
     return Fail(FsError::WrongEntry, "\"" + record.name + "\" is a directory, not a file to copy.");
   }
-  return volume_.ExportFile(path, record);
+  return volume_.ExportFile(entry_file, record);
 }
 
 }  // namespace tq::ps2fs

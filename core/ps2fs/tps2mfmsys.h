@@ -6,6 +6,7 @@
 // ask the operation to stop where it checks for that.
 
 #include <functional>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -48,10 +49,8 @@ class TPS2MFMSYS {
   FsStatus ScanPS2Card();
   // Writes every cached block to the card, with progress.
   FsStatus CommitChanges();
-  // Creates the saver held in a save file at `path` below `context` (the root) and commits. On success
-  // `context` describes the new directory.
-  FsStatus ImportSaver(const std::string& path, TfileIP& context);
-  // The same from the bytes of a ".psu" file: the save-file formats hand the card every save in
+  // Creates the saver held in the bytes of a ".psu" file below `context` (the root) and commits. On
+  // success `context` describes the new directory. The save-file formats hand the card every save in
   // this layout, whatever file it came from.
   FsStatus ImportSaver(std::istream& save_file, TfileIP& context);
   // Replaces the saver directory `old` of the root by the saver of the same name in the ".psu" stream
@@ -64,17 +63,16 @@ class TPS2MFMSYS {
   // saver's clusters, reached by nothing any more, freed.
   FsStatus WriteReplacementSaver(std::istream& save_file, const TfileIP& old, TfileIP& context);
   FsStatus ReleaseReplacedSaver(const TfileIP& old);
-  // Writes a save directory with its files to a save file at `path`. A save file holds no
-  // subdirectories: those of the save are left out and named by LeftOutOfLastExport.
-  FsStatus ExportSaver(const std::string& path, const TfileIP& record);
-  // The same into a stream, in the ".psu" layout; the save-file formats turn it into other files.
+  // Writes a save directory with its files into a stream, in the ".psu" layout; the save-file formats
+  // turn it into other files. A save file holds no subdirectories: those of the save are left out and
+  // named by LeftOutOfLastExport.
   FsStatus ExportSaver(std::ostream& save_file, const TfileIP& record);
   // The subdirectories the last ExportSaver left out, by name.
   const std::vector<std::string>& LeftOutOfLastExport() const { return left_out_; }
   // Deletes a save directory with its files and its subdirectories, whole, and commits.
   FsStatus DeleteSaver(const TfileIP& record);
-  // Copies one file to an entry file at `path`.
-  FsStatus ExportEntry(const std::string& path, const TfileIP& record);
+  // Copies one file into a stream as an entry file: its header, then its data.
+  FsStatus ExportEntry(std::ostream& entry_file, const TfileIP& record);
 
   link::TCardAccess& CardAccess() { return access_; }
   TCardVolume& Volume() { return volume_; }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/saves/ps2_card_files.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
 
@@ -86,8 +87,8 @@ FlowOutcome EditPs2Saver(SaverSession& session) {
   std::string copy_problem = "the chosen entry is neither a saver nor a file of one";
   if (is_saver || is_file) {
     dialogs.ShowProgress(text::kSaverLoading);
-    const ps2fs::FsStatus copied = is_saver ? session.component().ExportSaver(scratch, *record)
-                                            : session.component().ExportEntry(scratch, *record);
+    const ps2fs::FsStatus copied = is_saver ? ExportSaverToFile(session.component(), scratch, *record)
+                                            : ExportEntryToFile(session.component(), scratch, *record);
     session.IdentifyAdapter();
     dialogs.HideProgress();
     if (!copied) {

@@ -1,6 +1,7 @@
 #include "core/saves/ps2_flow_steps.h"
 
 #include "core/formats/pc_file.h"
+#include "core/saves/ps2_card_files.h"
 #include "core/ps2fs/replace_in_place.h"
 
 #include <cctype>
@@ -227,7 +228,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const Catal
   if (replacing) {
     if (texts.deleting != nullptr) dialogs.ShowProgress(texts.deleting);
     RemoveFile(aside);
-    if (auto copied = component.ExportSaver(aside, old_record); !copied) {
+    if (auto copied = ExportSaverToFile(component, aside, old_record); !copied) {
       return Failed("The saver \"" + old_record.name + "\" could not be copied aside, so it was left as it was: " +
                     copied.message());
     }
@@ -258,7 +259,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const Catal
   if (!replacing) return Failed(problem);
 
   root = ps2fs::TfileIP::Root();
-  auto restored = component.ImportSaver(aside, root);
+  auto restored = ImportSaverFromFile(component, aside, root);
   if (!restored) {
     session.RescanCard();
     return Lost(session, aside, old_record.name, text::kPs2SaverExtension, problem);
@@ -295,7 +296,7 @@ SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& pat
   const std::string aside = AsideCopyPath(session);
   if (replacing) {
     RemoveFile(aside);
-    if (auto copied = component.ExportEntry(aside, old_record); !copied || !std::filesystem::exists(aside)) {
+    if (auto copied = ExportEntryToFile(component, aside, old_record); !copied || !std::filesystem::exists(aside)) {
       return Failed("The file \"" + old_record.name + "\" could not be copied aside, so it was left as it was.");
     }
     if (auto deleted = volume.DeleteEntry(old_record); !deleted) {
@@ -309,7 +310,7 @@ SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& pat
   }
 
   ps2fs::TfileIP target = context;
-  auto imported = volume.ImportEntry(path, target);
+  auto imported = ImportEntryFromFile(volume, path, target);
   if (imported) {
     if (replacing) RemoveFile(aside);
     return Written();
@@ -321,7 +322,7 @@ SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& pat
   if (!replacing) return Failed(problem);
 
   target = context;
-  auto restored = volume.ImportEntry(aside, target);
+  auto restored = ImportEntryFromFile(volume, aside, target);
   if (!restored) {
     session.RescanCard();
     return Lost(session, aside, old_record.name, "", problem);

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "core/formats/pc_output_file.h"
 #include "core/ps1/ps1_frames.h"
-#include "core/ps2fs/pc_output_file.h"
 
 namespace tq::scene {
 namespace {
@@ -65,8 +65,10 @@ std::string CopyPath(const SaverListContext& context, const char* mark, std::int
 // Copies a card file to a PC file; false when it could not be made.
 bool CopyCardFile(const SaverListContext& context, const ps2fs::TfileIP& record, const std::string& path) {
   RemoveStale(path);
-  auto copied = context.component.ExportEntry(path, record);
-  return copied.ok() && std::filesystem::exists(path);
+  formats::PcOutputFile out;
+  if (!out.Open(path)) return false;
+  if (!context.component.ExportEntry(out.stream(), record)) return false;
+  return out.Commit().ok() && std::filesystem::exists(path);
 }
 
 // Copies a card file's entry header and no more of its data than the first `data_bytes`, in whole
@@ -232,7 +234,7 @@ class Ps2ListBuilder {
 // cannot be written.
 bool WritePs1IconCopy(const SaverListContext& context, int slot, const std::string& path) {
   RemoveStale(path);
-  ps2fs::PcOutputFile out;
+  formats::PcOutputFile out;
   if (!out.Open(path)) return false;
   const std::vector<char> header(kCopyHeaderBytes, 0);
   out.stream().write(header.data(), static_cast<std::streamsize>(header.size()));

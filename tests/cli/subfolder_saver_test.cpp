@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <vector>
 
 #include "tests/cli/tq_runner.h"
@@ -37,10 +38,10 @@ class TqSubfolderSaver : public FormattedCardTest {
   void MakeNestedSaver() {
     ImportSaver({"BASLUS-20005NEST", {{"DATA", Pattern(1500, 1)}}});
     const auto put_folder = [&](const TfileIP& parent, const SaverContents& contents) {
-      const std::string path = TempFile(contents.name + ".psu");
-      WriteFileBytes(path, BuildSaverFile(contents));
+      const ByteVector file = BuildSaverFile(contents);
+      std::istringstream in(std::string(file.begin(), file.end()));
       TfileIP context = parent;
-      auto imported = fm_.ImportSaver(path, context);
+      auto imported = fm_.ImportSaver(in, context);
       ASSERT_TRUE(imported.ok()) << imported.message();
     };
     put_folder(FindRootEntry("BASLUS-20005NEST"), {"SUB", {{"INNER", Pattern(3000, 2)}, {"MORE", Pattern(5000, 3)}}});

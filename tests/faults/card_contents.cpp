@@ -1,6 +1,7 @@
 #include "tests/faults/card_contents.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "core/common/bytes.h"
 #include "core/ps2fs/card_layout.h"
@@ -78,7 +79,7 @@ std::vector<std::string> Ps1BlockRoles() {
   return roles;
 }
 
-CardSaves ReadPs2Saves(ps2fs::TPS2MFMSYS& fm, const std::string& scratch) {
+CardSaves ReadPs2Saves(ps2fs::TPS2MFMSYS& fm) {
   std::vector<ps2fs::TfileIP> savers;
   auto listed = fm.OnAddrootNode;
   fm.OnAddrootNode = [&](ps2fs::TfileIP& fileip) {
@@ -89,10 +90,11 @@ CardSaves ReadPs2Saves(ps2fs::TPS2MFMSYS& fm, const std::string& scratch) {
   if (!scanned.ok()) return std::nullopt;
   SaveExports saves;
   for (const ps2fs::TfileIP& saver : savers) {
-    const auto exported = fm.ExportSaver(scratch, saver);
+    std::ostringstream out;
+    const auto exported = fm.ExportSaver(out, saver);
     std::string name = saver.name;
     while (saves.contains(name)) name += "'";
-    saves[name] = exported.ok() ? std::optional<Bytes>(testing::ReadFileBytes(scratch)) : std::nullopt;
+    saves[name] = exported.ok() ? std::optional<Bytes>(testing::StreamBytes(out)) : std::nullopt;
   }
   return saves;
 }

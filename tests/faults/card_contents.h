@@ -20,8 +20,8 @@ std::vector<std::string> Ps2BlockRoles(const std::string& image, int pages_per_b
 std::vector<std::string> Ps1BlockRoles();
 
 // Mounts the PS2 card (or SmartMedia card) of the component's card kind and exports every save
-// directory through `scratch`; nullopt when the card does not mount.
-CardSaves ReadPs2Saves(ps2fs::TPS2MFMSYS& fm, const std::string& scratch);
+// directory; nullopt when the card does not mount.
+CardSaves ReadPs2Saves(ps2fs::TPS2MFMSYS& fm);
 
 // Scans the PS1 card and exports every save through `scratch`; nullopt when the scan fails.
 CardSaves ReadPs1Saves(ps1::TPs1Card& card, const std::string& scratch);

@@ -50,7 +50,7 @@ void FaultBench::ImportSetupSaver(const ps2fs::fstest::SaverContents& saver) {
   ps2fs::fstest::WriteFileBytes(path, ps2fs::fstest::BuildSaverFile(saver));
   ASSERT_TRUE(fm_.ScanPS2Card().ok());
   ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-  auto imported = fm_.ImportSaver(path, root);
+  auto imported = fm_.ImportSaver(testing::FileStream(path), root);
   ASSERT_TRUE(imported.ok()) << imported.message();
 }
 
@@ -123,7 +123,7 @@ SweepSetup FaultBench::BaseSetup(const std::string& operation, const std::string
 }
 
 CardSaves FaultBench::ReadPs2Saves() {
-  return faults::ReadPs2Saves(fm_, (scratch_dir_ / "saver.psu").string());
+  return faults::ReadPs2Saves(fm_);
 }
 
 CardSaves FaultBench::ReadPs1Saves() {

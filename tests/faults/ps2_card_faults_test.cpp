@@ -88,7 +88,7 @@ TEST_F(Ps2CardFaults, SaveImport) {
   sweep.prepare = [this] { Mount(); };
   sweep.run = [this, psu] {
     TfileIP root = TfileIP::Root();
-    return OutcomeOf(fm_.ImportSaver(psu, root));
+    return OutcomeOf(fm_.ImportSaver(testing::FileStream(psu), root));
   };
   Sweep(sweep);
 }

@@ -100,7 +100,7 @@ class CheckOfCutCards : public FaultBench {
       (void)fm_.DeleteSaver(entries.at(SaveB().name));
     } else {
       TfileIP root = TfileIP::Root();
-      (void)fm_.ImportSaver(PcFile("import.psu"), root);
+      (void)fm_.ImportSaver(testing::FileStream(PcFile("import.psu")), root);
     }
     const std::int64_t made = bench_.adapter().transfers() - start;
     bench_.adapter().Replug();

@@ -87,7 +87,7 @@ TEST_F(SmartMediaFaults, SaveImport) {
   sweep.prepare = [this] { Mount(); };
   sweep.run = [this, psu] {
     ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-    return OutcomeOf(fm_.ImportSaver(psu, root));
+    return OutcomeOf(fm_.ImportSaver(testing::FileStream(psu), root));
   };
   Sweep(sweep);
 }

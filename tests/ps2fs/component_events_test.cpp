@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sstream>
 
 #include "tests/ps2fs/ps2fs_support.h"
 
@@ -193,7 +193,7 @@ TEST_F(ComponentEventsTest, ImportReportsTheFilesThenTheCommit) {
     Record();
     Take();
     TfileIP root = TfileIP::Root();
-    ASSERT_TRUE(fm_.ImportSaver(path, root).ok());
+    ASSERT_TRUE(fm_.ImportSaver(FileStream(path), root).ok());
     EXPECT_EQ(root.name, c.contents.name) << "the context now describes the new directory";
 
     const int blocks = static_cast<int>(BlocksRewritten(bench_.TakeTrace()).size());
@@ -216,7 +216,7 @@ TEST_F(ComponentEventsTest, AnAbortedImportOrDeleteCommitsNothing) {
   Record();
   abort_at_file_ = 3;  // after the first file
   TfileIP root = TfileIP::Root();
-  auto imported = fm_.ImportSaver(path, root);
+  auto imported = fm_.ImportSaver(FileStream(path), root);
   ASSERT_FALSE(imported.ok());
   EXPECT_EQ(imported.code(), FsError::Aborted);
   EXPECT_EQ(Take(), (Lines{"file 100 0 0", "file 3 0 0", "file 3 0 1"}));
@@ -243,8 +243,8 @@ TEST_F(ComponentEventsTest, ExportReportsEachEntryAndEachCluster) {
   ImportSaver({"OUT", {{"A", Pattern(2500, 1)}, {"B", {}}}});
   const TfileIP saver = FindRootEntry("OUT");
   Record();
-  const std::string path = TempFile("out.psu");
-  ASSERT_TRUE(fm_.ExportSaver(path, saver).ok());
+  std::ostringstream out;
+  ASSERT_TRUE(fm_.ExportSaver(out, saver).ok());
   EXPECT_EQ(Take(), (Lines{"file 40 0 0",                                // start
                            "file 100 0 0",                               // "."
                            "file 100 0 0", "file 40 0 0",                // ".."
@@ -252,14 +252,14 @@ TEST_F(ComponentEventsTest, ExportReportsEachEntryAndEachCluster) {
                            "file 100 0 0", "file 40 0 2",                // B: no cluster needed
                            "file 40 0 40"}));
 
-  // A handler's abort stops the backup and leaves no file behind.
+  // A handler's abort stops the backup (that no file is left behind is the PC file's side, tested
+  // with the flows' file exports).
   Record();
   abort_at_file_ = 4;
-  auto stopped = fm_.ExportSaver(TempFile("stopped.psu"), saver);
+  std::ostringstream stopped_out;
+  auto stopped = fm_.ExportSaver(stopped_out, saver);
   ASSERT_FALSE(stopped.ok());
   EXPECT_EQ(stopped.code(), FsError::Aborted);
-  EXPECT_FALSE(std::filesystem::exists(TempFile("stopped.psu")));
-  EXPECT_FALSE(std::filesystem::exists(TempFile("stopped.psu.part")));
 }
 
 }  // namespace

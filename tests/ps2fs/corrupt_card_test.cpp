@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sstream>
 
 #include "tests/ps2fs/ps2fs_support.h"
 
@@ -33,10 +33,9 @@ TEST_F(CorruptCardTest, AFileChainThatLoopsFailsExportAndDelete) {
   const std::uint32_t second = View().Fat(file_.firstCluster) & 0xFFFF;
   SetFatEntry(Image(), second, file_.firstCluster | kInUse);  // A: first -> second -> first
   Scan();
-  ExpectCorrupt(fm_.ExportEntry(TempFile("a.bin"), file_), "entry export");
-  EXPECT_FALSE(std::filesystem::exists(TempFile("a.bin")));
-  ExpectCorrupt(fm_.ExportSaver(TempFile("s.psu"), saver_), "saver export");
-  EXPECT_FALSE(std::filesystem::exists(TempFile("s.psu")));
+  std::ostringstream out;
+  ExpectCorrupt(fm_.ExportEntry(out, file_), "entry export");
+  ExpectCorrupt(fm_.ExportSaver(out, saver_), "saver export");
   EXPECT_EQ(fm_.Volume().DirDepth(), 0u) << "a failure inside the saver leaves the directory stack as it was";
   const ByteVector card_before = ReadFileBytes(Image());
   ExpectCorrupt(fm_.DeleteSaver(saver_), "delete");
@@ -49,12 +48,12 @@ TEST_F(CorruptCardTest, AFileChainThatLoopsFailsExportAndDelete) {
 TEST_F(CorruptCardTest, AFileChainShorterThanItsLengthOrLeavingTheCardFailsExport) {
   SetFatEntry(Image(), file_.firstCluster, 0xFFFFFFFF);  // 3000 bytes in one cluster
   Scan();
-  ExpectCorrupt(fm_.ExportEntry(TempFile("short.bin"), file_), "short chain");
-  EXPECT_FALSE(std::filesystem::exists(TempFile("short.bin")));
+  std::ostringstream out;
+  ExpectCorrupt(fm_.ExportEntry(out, file_), "short chain");
 
   SetFatEntry(Image(), file_.firstCluster, 9000 | kInUse);  // beyond the card's 8151 clusters
   Scan();
-  ExpectCorrupt(fm_.ExportEntry(TempFile("out.bin"), file_), "link beyond the card");
+  ExpectCorrupt(fm_.ExportEntry(out, file_), "link beyond the card");
 }
 
 TEST_F(CorruptCardTest, ADirectoryChainThatLoopsFailsScanAndImport) {
@@ -71,7 +70,7 @@ TEST_F(CorruptCardTest, ADirectoryChainThatLoopsFailsScanAndImport) {
   WriteFileBytes(path, BuildSaverFile({"NEW", {{"N", Pattern(10, 3)}}}));
   const ByteVector card_before = ReadFileBytes(Image());
   TfileIP root = TfileIP::Root();
-  ExpectCorrupt(fm_.ImportSaver(path, root), "import");
+  ExpectCorrupt(fm_.ImportSaver(FileStream(path), root), "import");
   EXPECT_TRUE(ReadFileBytes(Image()) == card_before);
 }
 
@@ -93,8 +92,8 @@ TEST_F(CorruptCardTest, ASaverDirectoryLoopingThroughDeletedEntriesFailsEveryWal
   ExpectCorrupt(fm_.ScanPS2Card(), "scan");
   ASSERT_TRUE(fm_.Volume().MountCard().ok());
   saver_.entryHead[4] = 5;
-  ExpectCorrupt(fm_.ExportSaver(TempFile("loop.psu"), saver_), "saver export");
-  EXPECT_FALSE(std::filesystem::exists(TempFile("loop.psu")));
+  std::ostringstream out;
+  ExpectCorrupt(fm_.ExportSaver(out, saver_), "saver export");
   const ByteVector card_before = ReadFileBytes(Image());
   ExpectCorrupt(fm_.DeleteSaver(saver_), "delete");
   TfileIP dotdot = saver_;
@@ -102,7 +101,7 @@ TEST_F(CorruptCardTest, ASaverDirectoryLoopingThroughDeletedEntriesFailsEveryWal
   dotdot.dotCluster = saver_.firstCluster;
   const std::string entry = TempFile("entry.bin");
   WriteFileBytes(entry, BuildEntryBytes(0x8497, 0, "NEWFILE"));
-  ExpectCorrupt(fm_.Volume().ImportEntry(entry, dotdot), "entry import");
+  ExpectCorrupt(fm_.Volume().ImportEntry(FileStream(entry), dotdot), "entry import");
   EXPECT_TRUE(ReadFileBytes(Image()) == card_before);
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "core/common/bytes.h"
 #include "core/ps2fs/ps2_format.h"
@@ -206,11 +207,10 @@ void FormattedCardTest::Scan() {
 
 ByteVector FormattedCardTest::ImportSaver(const SaverContents& contents) {
   const ByteVector file = BuildSaverFile(contents);
-  const std::string path = TempFile(contents.name + ".psu");
-  WriteFileBytes(path, file);
   Scan();
   TfileIP root = TfileIP::Root();
-  auto imported = fm_.ImportSaver(path, root);
+  std::istringstream in(std::string(file.begin(), file.end()));
+  auto imported = fm_.ImportSaver(in, root);
   EXPECT_TRUE(imported.ok()) << imported.message();
   return file;
 }

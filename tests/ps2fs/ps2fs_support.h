@@ -13,10 +13,13 @@
 #include "core/link/link_recorder.h"
 #include "core/ps2fs/tps2mfmsys.h"
 #include "tests/support/card_bench.h"
+#include "tests/support/file_bytes.h"
 
 namespace tq::ps2fs::fstest {
 
 using ByteVector = std::vector<std::uint8_t>;
+using ::tq::testing::FileStream;
+using ::tq::testing::StreamBytes;
 
 ByteVector ReadFileBytes(const std::string& path);
 void WriteFileBytes(const std::string& path, const ByteVector& bytes);

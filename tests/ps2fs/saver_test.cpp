@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <sstream>
 
 #include "core/ps2fs/ps2_format.h"
 #include "tests/ps2fs/ps2fs_support.h"
@@ -70,22 +70,21 @@ TEST_F(SaverTest, ImportThenExportGivesBackTheSameSaver) {
   EXPECT_EQ(view.Fat(plus.firstCluster) & kInUse, kInUse);
   EXPECT_EQ(view.Fat(view.Fat(plus.firstCluster) & 0xFFFF), kEndOfChain) << "1025 bytes take two clusters";
 
-  const std::string exported = TempFile("back.psu");
+  std::ostringstream exported;
   auto written = fm_.ExportSaver(exported, saver);
   ASSERT_TRUE(written.ok()) << written.message();
-  const ByteVector back = ReadFileBytes(exported);
+  const ByteVector back = StreamBytes(exported);
   ASSERT_EQ(back.size(), original.size());
   EXPECT_EQ(WithoutCardPlaces(back), WithoutCardPlaces(original));
-  EXPECT_FALSE(std::filesystem::exists(exported + ".part"));
 }
 
 TEST_F(SaverTest, ExportOfTwoFilesOf1024And1500BytesIs5632Bytes) {
   SaverContents contents;
   contents.files = {{"A", Pattern(1024, 4)}, {"B", Pattern(1500, 5)}};
   ImportSaver(contents);
-  const std::string path = TempFile("two.psu");
-  ASSERT_TRUE(fm_.ExportSaver(path, FindRootEntry(contents.name)).ok());
-  const ByteVector file = ReadFileBytes(path);
+  std::ostringstream out;
+  ASSERT_TRUE(fm_.ExportSaver(out, FindRootEntry(contents.name)).ok());
+  const ByteVector file = StreamBytes(out);
   EXPECT_EQ(file.size(), 5632u);
   const auto entries = ParseSaverFile(file);
   ASSERT_EQ(entries.size(), 5u);
@@ -104,8 +103,10 @@ TEST_F(SaverTest, ExportWritesOnlyTheClustersALengthNeedsAndOnlyWhatWasWritten) 
   ASSERT_TRUE(fm_.Volume().DeleteEntry(b).ok());
 
   const std::string path = TempFile("shrunk.psu");
-  ASSERT_TRUE(fm_.ExportSaver(path, FindRootEntry(contents.name)).ok());
-  const ByteVector file = ReadFileBytes(path);
+  std::ostringstream out;
+  ASSERT_TRUE(fm_.ExportSaver(out, FindRootEntry(contents.name)).ok());
+  const ByteVector file = StreamBytes(out);
+  WriteFileBytes(path, file);
   const auto entries = ParseSaverFile(file);  // fails the test when the file does not read back
   ASSERT_EQ(entries.size(), 5u) << "directory, \".\", \"..\", A, C";
   EXPECT_EQ(LoadLe32(entries[0].header.data() + 4), 4u) << "the header counts the entries written";
@@ -118,7 +119,7 @@ TEST_F(SaverTest, ExportWritesOnlyTheClustersALengthNeedsAndOnlyWhatWasWritten) 
   Scan();
   TfileIP root = TfileIP::Root();
   PatchPage(path, 0, 64, {'C', 'O', 'P', 'Y', 0});
-  auto again = fm_.ImportSaver(path, root);
+  auto again = fm_.ImportSaver(FileStream(path), root);
   EXPECT_TRUE(again.ok()) << again.message();
 }
 
@@ -135,9 +136,9 @@ TEST_F(SaverTest, DeletingEverySaverReturnsTheRootAndTheFatToAFreshCard) {
   ASSERT_TRUE(fm_.DeleteSaver(FindRootEntry(first.name)).ok());
   EXPECT_EQ(View().EntryLength(0, 0), 4u) << "the deleted saver's slot still counts";
   // The other saver is untouched.
-  const std::string path = TempFile("second.psu");
-  ASSERT_TRUE(fm_.ExportSaver(path, FindRootEntry(second.name)).ok());
-  EXPECT_EQ(WithoutCardPlaces(ReadFileBytes(path)), WithoutCardPlaces(BuildSaverFile(second)));
+  std::ostringstream out;
+  ASSERT_TRUE(fm_.ExportSaver(out, FindRootEntry(second.name)).ok());
+  EXPECT_EQ(WithoutCardPlaces(StreamBytes(out)), WithoutCardPlaces(BuildSaverFile(second)));
 
   ASSERT_TRUE(fm_.DeleteSaver(FindRootEntry(second.name)).ok());
   const CardImageView view = View();
@@ -160,11 +161,12 @@ TEST_F(SaverTest, DeleteAndExportRefuseEntriesThatAreNotSaverDirectories) {
     auto deleted = fm_.DeleteSaver(record);
     ASSERT_FALSE(deleted.ok());
     EXPECT_EQ(deleted.code(), FsError::WrongEntry);
-    auto exported = fm_.ExportSaver(TempFile("x.psu"), record);
+    std::ostringstream out;
+    auto exported = fm_.ExportSaver(out, record);
     ASSERT_FALSE(exported.ok());
     EXPECT_EQ(exported.code(), FsError::WrongEntry);
+    EXPECT_TRUE(out.str().empty());
   }
-  EXPECT_FALSE(std::filesystem::exists(TempFile("x.psu")));
   EXPECT_TRUE(PagesWritten(bench_.TakeTrace()).empty());
 }
 
@@ -190,7 +192,7 @@ TEST_P(BadSaveFileTest, IsRefusedAndTheCardIsNotTouched) {
   bench_.TakeTrace();
 
   TfileIP root = TfileIP::Root();
-  auto imported = fm_.ImportSaver(path, root);
+  auto imported = fm_.ImportSaver(FileStream(path), root);
   ASSERT_FALSE(imported.ok());
   EXPECT_EQ(imported.code(), GetParam().expected) << imported.message();
   const auto trace = bench_.TakeTrace();
@@ -220,13 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"empty_file", [](ByteVector& f) { f.clear(); }, FsError::FileTooShort}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.what); });
 
-TEST_F(SaverTest, AMissingSaveFileOrAFullCardRefusesTheImport) {
-  Scan();
-  TfileIP root = TfileIP::Root();
-  auto missing = fm_.ImportSaver(TempFile("missing.psu"), root);
-  ASSERT_FALSE(missing.ok());
-  EXPECT_EQ(missing.code(), FsError::FileIo);
-
+TEST_F(SaverTest, AFullCardRefusesTheImport) {
   // Only clusters 1 and 2 are free: the saver needs a root cluster, a directory cluster and two data
   // clusters.
   const CardImageView view = View();
@@ -240,8 +236,8 @@ TEST_F(SaverTest, AMissingSaveFileOrAFullCardRefusesTheImport) {
   const ByteVector card_before = ReadFileBytes(Image());
   Scan();
   bench_.TakeTrace();
-  root = TfileIP::Root();
-  auto full = fm_.ImportSaver(path, root);
+  TfileIP root = TfileIP::Root();
+  auto full = fm_.ImportSaver(FileStream(path), root);
   ASSERT_FALSE(full.ok());
   EXPECT_EQ(full.code(), FsError::CardFull) << full.message();
   EXPECT_TRUE(BlocksErased(bench_.TakeTrace()).empty());
@@ -269,7 +265,7 @@ TEST_F(SaverTest, AFailedTransferFailsTheImport) {
     bench_.TakeTrace();
     bench_.adapter().SetFaultPlan(c.plan);
     TfileIP root = TfileIP::Root();
-    auto imported = fm_.ImportSaver(path, root);
+    auto imported = fm_.ImportSaver(FileStream(path), root);
     ASSERT_FALSE(imported.ok());
     EXPECT_EQ(imported.code(), FsError::LinkFailed) << imported.message();
     EXPECT_EQ(BlocksErased(bench_.TakeTrace()).empty(), !c.commit_started) << "nothing is written after a failed read";
@@ -283,28 +279,26 @@ TEST_F(SaverTest, SingleFilesExportImportAndDelete) {
   ImportSaver(FourFiles());
   const std::string saver = "BESLES-12345GAME";
 
-  const std::string entry_path = TempFile("kiloplus.bin");
-  ASSERT_TRUE(fm_.ExportEntry(entry_path, FindChildEntry(saver, "KILOPLUS")).ok());
-  ByteVector entry_file = ReadFileBytes(entry_path);
+  std::ostringstream entry_out;
+  ASSERT_TRUE(fm_.ExportEntry(entry_out, FindChildEntry(saver, "KILOPLUS")).ok());
+  ByteVector entry_file = StreamBytes(entry_out);
   ASSERT_EQ(entry_file.size(), 512u + 2048u);
   EXPECT_TRUE(std::equal(entry_file.begin() + 512, entry_file.begin() + 512 + 1025, Pattern(1025, 3).begin()));
 
-  auto on_directory = fm_.ExportEntry(TempFile("dir.bin"), FindRootEntry(saver));
+  std::ostringstream directory_out;
+  auto on_directory = fm_.ExportEntry(directory_out, FindRootEntry(saver));
   ASSERT_FALSE(on_directory.ok());
   EXPECT_EQ(on_directory.code(), FsError::WrongEntry);
-  EXPECT_FALSE(std::filesystem::exists(TempFile("dir.bin")));
-  auto nowhere = fm_.ExportEntry(TempFile("no/such/folder/x.bin"), FindChildEntry(saver, "ONE"));
-  ASSERT_FALSE(nowhere.ok());
-  EXPECT_EQ(nowhere.code(), FsError::FileIo);
+  EXPECT_TRUE(directory_out.str().empty());
 
   // Delete the file, then import the copy into the saver through the record of its "..".
   ASSERT_TRUE(fm_.Volume().DeleteEntry(FindChildEntry(saver, "KILOPLUS")).ok());
   EXPECT_EQ(FindRootEntry(saver).Length(), 5u) << "a dead last slot is not counted";
   std::fill_n(entry_file.begin() + 64, 32, 0);
   std::copy_n("COPY", 4, entry_file.begin() + 64);
-  WriteFileBytes(entry_path, entry_file);
   TfileIP dotdot = FindChildEntry(saver, "..");
-  auto imported = fm_.Volume().ImportEntry(entry_path, dotdot);
+  std::istringstream entry_in(std::string(entry_file.begin(), entry_file.end()));
+  auto imported = fm_.Volume().ImportEntry(entry_in, dotdot);
   ASSERT_TRUE(imported.ok()) << imported.message();
   const TfileIP copy = FindChildEntry(saver, "COPY");
   EXPECT_EQ(copy.entryCluster, FindChildEntry(saver, "KILO").entryCluster) << "the deleted slot is reused";
@@ -312,9 +306,9 @@ TEST_F(SaverTest, SingleFilesExportImportAndDelete) {
   EXPECT_EQ(FindRootEntry(saver).Length(), 6u);
   EXPECT_EQ(View().EntryLength(0, 0), 3u) << "the root's length is not touched";
 
-  const std::string again = TempFile("copy.bin");
+  std::ostringstream again;
   ASSERT_TRUE(fm_.ExportEntry(again, copy).ok());
-  const ByteVector copied = ReadFileBytes(again);
+  const ByteVector copied = StreamBytes(again);
   ASSERT_EQ(copied.size(), entry_file.size());
   EXPECT_TRUE(std::equal(copied.begin() + 512, copied.end(), entry_file.begin() + 512));
 
@@ -354,7 +348,7 @@ TEST(SmartMediaSaverTest, ACardWith32PageBlocksTakesAndGivesBackASaver) {
   const std::string path = bench.temp().file("sm.psu");
   WriteFileBytes(path, original);
   TfileIP root = TfileIP::Root();
-  auto imported = fm.ImportSaver(path, root);
+  auto imported = fm.ImportSaver(FileStream(path), root);
   ASSERT_TRUE(imported.ok()) << imported.message();
 
   TfileIP saver;
@@ -363,9 +357,9 @@ TEST(SmartMediaSaverTest, ACardWith32PageBlocksTakesAndGivesBackASaver) {
   };
   ASSERT_TRUE(fm.ScanPS2Card().ok());
   ASSERT_EQ(saver.name, contents.name);
-  const std::string back = bench.temp().file("sm-back.psu");
+  std::ostringstream back;
   ASSERT_TRUE(fm.ExportSaver(back, saver).ok());
-  const auto entries = ParseSaverFile(ReadFileBytes(back));
+  const auto entries = ParseSaverFile(StreamBytes(back));
   ASSERT_EQ(entries.size(), 5u);
   EXPECT_EQ(entries[3].data, Pattern(40000, 1));
   EXPECT_EQ(entries[4].data, Pattern(1, 2));

@@ -219,7 +219,7 @@ TEST_F(SaverListTest, SizesCountTheDirectoryItsFilesAndOneEntry) {
     entry_file.insert(entry_file.end(), data.begin(), data.end());
     const std::string path = WriteSaveFile("rootfile.entry", entry_file);
     ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-    ASSERT_TRUE(component.Volume().ImportEntry(path, root).ok());
+    ASSERT_TRUE(component.Volume().ImportEntry(tq::testing::FileStream(path), root).ok());
   }
   OpenCard();
 

@@ -1,6 +1,7 @@
 #include "tests/saves/saver_session_fixture.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "core/common/bytes.h"
 #include "core/ps2fs/ps2_format.h"
@@ -73,7 +74,7 @@ void SaverSessionTest::PutSaver(const SaverContents& contents) {
   auto scanned = component.ScanPS2Card();
   ASSERT_TRUE(scanned.ok()) << scanned.message();
   ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-  auto imported = component.ImportSaver(path, root);
+  auto imported = component.ImportSaver(tq::testing::FileStream(path), root);
   ASSERT_TRUE(imported.ok()) << imported.message();
 }
 
@@ -111,10 +112,10 @@ ByteVector SaverSessionTest::SaverFileOnCard(const std::string& name) {
     ADD_FAILURE() << "no saver " << name << " on the card";
     return {};
   }
-  const std::string path = TempFile("on-card-" + name + ".psu");
-  auto exported = component.ExportSaver(path, found);
+  std::ostringstream out;
+  auto exported = component.ExportSaver(out, found);
   EXPECT_TRUE(exported.ok()) << exported.message();
-  return ps2fs::fstest::ReadFileBytes(path);
+  return tq::testing::StreamBytes(out);
 }
 
 void SaverSessionTest::ChooseSaver(const std::string& name) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <thread>
 
 #include "core/link/card_access.h"
@@ -64,11 +65,11 @@ void PutPs2Card(const std::string& folder, bool smart_media, int pages,
   ASSERT_TRUE(ps2fs::FormatPs2Card(access, options).ok());
   access.CloseCard();
   for (const auto& saver : savers) {
-    const std::string path = work.file(saver.name + ".psu");
-    ps2fs::fstest::WriteFileBytes(path, ps2fs::fstest::BuildSaverFile(saver));
+    const ps2fs::fstest::ByteVector file = ps2fs::fstest::BuildSaverFile(saver);
+    std::istringstream in(std::string(file.begin(), file.end()));
     ASSERT_TRUE(component.ScanPS2Card().ok());
     ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-    auto imported = component.ImportSaver(path, root);
+    auto imported = component.ImportSaver(in, root);
     ASSERT_TRUE(imported.ok()) << imported.message();
   }
   component.Finalise();

@@ -1,8 +1,8 @@
-#include "core/ps2fs/pc_output_file.h"
+#include "core/formats/pc_output_file.h"
 
 #include <filesystem>
 
-namespace tq::ps2fs {
+namespace tq::formats {
 
 PcOutputFile::~PcOutputFile() { Discard(); }
 
@@ -14,34 +14,34 @@ void PcOutputFile::Discard() {
   temporary_.clear();
 }
 
-FsStatus PcOutputFile::Open(const std::string& path) {
+FormatStatus PcOutputFile::Open(const std::string& path) {
   path_ = path;
   temporary_ = path + ".part";
   committed_ = false;
   out_.open(temporary_, std::ios::binary | std::ios::trunc);
   if (!out_.is_open()) {
     temporary_.clear();
-    return Fail(FsError::FileIo, "The file '" + path + "' cannot be created; check the folder and its permissions.");
+    return Fail(FormatError::FileIo, "The file '" + path + "' cannot be created; check the folder and its permissions.");
   }
   return {};
 }
 
-FsStatus PcOutputFile::Commit() {
+FormatStatus PcOutputFile::Commit() {
   out_.flush();
   const bool written = static_cast<bool>(out_);
   out_.close();
   if (!written || out_.fail()) {
     Discard();
-    return Fail(FsError::FileIo, "Writing '" + path_ + "' failed; check the free space of its disk.");
+    return Fail(FormatError::FileIo, "Writing '" + path_ + "' failed; check the free space of its disk.");
   }
   std::error_code error;
   std::filesystem::rename(temporary_, path_, error);
   if (error) {
     Discard();
-    return Fail(FsError::FileIo, "'" + path_ + "' cannot be replaced (" + error.message() + ").");
+    return Fail(FormatError::FileIo, "'" + path_ + "' cannot be replaced (" + error.message() + ").");
   }
   committed_ = true;
   return {};
 }
 
-}  // namespace tq::ps2fs
+}  // namespace tq::formats

@@ -1,13 +1,14 @@
 #pragma once
-// A PC file written under a temporary name and moved into place only when complete, so a failed or
-// stopped export never leaves half a file where a good one was.
+// A PC file written as a stream under a temporary name and moved into place only when complete, so a
+// failed or stopped export never leaves half a file where a good one was. For content made piece by
+// piece (a card read block by block); content already whole in memory goes to WriteFileAtomically.
 
 #include <fstream>
 #include <string>
 
-#include "core/ps2fs/fs_error.h"
+#include "core/formats/format_error.h"
 
-namespace tq::ps2fs {
+namespace tq::formats {
 
 class PcOutputFile {
  public:
@@ -16,10 +17,10 @@ class PcOutputFile {
   PcOutputFile(const PcOutputFile&) = delete;
   PcOutputFile& operator=(const PcOutputFile&) = delete;
 
-  FsStatus Open(const std::string& path);
+  FormatStatus Open(const std::string& path);
   std::ostream& stream() { return out_; }
   // Flushes, closes and renames the temporary file to the final path.
-  FsStatus Commit();
+  FormatStatus Commit();
 
  private:
   void Discard();
@@ -30,4 +31,4 @@ class PcOutputFile {
   bool committed_ = false;
 };
 
-}  // namespace tq::ps2fs
+}  // namespace tq::formats
