@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/saves/ps2_card_files.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
 #include "core/saves/save_file_io.h"
@@ -52,7 +53,7 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
   if (StoresPs2SaveAsIs(choice->path)) {
     // The card gives the save in the ".psu" layout: it goes to the file a cluster at a time, so a save
     // of most of a card never sits in memory whole.
-    const auto exported = session.component().ExportSaver(choice->path, record);
+    const auto exported = ExportSaverToFile(session.component(), choice->path, record);
     dialogs.HideProgress();
     session.IdentifyAdapter();
     if (!exported) {
