@@ -79,7 +79,7 @@ bool CopyCardFileHead(const SaverListContext& context, const ps2fs::TfileIP& rec
                       const std::string& path) {
   RemoveStale(path);
   if (!record.IsLiveFile()) return false;
-  ps2fs::PcOutputFile out;
+  formats::PcOutputFile out;
   if (!out.Open(path)) return false;
   const auto header = ps2fs::BuildEntryHeader(record);
   out.stream().write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
