@@ -74,7 +74,9 @@ class Ps1BenchCard {
   Ps1BenchCard() {
     bench_.InsertPs1Card();
     bench_.Start();
-    if (!bench_.access().OpenCard()) Fail(bench_.access().LastOpenProblem());
+    // Opening reports a PS1 card as no card to mount; what matters is that the port holds one.
+    (void)bench_.access().OpenCard();
+    if (!bench_.access().HoldsPs1Card()) Fail("no PS1 card in the card port: " + bench_.access().LastOpenProblem());
   }
   link::TCardAccess& access() { return bench_.access(); }
 
