@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/saves/ps1_card_files.h"
 #include "fuzz/fuzz_bench.h"
 
 namespace {
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ps1.ScanPS1Card().ok()) {
     const std::string out = state.bench.file("export.ps1");
     for (int slot : ps1.PS1SaverSlots()) {
-      (void)ps1.ExportPS1Saver(out, slot);
+      (void)tq::saves::ExportPs1SaverToFile(ps1, out, slot);
       ::unlink(out.c_str());
     }
   }
@@ -32,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string saver = state.bench.file("input.ps1");
   tq::fuzzing::WriteAll(saver, data, size);
   if (!ps1.ScanPS1Card().ok()) __builtin_trap();
-  (void)ps1.ImportPS1Saver(saver);
+  (void)tq::saves::ImportPs1SaverFromFile(ps1, saver);
   return 0;
 }

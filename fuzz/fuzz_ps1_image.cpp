@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "core/ps1/ps1_image.h"
+#include "core/saves/ps1_card_files.h"
 #include "fuzz/fuzz_bench.h"
 
 namespace {
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = state.bench.file(name);
     tq::fuzzing::WriteAll(path, data, size);
     const auto kind = std::string(name).ends_with(".mem") ? tq::ps1::Ps1ImageKind::Mem : tq::ps1::Ps1ImageKind::Pss;
-    const bool written = tq::ps1::CopyImageToCard(component.CardAccess(), path, kind, {}).ok();
+    const bool written = tq::saves::CopyImageFileToCard(component.CardAccess(), path, kind, {}).ok();
     if (!written && tq::fuzzing::ReadAll(state.bench.cardPortImage()) != state.fresh) __builtin_trap();
   }
   return 0;

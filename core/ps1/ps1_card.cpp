@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "core/ps1/pc_files.h"
 #include "core/common/progress_report.h"
 #include "core/ps1/ps1_chain.h"
 #include "core/ps1/ps1_frames.h"
@@ -112,20 +111,12 @@ CardServiceStatus TPs1Card::WriteDirectoryFrame(int slot, const Ps1Frame& frame)
   return {};
 }
 
-CardServiceStatus TPs1Card::ImportPS1Saver(const std::string& path) {
-  auto info = ReadPs1SaverFile(path);
-  if (!info) return info.failure();
-  auto bytes = ReadPcFile(path, kSaverFileFrameBytes + static_cast<std::uint64_t>(info->Blocks) * kBlockBytes);
-  if (!bytes) return bytes.failure();
-  return ImportPS1Saver(*bytes, path);
-}
-
-CardServiceStatus TPs1Card::ImportPS1Saver(Bytes file, const std::string& path) {
-  auto info = ReadPs1SaverBytes(file, path);
+CardServiceStatus TPs1Card::ImportPS1Saver(Bytes file, const std::string& source) {
+  auto info = ReadPs1SaverBytes(file, source);
   if (!info) return info.failure();
   const int blocks = info->Blocks;
   if (static_cast<std::uint64_t>(info->Size) > static_cast<std::uint64_t>(blocks) * kBlockBytes) {
-    return Fail(CardServiceError::FileTooShort, "\"" + path + "\" says its save holds " + std::to_string(info->Size) +
+    return Fail(CardServiceError::FileTooShort, "\"" + source + "\" says its save holds " + std::to_string(info->Size) +
                                                     " bytes but carries only " + std::to_string(blocks) +
                                                     " blocks. The card was not changed.");
   }
@@ -174,18 +165,10 @@ CardServiceStatus TPs1Card::ImportPS1Saver(Bytes file, const std::string& path) 
   return {};
 }
 
-CardServiceStatus TPs1Card::ExportPS1Saver(const std::string& path, int slot) {
+CardServiceStatus TPs1Card::ExportPS1Saver(std::ostream& out, int slot) {
   auto bytes = ReadPS1Saver(slot);
-  if (!bytes) {
-    if (bytes.code() == CardServiceError::Cancelled) {
-      return Fail(CardServiceError::Cancelled, "The backup was stopped; \"" + path + "\" was not written.");
-    }
-    return bytes.failure();
-  }
-  auto file = TAtomicFileWriter::Create(path);
-  if (!file) return file.failure();
-  if (auto ok = file->Append(*bytes); !ok) return ok;
-  return file->Commit();
+  if (!bytes) return bytes.failure();
+  return WriteBytes(out, *bytes);
 }
 
 CardServiceResult<std::vector<std::uint8_t>> TPs1Card::ReadPS1Saver(int slot) {
@@ -233,12 +216,12 @@ CardServiceStatus TPs1Card::DeletePS1Saver(int frame) {
   return {};
 }
 
-CardServiceStatus TPs1Card::PS1CardToFile(const std::string& path) {
-  return CopyCardToImage(access_, path, Ps1ImageKind::Pss, events_.Onbarprocess);
+CardServiceStatus TPs1Card::PS1CardToFile(std::ostream& out) {
+  return WriteCardImage(access_, out, Ps1ImageKind::Pss, events_.Onbarprocess);
 }
 
-CardServiceStatus TPs1Card::FileToPS1Card(const std::string& path) {
-  return CopyImageToCard(access_, path, Ps1ImageKind::Pss, events_.Onbarprocess);
+CardServiceStatus TPs1Card::FileToPS1Card(Bytes image, const std::string& source) {
+  return WriteImageToCard(access_, image, Ps1ImageKind::Pss, source, events_.Onbarprocess);
 }
 
 }  // namespace tq::ps1

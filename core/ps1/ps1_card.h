@@ -1,9 +1,11 @@
 #pragma once
-// The PS1 card's saves: the slot table and the operations on it (scan, import from and export to a
-// ".ps1" file, delete), and the ".pss" whole-card transfers. Changes reach the card frame by frame at
-// once; there is no cache. The file-manager component owns one of these and forwards to it.
+// The PS1 card's saves: the slot table and the operations on it (scan, import and export in the ".ps1"
+// layout, delete), and the ".pss" whole-card transfers. Changes reach the card frame by frame at once;
+// there is no cache. The card takes and gives bytes and streams; PC files are opened above it. The
+// file-manager component owns one of these and forwards to it.
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,15 +32,14 @@ class TPs1Card {
   // Writes the save of a ".ps1" file into the first free slots, in the states 51h, 52h ... 52h, 53h
   // (a single block is 51h). Every block is checked to fit before anything is written; the data
   // blocks go first and the directory frames last, the first block's last, so an interrupted import
-  // leaves no half save in the directory.
-  CardServiceStatus ImportPS1Saver(const std::string& path);
-  // The same from the bytes of such a file, which the save-file formats make from any PS1 save file;
-  // `path` names it in messages.
-  CardServiceStatus ImportPS1Saver(Bytes file, const std::string& path);
+  // leaves no half save in the directory. `file` holds the bytes of such a file (the save-file formats
+  // make them from any PS1 save file); `source` names it in messages.
+  CardServiceStatus ImportPS1Saver(Bytes file, const std::string& source);
 
-  // Writes the save that starts at `slot` to a ".ps1" file: the directory frame as the card holds it,
-  // then the save's whole blocks in chain order. The chain is checked before the file is created.
-  CardServiceStatus ExportPS1Saver(const std::string& path, int slot);
+  // Writes the save that starts at `slot` to `out` in the ".ps1" layout: the directory frame as the
+  // card holds it, then the save's whole blocks in chain order. Nothing is written unless the whole
+  // save was read.
+  CardServiceStatus ExportPS1Saver(std::ostream& out, int slot);
   // The bytes of that ".ps1" file.
   CardServiceResult<std::vector<std::uint8_t>> ReadPS1Saver(int slot);
 
@@ -57,9 +58,11 @@ class TPs1Card {
   // The last save slot whose file name equals `name`.
   std::optional<int> FindPS1SaverByName(const std::string& name) const;
 
-  // ".pss" whole-card transfers, with Onbarprocess progress 0 to 1024.
-  CardServiceStatus PS1CardToFile(const std::string& path);
-  CardServiceStatus FileToPS1Card(const std::string& path);
+  // ".pss" whole-card transfers, with Onbarprocess progress 0 to 1024: the 1024 frames to `out`, and
+  // the bytes of a ".pss" file (checked whole before the first frame is written; `source` names it in
+  // messages) to the card.
+  CardServiceStatus PS1CardToFile(std::ostream& out);
+  CardServiceStatus FileToPS1Card(Bytes image, const std::string& source);
 
  private:
   CardServiceStatus CheckSaverSlot(int slot) const;

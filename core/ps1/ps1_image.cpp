@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/ps1/pc_files.h"
 #include "core/common/progress_report.h"
 #include "core/ps1/ps1_frames.h"
 
@@ -61,74 +60,53 @@ CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, const Tp
   return {};
 }
 
-CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
-                                  const TprocessBarEvent& progress) {
-  auto file = TAtomicFileWriter::Create(path);
-  if (!file) return file.failure();
-  if (kind == Ps1ImageKind::Mem) {
-    const MemImageHeader header = MakeMemImageHeader();
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&header);
-    if (auto ok = file->Append(Bytes(bytes, sizeof header)); !ok) return ok;
+CardServiceStatus WriteBytes(std::ostream& out, Bytes bytes) {
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    return Fail(CardServiceError::FileWriteFailed,
+                "The file could not be written; check the free space and the folder's permissions.");
   }
-  auto card = ReadWholeCard(access, progress);
-  if (!card) {
-    if (card.code() == CardServiceError::Cancelled) {
-      return Fail(CardServiceError::Cancelled, "Card reading stopped; \"" + path + "\" was not written.");
-    }
-    return card.failure();
-  }
-  if (auto ok = file->Append(*card); !ok) return ok;
-  return file->Commit();
+  return {};
 }
 
-CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
-                                  const TprocessBarEvent& progress) {
-  auto size = PcFileSize(path);
-  if (!size) return size.failure();
-  const std::uint64_t needed = ImageBytes(kind);
-  const int header_bytes = ImageHeaderBytes(kind);
-
-  if (kind == Ps1ImageKind::Mem && *size >= kMemSignature.size()) {
-    auto head = ReadPcFile(path, kMemSignature.size());
-    if (!head) return head.failure();
-    if (!std::equal(kMemSignature.begin(), kMemSignature.end(), head->begin())) {
-      return Fail(CardServiceError::NotAnImage, "\"" + path + "\" is not a .mem card image: it does not start "
-                                                              "with \"VgsM\". The card was not changed.");
+CardServiceStatus WriteCardImage(link::TCardAccess& access, std::ostream& out, Ps1ImageKind kind,
+                                 const TprocessBarEvent& progress) {
+  auto card = ReadWholeCard(access, progress);
+  if (!card) return card.failure();
+  if (kind == Ps1ImageKind::Mem) {
+    const MemImageHeader header = MakeMemImageHeader();
+    if (auto ok = WriteBytes(out, Bytes(reinterpret_cast<const std::uint8_t*>(&header), sizeof header)); !ok) {
+      return ok;
     }
   }
-  if (*size < needed) {
-    return Fail(CardServiceError::FileTooShort, "\"" + path + "\" holds " + std::to_string(*size) +
+  return WriteBytes(out, *card);
+}
+
+CardServiceStatus CheckImageFile(std::uint64_t file_size, Bytes head, Ps1ImageKind kind, const std::string& source) {
+  const std::uint64_t needed = ImageBytes(kind);
+  if (kind == Ps1ImageKind::Mem && head.size() >= kMemSignature.size() &&
+      !std::equal(kMemSignature.begin(), kMemSignature.end(), head.begin())) {
+    return Fail(CardServiceError::NotAnImage, "\"" + source + "\" is not a .mem card image: it does not start "
+                                                              "with \"VgsM\". The card was not changed.");
+  }
+  if (file_size < needed) {
+    return Fail(CardServiceError::FileTooShort, "\"" + source + "\" holds " + std::to_string(file_size) +
                                                     " bytes; a whole card image needs " + std::to_string(needed) +
                                                     ". The card was not changed.");
   }
-  // A whole-card image has one size; a longer file is some other kind (a DexDrive image with its
-  // header, a PS2 card image) whose frames would land shifted on the card.
-  if (*size > needed) {
-    return Fail(CardServiceError::NotAnImage, "\"" + path + "\" holds " + std::to_string(*size) +
+  if (file_size > needed) {
+    return Fail(CardServiceError::NotAnImage, "\"" + source + "\" holds " + std::to_string(file_size) +
                                                   " bytes; a whole card image of this kind is exactly " +
                                                   std::to_string(needed) +
                                                   ", so it is another kind of file. The card was not changed.");
   }
-  auto image = ReadPcFile(path, needed);
-  if (!image) return image.failure();
-
-  return WriteWholeCard(access, Bytes(*image).subspan(static_cast<std::size_t>(header_bytes)), progress);
+  return {};
 }
 
-CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, Progress& progress) {
-  return CopyCardToImage(access, path, Ps1ImageKind::Mem, ProgressEvent(progress));
-}
-
-CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path, Progress& progress) {
-  return CopyImageToCard(access, path, Ps1ImageKind::Mem, ProgressEvent(progress));
-}
-
-CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path) {
-  return CopyCardToImage(access, path, Ps1ImageKind::Mem, {});
-}
-
-CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path) {
-  return CopyImageToCard(access, path, Ps1ImageKind::Mem, {});
+CardServiceStatus WriteImageToCard(link::TCardAccess& access, Bytes image, Ps1ImageKind kind,
+                                   const std::string& source, const TprocessBarEvent& progress) {
+  if (auto ok = CheckImageFile(image.size(), image, kind, source); !ok) return ok;
+  return WriteWholeCard(access, image.subspan(static_cast<std::size_t>(ImageHeaderBytes(kind))), progress);
 }
 
 }  // namespace tq::ps1

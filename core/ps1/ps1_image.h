@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,21 +46,20 @@ std::uint64_t ImageBytes(Ps1ImageKind kind);
 CardServiceResult<std::vector<std::uint8_t>> ReadWholeCard(link::TCardAccess& access, const TprocessBarEvent& progress);
 CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, const TprocessBarEvent& progress);
 
-// Card to file: all 1024 frames in order, through a temporary file put in place when complete.
-// Progress: 0 to 1024, one step per frame; setting isbreak stops it and leaves no file.
-CardServiceStatus CopyCardToImage(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
-                                  const TprocessBarEvent& progress);
-// File to card. The whole image is read and checked before the first frame is written: a file of
-// another size than a whole image, or a ".mem" without its signature, leaves the card untouched.
-CardServiceStatus CopyImageToCard(link::TCardAccess& access, const std::string& path, Ps1ImageKind kind,
-                                  const TprocessBarEvent& progress);
+// The card's 1024 frames to `out`, after the ".mem" header for that kind. Progress and isbreak as
+// ReadWholeCard; nothing reaches `out` unless the whole card was read.
+CardServiceStatus WriteCardImage(link::TCardAccess& access, std::ostream& out, Ps1ImageKind kind,
+                                 const TprocessBarEvent& progress);
+// Whether a file of `file_size` bytes that starts with `head` (its first 4 bytes or all it holds) is a
+// whole image of `kind`: a ".mem" needs its signature, and either kind exactly its size, since a longer
+// file is some other kind (a DexDrive image with its header, a PS2 card image) whose frames would land
+// shifted on the card. `source` names the file in messages.
+CardServiceStatus CheckImageFile(std::uint64_t file_size, Bytes head, Ps1ImageKind kind, const std::string& source);
+// The bytes of a whole image file to the card, checked as above before the first frame is written.
+CardServiceStatus WriteImageToCard(link::TCardAccess& access, Bytes image, Ps1ImageKind kind,
+                                   const std::string& source, const TprocessBarEvent& progress);
 
-// The ".mem" transfers of the card-reading and card-writing buttons; `progress` moves with each frame,
-// and a cancel request stops them as setting isbreak does above.
-CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, Progress& progress);
-CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path, Progress& progress);
-// The same without a gauge.
-CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path);
-CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path);
+// `bytes` to `out`, or a message that says the file could not be written.
+CardServiceStatus WriteBytes(std::ostream& out, Bytes bytes);
 
 }  // namespace tq::ps1

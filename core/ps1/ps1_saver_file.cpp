@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/ps1/pc_files.h"
 #include "core/ps1/ps1_directory.h"
 
 namespace tq::ps1 {
@@ -74,17 +73,8 @@ CardServiceResult<Ps1SaverFileInfo> InfoOf(std::uint64_t file_size, Bytes head, 
 
 }  // namespace
 
-CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path) {
-  auto size = PcFileSize(path);
-  if (!size) return size.failure();
-  if (*size < static_cast<std::uint64_t>(kSaverFileFrameBytes)) return InfoOf(*size, {}, path);
-  auto head = ReadPcFile(path, kSaverFileFrameBytes);
-  if (!head) return head.failure();
-  return InfoOf(*size, *head, path);
-}
-
-CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverBytes(Bytes file, const std::string& path) {
-  return InfoOf(file.size(), file.first(std::min<std::size_t>(file.size(), kSaverFileFrameBytes)), path);
+CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverBytes(Bytes file, const std::string& source) {
+  return InfoOf(file.size(), file.first(std::min<std::size_t>(file.size(), kSaverFileFrameBytes)), source);
 }
 
 }  // namespace tq::ps1

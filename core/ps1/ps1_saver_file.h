@@ -38,10 +38,8 @@ constexpr std::uint64_t SaverFileBytesFor(std::uint32_t size) {
 // A PS1 save file starts with a first block's frame: byte 0 is 51h and byte 1 is 0.
 bool IsPs1SaverFrame(const Ps1Frame& frame);
 
-// Reads the frame of a ".ps1" file and checks that it is a PS1 save holding at least one block, with
-// a size above 0 and a name a card can hold.
-CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverFile(const std::string& path);
-// The same for the bytes of such a file; `path` names it in messages.
-CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverBytes(Bytes file, const std::string& path);
+// Reads the frame of the bytes of a ".ps1" file and checks that it is a PS1 save holding at least one
+// block, with a size above 0 and a name a card can hold; `source` names the file in messages.
+CardServiceResult<Ps1SaverFileInfo> ReadPs1SaverBytes(Bytes file, const std::string& source);
 
 }  // namespace tq::ps1

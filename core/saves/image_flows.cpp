@@ -10,6 +10,7 @@
 #include "core/ps1/card_check.h"
 #include "core/ps1/card_service_texts.h"
 #include "core/ps1/ps1_image.h"
+#include "core/saves/ps1_card_files.h"
 #include "core/saves/outcome_of_error.h"
 
 namespace tq::saves {
@@ -122,8 +123,8 @@ FlowOutcome ReadCard(SaverSession& session) {
   const auto other = OtherImageFormat(path);
   const ps1::CardServiceStatus result = other ? SaveOtherImage(access, path, *other, dialogs.progress())
                                         : ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
-                                            ? ps1::SaveMemImage(access, path, dialogs.progress())
-                                            : session.ps1Card().PS1CardToFile(path);
+                                            ? SaveMemImage(access, path, dialogs.progress())
+                                            : SavePssImage(session.ps1Card(), path);
   dialogs.HideProgress();
   if (!result) {
     // The image was not written; the user must not take the old file (or none) for a copy of the card.
@@ -154,8 +155,8 @@ FlowOutcome WriteCard(SaverSession& session) {
   link::TCardAccess& access = session.component().CardAccess();
   const ps1::CardServiceStatus result = OtherImageFormat(path) ? LoadOtherImage(access, path, dialogs.progress())
                                         : ps1::ImageKindOf(path) == ps1::Ps1ImageKind::Mem
-                                            ? ps1::LoadMemImage(access, path, dialogs.progress())
-                                            : session.ps1Card().FileToPS1Card(path);
+                                            ? LoadMemImage(access, path, dialogs.progress())
+                                            : LoadPssImage(session.ps1Card(), path);
   if (!result) {
     dialogs.HideProgress();
     dialogs.Inform(result.message());

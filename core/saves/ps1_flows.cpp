@@ -5,6 +5,7 @@
 #include "core/ps1/ps1_saver_file.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/outcome_of_error.h"
+#include "core/saves/ps1_card_files.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/saver_session_ps1.h"
 #include "core/saves/save_file_io.h"
@@ -215,7 +216,7 @@ FlowOutcome Ps1Edit(SaverSession& session) {
   const std::string name = session.ps1Card().slot(*slot).FileName;
   const std::string scratch = session.ScratchFilePath();
   dialogs.ShowProgress(text::kSaverLoading);
-  auto exported = session.ps1Card().ExportPS1Saver(scratch, *slot);
+  auto exported = ExportPs1SaverToFile(session.ps1Card(), scratch, *slot);
   session.IdentifyAdapter();
   dialogs.HideProgress();
 

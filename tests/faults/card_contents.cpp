@@ -5,6 +5,7 @@
 
 #include "core/common/bytes.h"
 #include "core/ps2fs/card_layout.h"
+#include "core/saves/ps1_card_files.h"
 #include "tests/support/file_bytes.h"
 
 namespace tq::faults {
@@ -103,7 +104,7 @@ CardSaves ReadPs1Saves(ps1::TPs1Card& card, const std::string& scratch) {
   if (!card.ScanPS1Card().ok()) return std::nullopt;
   SaveExports saves;
   for (int slot : card.PS1SaverSlots()) {
-    const auto exported = card.ExportPS1Saver(scratch, slot);
+    const auto exported = tq::saves::ExportPs1SaverToFile(card, scratch, slot);
     std::string name = card.slot(slot).FileName;
     while (saves.contains(name)) name += "'";
     saves[name] = exported.ok() ? std::optional<Bytes>(testing::ReadFileBytes(scratch)) : std::nullopt;

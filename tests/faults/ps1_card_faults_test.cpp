@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/ps1/ps1_image.h"
+#include "core/saves/ps1_card_files.h"
 #include "tests/faults/card_contents.h"
 #include "tests/faults/fault_bench.h"
 #include "tests/ps1/ps1_test_support.h"
@@ -64,7 +65,7 @@ TEST_F(Ps1CardFaults, SaveImport) {
   WriteWholeFile(path, MakeSaverFile("BESLES-NEWSAVE", 2 * 8192, 2, 77));
   SweepSetup sweep = SweepOf("PS1 save import (ImportPS1Saver)");
   sweep.prepare = [this] { Scan(); };
-  sweep.run = [this, path] { return OutcomeOf(ps1_.ImportPS1Saver(path)); };
+  sweep.run = [this, path] { return OutcomeOf(tq::saves::ImportPs1SaverFromFile(ps1_, path)); };
   Sweep(sweep);
 }
 
@@ -79,7 +80,7 @@ TEST_F(Ps1CardFaults, WholeCardFromPss) {
   const std::string path = PcFile("card.pss");
   WriteWholeFile(path, NewCard().bytes());
   SweepSetup sweep = SweepOf("PS1 whole-card write from .pss (FileToPS1Card)");
-  sweep.run = [this, path] { return OutcomeOf(ps1_.FileToPS1Card(path)); };
+  sweep.run = [this, path] { return OutcomeOf(tq::saves::LoadPssImage(ps1_, path)); };
   Sweep(sweep);
 }
 
@@ -92,7 +93,7 @@ TEST_F(Ps1CardFaults, WholeCardFromMem) {
   const std::string path = PcFile("card.mem");
   WriteWholeFile(path, mem);
   SweepSetup sweep = SweepOf("PS1 whole-card write from .mem (LoadMemImage)");
-  sweep.run = [this, path] { return OutcomeOf(ps1::LoadMemImage(fm_.CardAccess(), path)); };
+  sweep.run = [this, path] { return OutcomeOf(tq::saves::LoadMemImage(fm_.CardAccess(), path)); };
   Sweep(sweep);
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/ps1/ps1_card.h"
 #include "core/ps1/ps1_fs_check.h"
+#include "core/saves/ps1_card_files.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/support/card_bench.h"
 
@@ -77,7 +78,7 @@ TEST_F(Ps1CutTest, EveryCutOfADeleteOrAnImportLeavesTheSaveWholeOrGoneAndAtMostO
   };
   const std::vector<Operation> operations = {
       {"delete", true, [this] { (void)ps1_.DeletePS1Saver(DirectoryFrameOf(0)); }},
-      {"import", false, [this] { (void)ps1_.ImportPS1Saver(File()); }},
+      {"import", false, [this] { (void)tq::saves::ImportPs1SaverFromFile(ps1_, File()); }},
   };
   for (const Operation& operation : operations) {
     SCOPED_TRACE(operation.name);

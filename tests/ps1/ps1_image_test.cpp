@@ -7,6 +7,7 @@
 #include "core/ps1/card_check.h"
 #include "core/ps1/ps1_card.h"
 #include "core/ps1/ps1_image_names.h"
+#include "core/saves/ps1_card_files.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/support/card_bench.h"
 
@@ -60,8 +61,8 @@ TEST_F(Ps1ImageTest, CardToFileWritesTheHeaderAndEveryFrameInPlace) {
       max = static_cast<int>(total);
       last_process = static_cast<int>(done);
     });
-    const auto saved = c.kind == Ps1ImageKind::Mem ? SaveMemImage(bench_.access(), File(c.name), progress)
-                                                   : ps1_.PS1CardToFile(File(c.name));
+    const auto saved = c.kind == Ps1ImageKind::Mem ? tq::saves::SaveMemImage(bench_.access(), File(c.name), progress)
+                                                   : tq::saves::SavePssImage(ps1_, File(c.name));
     ASSERT_TRUE(saved.ok()) << saved.message();
     const auto file = ReadWholeFile(File(c.name));
     ASSERT_EQ(file.size(), c.bytes);
@@ -98,13 +99,13 @@ TEST_F(Ps1ImageTest, FileToCardWritesEveryFrameInPlace) {
   WriteWholeFile(File("in.mem"), mem);
   WriteWholeFile(File("in.pss"), PatternedCard(3));
 
-  ASSERT_TRUE(LoadMemImage(bench_.access(), File("in.mem")).ok());
+  ASSERT_TRUE(tq::saves::LoadMemImage(bench_.access(), File("in.mem")).ok());
   EXPECT_EQ(ReadWholeFile(bench_.cardPortImage()), image);
   const auto writes = FramesOf(SentPackets(bench_.TakeTrace()), cmd::kPS1FrameWrite);
   ASSERT_EQ(writes.size(), 1024u);
   EXPECT_EQ(writes[1023], 1023);
 
-  ASSERT_TRUE(ps1_.FileToPS1Card(File("in.pss")).ok());
+  ASSERT_TRUE(tq::saves::LoadPssImage(ps1_, File("in.pss")).ok());
   EXPECT_EQ(ReadWholeFile(bench_.cardPortImage()), PatternedCard(3));
 }
 
@@ -131,8 +132,8 @@ TEST_F(Ps1ImageTest, ShortOrForeignImagesAreRefusedBeforeTheCardIsTouched) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.write_file) WriteWholeFile(File(c.name), c.bytes);
-    const auto loaded = c.kind == Ps1ImageKind::Mem ? LoadMemImage(bench_.access(), File(c.name))
-                                                    : ps1_.FileToPS1Card(File(c.name));
+    const auto loaded = c.kind == Ps1ImageKind::Mem ? tq::saves::LoadMemImage(bench_.access(), File(c.name))
+                                                    : tq::saves::LoadPssImage(ps1_, File(c.name));
     EXPECT_EQ(loaded.code(), c.error) << loaded.message();
     EXPECT_TRUE(bench_.TakeTrace().empty());
     EXPECT_EQ(ReadWholeFile(bench_.cardPortImage()), card_);
@@ -144,13 +145,13 @@ TEST_F(Ps1ImageTest, StoppedOrFailedReadingKeepsTheOldFileAndLeavesNoScraps) {
   WriteWholeFile(path, {9, 9, 9});
 
   ps1_.events().Onbarprocess = [](int&, int&, int& process, bool& isbreak) { isbreak = process == 500; };
-  EXPECT_EQ(ps1_.PS1CardToFile(path).code(), CardServiceError::Cancelled);
+  EXPECT_EQ(tq::saves::SavePssImage(ps1_, path).code(), CardServiceError::Cancelled);
   EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{9, 9, 9}));
   EXPECT_EQ(FramesOf(SentPackets(bench_.TakeTrace()), cmd::kPS1FrameRead).size(), 500u);
 
   ps1_.events().Onbarprocess = nullptr;
   bench_.adapter().SetFaultPlan({.fail_transfer = 301});
-  EXPECT_EQ(SaveMemImage(bench_.access(), path).code(), CardServiceError::LinkFailed);
+  EXPECT_EQ(tq::saves::SaveMemImage(bench_.access(), path).code(), CardServiceError::LinkFailed);
   EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{9, 9, 9}));
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(bench_.temp().path())) files += entry.is_regular_file() ? 1 : 0;

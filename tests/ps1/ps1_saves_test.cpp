@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/ps1/ps1_frames.h"
+#include "core/saves/ps1_card_files.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/support/card_bench.h"
 
@@ -98,7 +99,7 @@ TEST_F(Ps1SavesTest, ThreeBlockSaveFillsTheFreeSlotsTwoFiveAndNine) {
   const auto file = MakeSaverFile("BASLUS-00001GAME", 3 * 8192, 3, 7);
   WriteWholeFile(File("game.ps1"), file);
 
-  ASSERT_TRUE(ps1_.ImportPS1Saver(File("game.ps1")).ok());
+  ASSERT_TRUE(tq::saves::ImportPs1SaverFromFile(ps1_, File("game.ps1")).ok());
 
   struct Expected {
     int slot;
@@ -143,7 +144,7 @@ TEST_F(Ps1SavesTest, OneBlockFileImportsAsAFirstAndLastBlock) {
   Ps1CardBuilder builder;
   Insert(builder);
   WriteWholeFile(File("one.ps1"), MakeSaverFile("BESCES-00002ONE", 8192, 1, 3));
-  ASSERT_TRUE(ps1_.ImportPS1Saver(File("one.ps1")).ok());
+  ASSERT_TRUE(tq::saves::ImportPs1SaverFromFile(ps1_, File("one.ps1")).ok());
   const auto dir = FrameNow(1);
   EXPECT_EQ(dir[0], 0x51);
   EXPECT_EQ(LoadLe16(dir.data() + 8), 0xFFFF);
@@ -187,7 +188,7 @@ TEST_F(Ps1SavesTest, ImportsThatCannotFitOrAreNoSaveLeaveTheCardUntouched) {
     WriteWholeFile(bench.temp().file("in.ps1"), c.file);
     bench.TakeTrace();
 
-    auto result = ps1.ImportPS1Saver(bench.temp().file("in.ps1"));
+    auto result = tq::saves::ImportPs1SaverFromFile(ps1, bench.temp().file("in.ps1"));
     EXPECT_EQ(result.code(), c.error) << result.message();
     EXPECT_FALSE(HasDataWrites(bench.TakeTrace()));
     EXPECT_EQ(ReadWholeFile(bench.cardPortImage()), builder.bytes());
@@ -201,7 +202,7 @@ TEST_F(Ps1SavesTest, ImportBrokenOffByTheAdapterLeavesTheDirectoryAsItWas) {
   WriteWholeFile(File("two.ps1"), MakeSaverFile("BASLUS-00003TWO", 2 * 8192, 2, 9));
   // The adapter goes away halfway through the data blocks.
   bench_.adapter().SetFaultPlan({.unplug_after = 2 * 64 * 1});
-  EXPECT_EQ(ps1_.ImportPS1Saver(File("two.ps1")).code(), CardServiceError::LinkFailed);
+  EXPECT_EQ(tq::saves::ImportPs1SaverFromFile(ps1_, File("two.ps1")).code(), CardServiceError::LinkFailed);
   const auto card = CardNow();
   EXPECT_TRUE(std::equal(card.begin(), card.begin() + 8192, card_.bytes().begin()));
 }
@@ -257,7 +258,7 @@ TEST_F(Ps1SavesTest, ExportWritesTheFrameAndWholeBlocksInChainOrder) {
     ASSERT_TRUE(ps1.ScanPS1Card().ok());
 
     const std::string path = bench.temp().file("out.ps1");
-    ASSERT_TRUE(ps1.ExportPS1Saver(path, 7).ok());
+    ASSERT_TRUE(tq::saves::ExportPs1SaverToFile(ps1, path, 7).ok());
     const auto file = ReadWholeFile(path);
     ASSERT_EQ(file.size(), c.file_bytes);
     EXPECT_EQ(std::vector<std::uint8_t>(file.begin(), file.begin() + 128), builder.Frame(8));
@@ -295,7 +296,7 @@ TEST_F(Ps1SavesTest, BrokenChainsFailBeforeAnythingIsWritten) {
 
     const std::string path = bench.temp().file("out.ps1");
     WriteWholeFile(path, {'o', 'l', 'd'});
-    auto exported = ps1.ExportPS1Saver(path, 4);
+    auto exported = tq::saves::ExportPs1SaverToFile(ps1, path, 4);
     EXPECT_EQ(exported.code(), CardServiceError::BrokenChain) << exported.message();
     EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
 
@@ -325,7 +326,7 @@ TEST_F(Ps1SavesTest, ExportAndDeleteRefuseSlotsThatStartNoSave) {
                        Case{4, CardServiceError::EmptySave}, Case{15, CardServiceError::OutsideCard},
                        Case{-1, CardServiceError::OutsideCard}}) {
     SCOPED_TRACE(c.slot);
-    EXPECT_EQ(ps1_.ExportPS1Saver(path, c.slot).code(), c.error);
+    EXPECT_EQ(tq::saves::ExportPs1SaverToFile(ps1_, path, c.slot).code(), c.error);
     EXPECT_FALSE(fs::exists(path));
     if (c.error != CardServiceError::EmptySave) {
       EXPECT_EQ(ps1_.DeletePS1Saver(c.slot + 1).code(), c.error);
@@ -341,7 +342,7 @@ TEST_F(Ps1SavesTest, ExportBrokenOffByTheAdapterKeepsTheOldFileAndLeavesNoScraps
   const std::string path = File("keep.ps1");
   WriteWholeFile(path, {1, 2, 3});
   bench_.adapter().SetFaultPlan({.unplug_after = 40});
-  EXPECT_EQ(ps1_.ExportPS1Saver(path, 3).code(), CardServiceError::LinkFailed);
+  EXPECT_EQ(tq::saves::ExportPs1SaverToFile(ps1_, path, 3).code(), CardServiceError::LinkFailed);
   EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{1, 2, 3}));
   for (const auto& entry : fs::directory_iterator(bench_.temp().path())) {
     EXPECT_EQ(entry.path().filename().string().find("partial"), std::string::npos) << entry.path();
@@ -368,8 +369,8 @@ TEST_F(Ps1RealFilesTest, SavesOfOtherToolsImportAndExportBack) {
 
   const std::string one_block = folder_ + "/tonyhax-thps2-us-tpl.mcs";
   const std::string two_blocks = folder_ + "/tonyhax-tpl.mcs";
-  ASSERT_TRUE(ps1_.ImportPS1Saver(one_block).ok());
-  ASSERT_TRUE(ps1_.ImportPS1Saver(two_blocks).ok());
+  ASSERT_TRUE(tq::saves::ImportPs1SaverFromFile(ps1_, one_block).ok());
+  ASSERT_TRUE(tq::saves::ImportPs1SaverFromFile(ps1_, two_blocks).ok());
   ASSERT_TRUE(ps1_.ScanPS1Card().ok());
   EXPECT_EQ(ps1_.slot(0).FileName, "BASLUS-01066TNHXG01");
   EXPECT_EQ(ps1_.slot(1).FileName, "BESLEM-99999TONYHAX");
@@ -378,11 +379,11 @@ TEST_F(Ps1RealFilesTest, SavesOfOtherToolsImportAndExportBack) {
   EXPECT_EQ(ps1_.slot(1).IconFlag, 1u);
 
   // A one-block save at slot 0 comes back byte for byte.
-  ASSERT_TRUE(ps1_.ExportPS1Saver(File("a.mcs"), 0).ok());
+  ASSERT_TRUE(tq::saves::ExportPs1SaverToFile(ps1_, File("a.mcs"), 0).ok());
   EXPECT_EQ(ReadWholeFile(File("a.mcs")), ReadWholeFile(one_block));
 
   // The two-block save comes back with the link of its new place on this card.
-  ASSERT_TRUE(ps1_.ExportPS1Saver(File("b.mcs"), 1).ok());
+  ASSERT_TRUE(tq::saves::ExportPs1SaverToFile(ps1_, File("b.mcs"), 1).ok());
   const auto original = ReadWholeFile(two_blocks);
   const auto exported = ReadWholeFile(File("b.mcs"));
   ASSERT_EQ(exported.size(), original.size());

@@ -12,6 +12,7 @@
 
 #include "core/link/link_recorder.h"
 #include "core/saves/saver_session.h"
+#include "core/saves/ps1_card_files.h"
 #include "tests/support/card_bench.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/scripted_dialogs.h"
@@ -75,7 +76,7 @@ class Ps1SaverFlows : public ::testing::Test {
     auto& component = session_.component();
     component.CardAccess().SelectCard(link::DetectedCard::PS1);
     ASSERT_TRUE(session_.ps1Card().ScanPS1Card().ok());
-    auto imported = session_.ps1Card().ImportPS1Saver(WriteSaverFile(name, blocks, seed));
+    auto imported = tq::saves::ImportPs1SaverFromFile(session_.ps1Card(), WriteSaverFile(name, blocks, seed));
     ASSERT_TRUE(imported.ok()) << imported.message();
   }
   // Opens the card as the user does with Enter.

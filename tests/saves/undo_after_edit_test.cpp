@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/media/undo_last_write.h"
+#include "core/saves/ps1_card_files.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/saves/saver_session_fixture.h"
 
@@ -84,7 +85,7 @@ TEST(UndoAfterPs1Edit, PutsTheCardBackByteForByte) {
   for (int i = 0; i < 2; ++i) {
     const std::string file = bench.temp().file("saver" + std::to_string(i) + ".ps1");
     WriteFileBytes(file, ps1::testing::MakeSaverFile("BASLUS-0000" + std::to_string(i) + "EDIT", 2 * 8192, 2, i + 1));
-    ASSERT_TRUE(session.ps1Card().ImportPS1Saver(file).ok());
+    ASSERT_TRUE(tq::saves::ImportPs1SaverFromFile(session.ps1Card(), file).ok());
   }
   ASSERT_TRUE(session.OpenMedium(link::DetectedCard::PS1)) << dialogs.Transcript();
   session.SetChosenIndex(1);

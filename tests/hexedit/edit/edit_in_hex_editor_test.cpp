@@ -14,6 +14,7 @@
 #include "tests/hexedit/widget/widget_test_support.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/saves/saver_session_fixture.h"
+#include "core/saves/ps1_card_files.h"
 
 namespace tq::saves::testing {
 namespace {
@@ -142,7 +143,7 @@ class Ps1EditInHexEditor : public ::testing::Test {
     ASSERT_TRUE(session_.ps1Card().ScanPS1Card().ok());
     const std::string file = bench_.temp().file("put.ps1");
     ps1::testing::WriteWholeFile(file, original_);
-    ASSERT_TRUE(session_.ps1Card().ImportPS1Saver(file).ok());
+    ASSERT_TRUE(tq::saves::ImportPs1SaverFromFile(session_.ps1Card(), file).ok());
     ASSERT_TRUE(session_.OpenMedium(link::DetectedCard::PS1)) << dialogs_.Transcript();
     session_.SetChosenIndex(0);
     dialogs_.ClearEvents();
