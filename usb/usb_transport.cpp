@@ -7,12 +7,14 @@
 #include <utility>
 
 #include "core/common/bytes.h"
+#include "usb/libusb_library.h"
 
 namespace tq::link {
 
 namespace {
 
 constexpr std::uint16_t kUsEnglish = 0x0409;
+constexpr unsigned int kStringDescriptorTimeoutMs = 1000;
 // A string descriptor's bLength is one byte, so no descriptor is longer.
 constexpr std::size_t kMaxDescriptorBytes = 255;
 // USB 3 hubs nest at most seven deep.
@@ -21,15 +23,18 @@ constexpr std::size_t kMaxPortDepth = 7;
 bool IsHighSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool IsLowSurrogate(std::uint32_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
-std::string ErrorText(int libusb_result) { return libusb_strerror(libusb_result); }
+std::string ErrorText(int libusb_result) {
+  if (!Libusb().loaded) return "libusb error " + std::to_string(libusb_result);
+  return Libusb().strerror(libusb_result);
+}
 
 // libusb's device list, freed with the references it holds however the lookup ends.
 class DeviceList {
  public:
   explicit DeviceList(libusb_context* context)
-      : count_(libusb_get_device_list(context, &devices_)) {}
+      : count_(Libusb().get_device_list(context, &devices_)) {}
   ~DeviceList() {
-    if (devices_ != nullptr) libusb_free_device_list(devices_, 1);
+    if (devices_ != nullptr) Libusb().free_device_list(devices_, 1);
   }
   DeviceList(const DeviceList&) = delete;
   DeviceList& operator=(const DeviceList&) = delete;
@@ -47,16 +52,16 @@ class DeviceList {
 };
 
 bool IsAdapter(libusb_device* device, libusb_device_descriptor& descriptor) {
-  return libusb_get_device_descriptor(device, &descriptor) == LIBUSB_SUCCESS &&
+  return Libusb().get_device_descriptor(device, &descriptor) == LIBUSB_SUCCESS &&
          descriptor.idVendor == kAdapterVendorId && descriptor.idProduct == kAdapterProductId;
 }
 
 std::string PathOf(libusb_device* device) {
   std::array<std::uint8_t, kMaxPortDepth> ports{};
-  const int depth = libusb_get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
-  return FormatUsbDevicePath(libusb_get_bus_number(device),
+  const int depth = Libusb().get_port_numbers(device, ports.data(), static_cast<int>(ports.size()));
+  return FormatUsbDevicePath(Libusb().get_bus_number(device),
                              std::span(ports.data(), depth > 0 ? static_cast<std::size_t>(depth) : 0),
-                             libusb_get_device_address(device));
+                             Libusb().get_device_address(device));
 }
 
 std::string OpenFailureText(int libusb_result) {
@@ -177,21 +182,25 @@ LinkStatus ReadReplyInChunks(std::span<std::uint8_t> buffer,
 UsbTransport::~UsbTransport() {
   ClosePipes();
   if (context_ == nullptr) return;
-  if (hotplug_) libusb_hotplug_deregister_callback(context_, *hotplug_);
-  libusb_exit(context_);
+  if (hotplug_) Libusb().hotplug_deregister_callback(context_, *hotplug_);
+  Libusb().exit(context_);
 }
 
 bool UsbTransport::EnsureContext() {
   if (context_ != nullptr) return true;
-  if (const int result = libusb_init(&context_); result != LIBUSB_SUCCESS) {
+  if (!Libusb().loaded) {
+    context_problem_ = "USB is not available here: " + Libusb().problem;
+    return false;
+  }
+  if (const int result = Libusb().init(&context_); result != LIBUSB_SUCCESS) {
     context_ = nullptr;
     context_problem_ = "USB is not available here: libusb could not start (" + ErrorText(result) + ")";
     return false;
   }
   context_problem_.clear();
-  if (libusb_has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0) {
+  if (Libusb().has_capability(LIBUSB_CAP_HAS_HOTPLUG) != 0) {
     libusb_hotplug_callback_handle handle{};
-    const int result = libusb_hotplug_register_callback(
+    const int result = Libusb().hotplug_register_callback(
         context_,
         static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
                                           LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
@@ -240,7 +249,7 @@ UsbTransport::Enumeration UsbTransport::Enumerate(std::string_view hardware_id) 
     ++found.adapters_found;
     std::string path = PathOf(device);
     libusb_device_handle* handle = nullptr;
-    if (const int result = libusb_open(device, &handle); result != LIBUSB_SUCCESS) {
+    if (const int result = Libusb().open(device, &handle); result != LIBUSB_SUCCESS) {
       found.open_problem = "the adapter at " + path + " could not be opened: " + OpenFailureText(result);
       continue;
     }
@@ -252,7 +261,7 @@ UsbTransport::Enumeration UsbTransport::Enumerate(std::string_view hardware_id) 
     }
     // The last adapter that opens is the one the pipes follow.
     device_path_ = std::move(path);
-    libusb_close(handle);
+    Libusb().close(handle);
   }
   return found;
 }
@@ -261,8 +270,11 @@ void UsbTransport::ReadStrings(libusb_device_handle* handle,
                                const libusb_device_descriptor& descriptor, AdapterInfo& info) {
   std::array<std::uint8_t, kMaxDescriptorBytes> raw{};
   const auto fetch = [&](std::uint8_t index, std::uint16_t language) -> std::span<const std::uint8_t> {
-    const int got = libusb_get_string_descriptor(handle, index, language, raw.data(),
-                                                 static_cast<int>(raw.size()));
+    // libusb's own get_string_descriptor is an inline wrapper of this request, not a library symbol.
+    const int got = Libusb().control_transfer(handle, LIBUSB_ENDPOINT_IN, LIBUSB_REQUEST_GET_DESCRIPTOR,
+                                              static_cast<std::uint16_t>((LIBUSB_DT_STRING << 8) | index),
+                                              language, raw.data(), static_cast<std::uint16_t>(raw.size()),
+                                              kStringDescriptorTimeoutMs);
     if (got <= 0) return {};
     return std::span(raw.data(), static_cast<std::size_t>(got));
   };
@@ -297,30 +309,30 @@ void UsbTransport::OpenPipes() {
     problem_ = "the adapter at " + device_path_ + " is no longer attached";
     return;
   }
-  if (const int result = libusb_open(device, &handle_); result != LIBUSB_SUCCESS) {
+  if (const int result = Libusb().open(device, &handle_); result != LIBUSB_SUCCESS) {
     handle_ = nullptr;
     problem_ = "the adapter at " + device_path_ + " could not be opened: " + OpenFailureText(result);
     return;
   }
   // A kernel driver bound to the interface would refuse the claim; it is given back on release.
   // Platforms without kernel drivers answer "not supported", which changes nothing.
-  libusb_set_auto_detach_kernel_driver(handle_, 1);
+  Libusb().set_auto_detach_kernel_driver(handle_, 1);
 
   libusb_config_descriptor* config = nullptr;
-  if (const int result = libusb_get_active_config_descriptor(device, &config);
+  if (const int result = Libusb().get_active_config_descriptor(device, &config);
       result != LIBUSB_SUCCESS) {
     ClosePipesBecause("the adapter's configuration could not be read (" + ErrorText(result) + ")");
     return;
   }
   const PipeEndpoints endpoints = EndpointsOfInterface(*config, kAdapterInterface);
-  libusb_free_config_descriptor(config);
+  Libusb().free_config_descriptor(config);
   if (!endpoints.reply_in || !endpoints.command_out) {
     ClosePipesBecause(std::string("the device at ") + device_path_ + " has no bulk " +
                       (endpoints.reply_in ? "OUT" : "IN") +
                       " endpoint on interface 0; it is not a card adapter");
     return;
   }
-  if (const int result = libusb_claim_interface(handle_, kAdapterInterface);
+  if (const int result = Libusb().claim_interface(handle_, kAdapterInterface);
       result != LIBUSB_SUCCESS) {
     std::string reason = "the adapter's interface could not be claimed (" + ErrorText(result) + ")";
     if (result == LIBUSB_ERROR_BUSY) reason += "; another program is using the adapter";
@@ -338,8 +350,8 @@ void UsbTransport::ClosePipes() { ClosePipesBecause("its pipes are closed"); }
 void UsbTransport::ClosePipesBecause(std::string reason) {
   if (handle_ != nullptr) {
     // Fails harmlessly when the adapter is already gone.
-    if (interface_claimed_) libusb_release_interface(handle_, kAdapterInterface);
-    libusb_close(handle_);
+    if (interface_claimed_) Libusb().release_interface(handle_, kAdapterInterface);
+    Libusb().close(handle_);
   }
   handle_ = nullptr;
   interface_claimed_ = false;
@@ -359,11 +371,11 @@ LinkStatus UsbTransport::Bulk(std::uint8_t endpoint, std::span<std::uint8_t> dat
                 std::to_string(data.size()) + " bytes are too many for one USB transfer");
   }
   int transferred = 0;
-  const int result = libusb_bulk_transfer(handle_, endpoint, data.data(), static_cast<int>(data.size()),
+  const int result = Libusb().bulk_transfer(handle_, endpoint, data.data(), static_cast<int>(data.size()),
                                           &transferred,
                                           static_cast<unsigned>(transfer_timeout_.count()));
   // A halted endpoint refuses every later transfer until it is cleared.
-  if (result == LIBUSB_ERROR_PIPE) libusb_clear_halt(handle_, endpoint);
+  if (result == LIBUSB_ERROR_PIPE) Libusb().clear_halt(handle_, endpoint);
   return BulkTransferStatus(result, transferred, data.size(), doing);
 }
 
@@ -392,7 +404,7 @@ std::vector<DeviceChange> UsbTransport::PollDeviceChanges() {
   std::vector<DeviceChange> changes;
   if (context_ == nullptr) return changes;
   timeval no_wait{0, 0};
-  libusb_handle_events_timeout_completed(context_, &no_wait, nullptr);
+  Libusb().handle_events_timeout_completed(context_, &no_wait, nullptr);
   if (hotplug_) {
     for (const bool arrived : std::exchange(pending_events_, {})) {
       if (arrived) {
