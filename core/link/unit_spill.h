@@ -22,7 +22,7 @@ class UnitSpill {
   // Adds a record of record_bytes() bytes; its index, or nothing when the scratch file cannot be made
   // or written.
   std::optional<std::size_t> Append(std::span<const std::uint8_t> record);
-  // Overwrites part of record `index` from `offset`; false when it lies outside the record or the
+  // Overwrites bytes of record `index` from `offset`; false when they lie outside the record or the
   // file cannot be written.
   bool Write(std::size_t index, std::size_t offset, std::span<const std::uint8_t> bytes);
   // Record `index` whole into `out` (record_bytes() long); false when it cannot be read.

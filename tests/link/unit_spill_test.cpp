@@ -1,5 +1,5 @@
 // The scratch records a write journal keeps its units in: each reads back as it was last written,
-// and a record or a part outside what was added is refused rather than read or written.
+// and a record or bytes outside what was added are refused rather than read or written.
 
 #include <gtest/gtest.h>
 
