@@ -30,6 +30,16 @@ struct Room {
   std::string Unit() const { return ps1 ? " blocks" : " bytes"; }
 };
 
+// The size of the save in the card's layout; the file's own size when it cannot be read as a save.
+std::uintmax_t BytesOnCard(const std::string& file, std::uintmax_t file_bytes, bool ps1) {
+  if (ps1) {
+    const auto on_card = saves::LoadSaveForPs1Card(file);
+    return on_card ? on_card->bytes.size() : file_bytes;
+  }
+  const auto on_card = saves::LoadSaveForPs2Card(file);
+  return on_card ? on_card->psu.size() : file_bytes;
+}
+
 }  // namespace
 
 int RestoreSeveral(Context& context, const std::vector<std::string>& files) {
@@ -59,8 +69,7 @@ int RestoreSeveral(Context& context, const std::vector<std::string>& files) {
   std::uintmax_t total = 0;
   for (const auto& [file, bytes] : present) {
     // A file of another tool's format takes the room of the save it holds, not its own size.
-    const auto on_card = room.ps1 ? saves::LoadSaveForPs1Card(file) : saves::LoadSaveForPs2Card(file);
-    const std::uintmax_t need = room.NeedOf(on_card ? on_card->bytes.size() : bytes);
+    const std::uintmax_t need = room.NeedOf(BytesOnCard(file, bytes, room.ps1));
     total += need;
     if (!room.Fits(need)) {
       summary.LeftOut(file, "needs " + std::to_string(need) + room.Unit() + ", " + std::to_string(room.free) +

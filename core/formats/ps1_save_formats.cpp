@@ -126,8 +126,10 @@ std::vector<std::uint8_t> Write(const Ps1Save& save) {
 
 namespace raw_ps1_save {
 
-bool Recognise(Bytes content) {
-  return !content.empty() && content.size() % kPs1BlockBytes == 0 && HasTitleAt(content, 0, true);
+bool Recognise(Bytes content) { return Recognise(content, content.size()); }
+
+bool Recognise(Bytes head, std::uint64_t file_size) {
+  return file_size != 0 && file_size % kPs1BlockBytes == 0 && HasTitleAt(head, 0, true);
 }
 
 FormatResult<Ps1Save> Read(Bytes content, const std::string& file_name) {

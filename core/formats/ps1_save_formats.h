@@ -28,6 +28,8 @@ std::vector<std::uint8_t> Write(const Ps1Save& save);
 
 namespace raw_ps1_save {
 bool Recognise(Bytes content);
+// The same for a file known by its first bytes and its size: whole blocks, the first a title block.
+bool Recognise(Bytes head, std::uint64_t file_size);
 // `file_name` is the PC file's name: its stem (up to 20 characters) names the save.
 FormatResult<Ps1Save> Read(Bytes content, const std::string& file_name);
 std::vector<std::uint8_t> Write(const Ps1Save& save);

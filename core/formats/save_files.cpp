@@ -84,14 +84,18 @@ const char* FormatName(SaveFormat format) {
 }
 
 std::optional<SaveFormat> RecogniseSave(Bytes content, const std::string& file_name) {
-  if (max::Recognise(content)) return SaveFormat::Max;
-  if (cbs::Recognise(content)) return SaveFormat::Cbs;
-  if (sps::Recognise(content)) return SaveFormat::Sps;
-  if (psv::Recognise(content)) return SaveFormat::Psv;
-  if (mcs::Recognise(content)) return SaveFormat::Ps1File;
-  if (ps1_header54::Recognise(content)) return SaveFormat::Ps1Header54;
-  if (raw_ps1_save::Recognise(content)) return SaveFormat::RawPs1;
-  if (psu::Recognise(content)) return SaveFormat::Psu;
+  return RecogniseSaveHead(content.first(std::min(content.size(), kSaveHeadBytes)), content.size(), file_name);
+}
+
+std::optional<SaveFormat> RecogniseSaveHead(Bytes head, std::uint64_t file_size, const std::string& file_name) {
+  if (max::Recognise(head)) return SaveFormat::Max;
+  if (cbs::Recognise(head)) return SaveFormat::Cbs;
+  if (sps::Recognise(head)) return SaveFormat::Sps;
+  if (psv::Recognise(head)) return SaveFormat::Psv;
+  if (mcs::Recognise(head)) return SaveFormat::Ps1File;
+  if (ps1_header54::Recognise(head)) return SaveFormat::Ps1Header54;
+  if (raw_ps1_save::Recognise(head, file_size)) return SaveFormat::RawPs1;
+  if (psu::Recognise(head)) return SaveFormat::Psu;
   const std::string extension = LowerExtension(file_name);
   for (const auto& entry : Formats()) {
     if (!extension.empty() && HasExtension(entry, extension)) return entry.format;

@@ -28,6 +28,12 @@ const char* FormatName(SaveFormat format);
 
 // The format of `content`, or of `file_name`'s extension when no content test matched.
 std::optional<SaveFormat> RecogniseSave(Bytes content, const std::string& file_name);
+// The most of a file's first bytes the content tests look at: the three 512-byte entries a ".psu"
+// starts with.
+inline constexpr std::size_t kSaveHeadBytes = 1536;
+// The same for a file known by its first kSaveHeadBytes bytes (all of a shorter file) and its size,
+// so a file need not be loaded to be told apart.
+std::optional<SaveFormat> RecogniseSaveHead(Bytes head, std::uint64_t file_size, const std::string& file_name);
 // Reads the save in `content`; `file_name` names raw PS1 saves and breaks ties by extension.
 FormatResult<LoadedSave> ReadSave(Bytes content, const std::string& file_name);
 FormatResult<LoadedSave> ReadSaveFile(const std::string& path);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/link/unit_spill.h"
+
 namespace tq::link {
 namespace {
 
@@ -31,6 +33,10 @@ std::uint64_t UnitChecksum(std::span<const std::uint8_t> contents) {
   return hash;
 }
 
+bool JournalEnd::ReadBefore(std::size_t index, std::span<std::uint8_t> out) const {
+  return kept != nullptr && index < before_records.size() && kept->Read(before_records[index], out);
+}
+
 void WriteJournal::Begin(JournalMode mode, std::string command) {
   mode_ = mode;
   command_ = std::move(command);
@@ -39,20 +45,34 @@ void WriteJournal::Begin(JournalMode mode, std::string command) {
   mixed_ = false;
   seen_.clear();
   kept_.clear();
+  spill_.reset();
+  spill_failed_ = false;
 }
 
 JournalEnd WriteJournal::Finish() {
   JournalEnd end;
   if (wrote_) {
+    end.kind = JournalEnd::Kind::NotUndoable;
     if (mode_ == JournalMode::Record && !mixed_ && card_) {
-      end.kind = JournalEnd::Kind::Undoable;
       end.record.card = *card_;
       end.record.command = command_;
-      for (auto& [number, kept] : kept_) {
-        end.record.units.push_back(JournalUnit{number, std::move(kept.before), UnitChecksum(kept.after)});
+      std::vector<std::uint8_t> after(card_->UnitBytes());
+      for (const auto& [number, kept] : kept_) {
+        if (spill_failed_ || !spill_->Read(kept.after, after)) {
+          spill_failed_ = true;
+          break;
+        }
+        end.record.units.push_back(JournalUnit{number, {}, UnitChecksum(after)});
+        end.before_records.push_back(kept.before);
       }
-    } else {
-      end.kind = JournalEnd::Kind::NotUndoable;
+      if (spill_failed_) {
+        end.record = WriteRecord{};
+        end.before_records.clear();
+        end.problem = "the previous contents of the rewritten blocks could not be kept in a scratch file";
+      } else {
+        end.kind = JournalEnd::Kind::Undoable;
+        end.kept = spill_;
+      }
     }
   }
   Begin(JournalMode::Off, {});
@@ -66,8 +86,14 @@ bool WriteJournal::SameCard(const JournalCard& card) {
   return false;
 }
 
+void WriteJournal::SpillFailed() {
+  spill_failed_ = true;
+  // Nothing kept from here on could make an undo whole.
+  seen_.clear();
+}
+
 void WriteJournal::Read(const JournalCard& card, std::uint32_t page, std::span<const std::uint8_t> data) {
-  if (mode_ != JournalMode::Record || card.pages_per_unit == 0) return;
+  if (mode_ != JournalMode::Record || card.pages_per_unit == 0 || spill_failed_) return;
   if (card_ && *card_ == card && kept_.contains(page / card.pages_per_unit)) return;
   seen_[SeenKey(card, page)].assign(data.begin(), data.begin() + std::min<std::size_t>(data.size(), card.page_bytes));
 }
@@ -75,15 +101,14 @@ void WriteJournal::Read(const JournalCard& card, std::uint32_t page, std::span<c
 bool WriteJournal::BeforeWrite(const JournalCard& card, std::uint32_t page, const PageReader& read_page) {
   if (mode_ == JournalMode::Off) return true;
   wrote_ = true;
-  if (mode_ != JournalMode::Record || card.pages_per_unit == 0 || !SameCard(card)) return true;
+  if (mode_ != JournalMode::Record || card.pages_per_unit == 0 || !SameCard(card) || spill_failed_) return true;
   const std::uint32_t unit = page / card.pages_per_unit;
   if (kept_.contains(unit)) return true;
 
-  Kept kept;
-  kept.before.assign(card.UnitBytes(), 0xFF);
+  std::vector<std::uint8_t> before(card.UnitBytes(), 0xFF);
   const std::uint32_t first = unit * card.pages_per_unit;
   for (std::uint32_t i = 0; i < card.pages_per_unit; ++i) {
-    const std::span<std::uint8_t> out(kept.before.data() + std::size_t{i} * card.page_bytes, card.page_bytes);
+    const std::span<std::uint8_t> out(before.data() + std::size_t{i} * card.page_bytes, card.page_bytes);
     if (auto seen = seen_.find(SeenKey(card, first + i)); seen != seen_.end() && seen->second.size() == card.page_bytes) {
       std::copy(seen->second.begin(), seen->second.end(), out.begin());
       seen_.erase(seen);
@@ -91,22 +116,34 @@ bool WriteJournal::BeforeWrite(const JournalCard& card, std::uint32_t page, cons
       return false;
     }
   }
-  kept.after = kept.before;
-  kept_.emplace(unit, std::move(kept));
+  if (!spill_) spill_ = std::make_shared<UnitSpill>(card.UnitBytes());
+  // Until the command writes it, the unit holds what it held before.
+  const auto kept_before = spill_->Append(before);
+  const auto kept_after = kept_before ? spill_->Append(before) : std::nullopt;
+  if (!kept_after) {
+    SpillFailed();
+    return true;
+  }
+  kept_.emplace(unit, Kept{*kept_before, *kept_after});
   return true;
 }
 
 void WriteJournal::Programmed(const JournalCard& card, std::uint32_t page, std::span<const std::uint8_t> data) {
-  if (mode_ != JournalMode::Record || card.pages_per_unit == 0 || !card_ || !(*card_ == card)) return;
+  if (mode_ != JournalMode::Record || card.pages_per_unit == 0 || !card_ || !(*card_ == card) || spill_failed_) return;
   auto kept = kept_.find(page / card.pages_per_unit);
   if (kept == kept_.end()) return;
   const std::size_t at = std::size_t{page % card.pages_per_unit} * card.page_bytes;
-  std::copy_n(data.begin(), std::min<std::size_t>(data.size(), card.page_bytes), kept->second.after.begin() + at);
+  if (!spill_->Write(kept->second.after, at, data.first(std::min<std::size_t>(data.size(), card.page_bytes)))) {
+    SpillFailed();
+  }
 }
 
 void WriteJournal::Erased(const JournalCard& card, std::uint32_t unit) {
-  if (mode_ != JournalMode::Record || !card_ || !(*card_ == card)) return;
-  if (auto kept = kept_.find(unit); kept != kept_.end()) std::fill(kept->second.after.begin(), kept->second.after.end(), 0xFF);
+  if (mode_ != JournalMode::Record || !card_ || !(*card_ == card) || spill_failed_) return;
+  auto kept = kept_.find(unit);
+  if (kept == kept_.end()) return;
+  const std::vector<std::uint8_t> erased(card.UnitBytes(), 0xFF);
+  if (!spill_->Write(kept->second.after, 0, erased)) SpillFailed();
 }
 
 }  // namespace tq::link

@@ -4,10 +4,12 @@
 // write of a PS1 frame) it keeps that unit's previous contents, taken from the pages the command has
 // already read where it can, so that blocks the command reads anyway cost no extra reads; and it
 // follows what the command writes, so the contents it leaves are known without reading them back.
+// Both are kept in a scratch file, not in memory: a command may rewrite nearly the whole card.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +60,8 @@ struct WriteRecord {
 // The checksum kept of a unit's contents (FNV-1a, 64 bits).
 std::uint64_t UnitChecksum(std::span<const std::uint8_t> contents);
 
+class UnitSpill;
+
 // How a journal ended.
 struct JournalEnd {
   enum class Kind {
@@ -66,7 +70,18 @@ struct JournalEnd {
     NotUndoable,   // the whole card was rewritten, or two media were: an earlier undo no longer applies
   };
   Kind kind = Kind::Nothing;
+  // The units' numbers and checksums. Their previous contents stay in the journal's scratch file,
+  // each read by ReadBefore when it is needed, so `before` is left empty.
   WriteRecord record;
+  // NotUndoable for want of the scratch file: why, for the user.
+  std::string problem;
+
+  // The previous contents of record.units[index] into `out` (the card's UnitBytes()); false when the
+  // scratch file cannot be read.
+  bool ReadBefore(std::size_t index, std::span<std::uint8_t> out) const;
+
+  std::shared_ptr<const UnitSpill> kept;
+  std::vector<std::size_t> before_records;  // of `kept`, by unit of `record`
 };
 
 class WriteJournal {
@@ -87,11 +102,13 @@ class WriteJournal {
   void Erased(const JournalCard& card, std::uint32_t unit);
 
  private:
+  // Records of spill_: the unit's contents before the command, and as the command leaves them.
   struct Kept {
-    std::vector<std::uint8_t> before;
-    std::vector<std::uint8_t> after;
+    std::size_t before = 0;
+    std::size_t after = 0;
   };
   bool SameCard(const JournalCard& card);
+  void SpillFailed();
 
   JournalMode mode_ = JournalMode::Off;
   std::string command_;
@@ -100,6 +117,8 @@ class WriteJournal {
   bool mixed_ = false;
   std::map<std::uint64_t, std::vector<std::uint8_t>> seen_;  // by medium and page, until its unit is kept
   std::map<std::uint32_t, Kept> kept_;                        // by unit number
+  std::shared_ptr<UnitSpill> spill_;                          // made for the first kept unit
+  bool spill_failed_ = false;
 };
 
 }  // namespace tq::link

@@ -27,9 +27,13 @@ std::string JournalScope::Finish() {
       return {};
     case link::JournalEnd::Kind::NotUndoable:
       std::filesystem::remove(path, error);
-      return {};
+      return end.problem.empty() ? std::string() : end.problem + "; this write cannot be undone";
     case link::JournalEnd::Kind::Undoable:
-      if (auto saved = SaveUndoFile(path, end.record); !saved) {
+      if (auto saved = SaveUndoFile(path, end.record,
+                                    [&](std::size_t index, std::span<std::uint8_t> out) {
+                                      return end.ReadBefore(index, out);
+                                    });
+          !saved) {
         // An older undo file would now undo the wrong thing.
         std::filesystem::remove(path, error);
         return saved.message() + "; this write cannot be undone";

@@ -29,8 +29,8 @@ Failure<UndoFileError> Damaged(const std::string& path, const std::string& why) 
 
 std::string UndoFilePath(const std::string& work_folder) { return work_folder + kUndoFileName; }
 
-UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record) {
-  std::vector<std::uint8_t> out;
+UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record,
+                            const UnitBeforeReader& read_before) {
   UndoFileHeader header{};
   header.magic = kMagic;
   header.medium = static_cast<std::uint8_t>(record.card.medium);
@@ -39,34 +39,38 @@ UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& re
   header.page_bytes = record.card.page_bytes;
   header.kept_units = static_cast<std::uint32_t>(record.units.size());
   header.command_bytes = static_cast<std::uint32_t>(record.command.size());
-  Append(out, header);
-  out.insert(out.end(), record.command.begin(), record.command.end());
-  for (const link::JournalUnit& unit : record.units) {
-    UndoUnitHeader unit_header{};
-    unit_header.number = unit.number;
-    unit_header.after_checksum_low = static_cast<std::uint32_t>(unit.after_checksum);
-    unit_header.after_checksum_high = static_cast<std::uint32_t>(unit.after_checksum >> 32);
-    Append(out, unit_header);
-    out.insert(out.end(), unit.before.begin(), unit.before.end());
-  }
 
   const std::string temporary = path + ".new";
+  const auto failed = [&](const std::string& why) -> UndoFileStatus {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return Fail(UndoFileError::FileIo, "the undo file '" + path + "' could not be written" + why);
+  };
   {
     std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    std::vector<std::uint8_t> out;
+    Append(out, header);
+    out.insert(out.end(), record.command.begin(), record.command.end());
+    std::vector<std::uint8_t> before(record.card.UnitBytes());
+    for (std::size_t i = 0; i < record.units.size() && file; ++i) {
+      const link::JournalUnit& unit = record.units[i];
+      if (!read_before(i, before)) return failed(" (the blocks' previous contents could not be read back)");
+      UndoUnitHeader unit_header{};
+      unit_header.number = unit.number;
+      unit_header.after_checksum_low = static_cast<std::uint32_t>(unit.after_checksum);
+      unit_header.after_checksum_high = static_cast<std::uint32_t>(unit.after_checksum >> 32);
+      Append(out, unit_header);
+      out.insert(out.end(), before.begin(), before.end());
+      file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+      out.clear();
+    }
     file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
     file.flush();
-    if (!file) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return Fail(UndoFileError::FileIo, "the undo file '" + path + "' could not be written");
-    }
+    if (!file) return failed("");
   }
   std::error_code error;
   std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return Fail(UndoFileError::FileIo, "the undo file '" + path + "' could not be written");
-  }
+  if (error) return failed("");
   return {};
 }
 

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 #include "core/common/bytes.h"
@@ -43,7 +45,13 @@ struct UndoUnitHeader {
 static_assert(sizeof(UndoFileHeader) == 32);
 static_assert(sizeof(UndoUnitHeader) == 12);
 
-UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record);
+// Reads the previous contents of the record's unit `index` into `out` (the card's UnitBytes()); false
+// when they cannot be read.
+using UnitBeforeReader = std::function<bool(std::size_t index, std::span<std::uint8_t> out)>;
+// The record with each unit's previous contents from `read_before`, one unit at a time: a write
+// that rewrote nearly the whole card is never held in memory whole.
+UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record,
+                            const UnitBeforeReader& read_before);
 Result<link::WriteRecord, UndoFileError> LoadUndoFile(const std::string& path);
 
 }  // namespace tq::media

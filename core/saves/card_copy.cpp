@@ -112,7 +112,7 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
   for (const HeldSave* save : planned) {
     // A replacement rescans the card; the catalog then knows the savers written before it.
     const CatalogNode* old = session.catalog().FindSaverDirectory(save->name);
-    const SaverWriteResult written = WriteSaverInPlace(session, AsBytes(save->psu), old,
+    const SaverWriteResult written = WriteSaverInPlace(session, PsuSource::Viewing(AsBytes(save->psu)), old,
                                                        SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
     switch (written.outcome) {
       case SaverWriteOutcome::Written:

@@ -7,7 +7,6 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace tq::saves {
@@ -116,15 +115,16 @@ SaverWriteResult FailedReplace(SaverSession& session, const ps2fs::TfileIP& old_
 // slot in one block rewrite, so no cut and no stop leaves the card without one of them, and no
 // copy of the old saver is needed. Nothing when the card turned out too full for both after all
 // (the card is then unchanged).
-std::optional<SaverWriteResult> ReplaceSaverWhole(SaverSession& session, const Bytes& psu,
+std::optional<SaverWriteResult> ReplaceSaverWhole(SaverSession& session, const PsuSource& psu,
                                                   const ps2fs::TfileIP& old_record, const SaverWriteTexts& texts) {
   auto& dialogs = session.dialogs();
+  const auto save_file = psu.Open();
+  if (!save_file) return Failed(psu.CannotReadMessage());
   // The captions keep their order: the old saver gives way to the new one.
   if (texts.deleting != nullptr) dialogs.ShowProgress(texts.deleting);
   if (texts.creating != nullptr) dialogs.ShowProgress(texts.creating);
-  std::istringstream save_file(std::string(psu.begin(), psu.end()));
   ps2fs::TfileIP context = ps2fs::TfileIP::Root();
-  auto replaced = session.component().ReplaceSaver(save_file, old_record, context);
+  auto replaced = session.component().ReplaceSaver(*save_file, old_record, context);
   if (replaced) return WrittenInPlace(*replaced);
   if (replaced.code() == ps2fs::FsError::CardFull) {
     session.RescanCard();
@@ -203,27 +203,31 @@ std::string FullPath(const std::string& path) {
 
 SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
                                    const SaverWriteTexts& texts) {
-  auto content = formats::ReadWholeFile(path);
-  if (!content) return Failed("The save file " + path + " cannot be read.");
-  return WriteSaverInPlace(session, Bytes(*content), old, texts);
+  // Refused as a file too large or no file at all was refused when it was read whole.
+  const auto file = formats::ReadFileHead(path, 0);
+  if (!file) return Failed("The save file " + path + " cannot be read.");
+  return WriteSaverInPlace(session, PsuSource::OfFile(path, file->size), old, texts);
 }
 
-SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const CatalogNode* old,
+SaverWriteResult WriteSaverInPlace(SaverSession& session, const PsuSource& psu, const CatalogNode* old,
                                    const SaverWriteTexts& texts) {
   auto& component = session.component();
   auto& dialogs = session.dialogs();
-  const std::optional<std::int64_t> size = static_cast<std::int64_t>(psu.size());
+  const auto size = static_cast<std::int64_t>(psu.size());
   const std::int64_t old_space = old != nullptr ? SaverUsedBytes(session.catalog(), *old) : 0;
-  if (!FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes() - old_space)) {
+  if (!FitsOnCard(size, session.CardCapacityBytes(), session.catalog().CardUsedBytes() - old_space)) {
     return SaverWriteResult{SaverWriteOutcome::NoRoom, text::kNotEnoughSpace, false};
   }
 
   // The catalog's nodes do not survive a rescan: keep what is needed of the old saver.
   const bool replacing = old != nullptr;
   const ps2fs::TfileIP old_record = replacing ? old->fileip : ps2fs::TfileIP{};
-  if (replacing && FitsOnCard(*size, session.CardCapacityBytes(), session.catalog().CardUsedBytes())) {
+  if (replacing && FitsOnCard(size, session.CardCapacityBytes(), session.catalog().CardUsedBytes())) {
     if (auto replaced = ReplaceSaverWhole(session, psu, old_record, texts)) return *replaced;
   }
+  // Opened before the old saver makes room: a file that cannot be read changes nothing.
+  const auto save_file = psu.Open();
+  if (!save_file) return Failed(psu.CannotReadMessage());
   const std::string aside = AsideCopyPath(session);
   if (replacing) {
     if (texts.deleting != nullptr) dialogs.ShowProgress(texts.deleting);
@@ -244,8 +248,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const Catal
 
   if (texts.creating != nullptr) dialogs.ShowProgress(texts.creating);
   ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-  std::istringstream save_file(std::string(psu.begin(), psu.end()));
-  auto imported = component.ImportSaver(save_file, root);
+  auto imported = component.ImportSaver(*save_file, root);
   if (imported) {
     if (replacing) RemoveFile(aside);
     return Written();

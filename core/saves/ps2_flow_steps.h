@@ -9,6 +9,7 @@
 
 #include "core/common/bytes.h"
 #include "core/saves/flow_texts.h"
+#include "core/saves/psu_source.h"
 #include "core/saves/saver_session.h"
 
 namespace tq::saves {
@@ -56,14 +57,14 @@ struct SaverWriteTexts {
   const char* deleting = nullptr;  // progress while the old saver is removed; null: leave the text
   const char* creating = nullptr;  // progress while the new one is created; null: leave the text
 };
-// Replaces `old` (a saver directory of the current catalog, or none) by the saver in the save file
-// at `path`. The space test counts the old saver's space as free and runs before anything is
-// changed; the old saver is copied aside before it is deleted and put back when the new one
-// cannot be written. Leaves the catalog rescanned when the card was changed.
-SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
+// Replaces `old` (a saver directory of the current catalog, or none) by the saver in `psu`. The
+// space test counts the old saver's space as free and runs before anything is changed, and so does
+// the opening of the save file; the old saver is copied aside before it is deleted and put back
+// when the new one cannot be written. Leaves the catalog rescanned when the card was changed.
+SaverWriteResult WriteSaverInPlace(SaverSession& session, const PsuSource& psu, const CatalogNode* old,
                                    const SaverWriteTexts& texts);
-// The same for a save in the ".psu" layout held in memory (made from a file of any format).
-SaverWriteResult WriteSaverInPlace(SaverSession& session, Bytes psu, const CatalogNode* old,
+// The same for the ".psu" file at `path`, read as the card takes it.
+SaverWriteResult WriteSaverInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,
                                    const SaverWriteTexts& texts);
 
 // The same for a single file of a saver: replaces `old` (a file of the current catalog, or none) by

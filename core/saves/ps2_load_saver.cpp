@@ -57,7 +57,7 @@ FlowOutcome LoadPs2Saver(SaverSession& session) {
 
   const bool replacing = old != nullptr;
   const SaverWriteResult written =
-      WriteSaverInPlace(session, Bytes(save->bytes), old, SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
+      WriteSaverInPlace(session, save->psu, old, SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
   FlowOutcome outcome = FlowOutcome::Done();
   switch (written.outcome) {
     case SaverWriteOutcome::Written:

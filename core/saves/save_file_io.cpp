@@ -26,12 +26,16 @@ std::string PsuName(Bytes content) {
   return std::string(field.begin(), std::find(field.begin(), field.end(), std::uint8_t{0}));
 }
 
+bool IsPs1OnlyFormat(SaveFormat format) {
+  return format == SaveFormat::Ps1File || format == SaveFormat::Ps1Header54 || format == SaveFormat::RawPs1;
+}
+
 bool IsPs1Format(SaveFormat format, Bytes content, const std::string& name) {
   if (format == SaveFormat::Psv) {
     auto loaded = formats::ReadSave(content, name);
     return loaded && loaded->IsPs1();
   }
-  return format == SaveFormat::Ps1File || format == SaveFormat::Ps1Header54 || format == SaveFormat::RawPs1;
+  return IsPs1OnlyFormat(format);
 }
 
 bool WritesAsIs(const std::string& path, std::initializer_list<const char*> card_layout_extensions,
@@ -48,19 +52,31 @@ bool WritesAsIs(const std::string& path, std::initializer_list<const char*> card
 
 }  // namespace
 
-formats::FormatResult<CardSaveFile> LoadSaveForPs2Card(const std::string& path) {
-  auto content = formats::ReadWholeFile(path);
-  if (!content) return content.failure();
+formats::FormatResult<Ps2CardSave> LoadSaveForPs2Card(const std::string& path) {
+  auto head = formats::ReadFileHead(path, formats::kSaveHeadBytes);
+  if (!head) return head.failure();
   const std::string name = FileName(path);
-  const auto format = formats::RecogniseSave(*content, name);
-  if (!format || *format == SaveFormat::Psu) return CardSaveFile{PsuName(*content), std::move(*content), false};
-  if (IsPs1Format(*format, *content, name)) {
+  const auto format = formats::RecogniseSaveHead(head->bytes, head->size, name);
+  if (!format || *format == SaveFormat::Psu) {
+    return Ps2CardSave{PsuName(head->bytes), PsuSource::OfFile(path, head->size), false};
+  }
+  if (IsPs1OnlyFormat(*format)) {
     return Fail(FormatError::Unsupported, "\"" + path + "\" holds a PS1 save; it goes onto a PS1 card.");
   }
+  // Converted in memory: the file's bytes go as soon as the save is read from them, the save as soon
+  // as it is laid out for the card.
+  auto content = formats::ReadWholeFile(path);
+  if (!content) return content.failure();
   auto loaded = formats::ReadSave(*content, name);
+  *content = std::vector<std::uint8_t>();
   if (!loaded) return Fail(loaded.code(), "\"" + path + "\": " + loaded.message());
-  const formats::Ps2Save& save = loaded->ps2();
-  return CardSaveFile{save.name, formats::psu::Write(save), true};
+  // A ".psv" holds a PS1 save or a PS2 save; only reading it tells which.
+  if (loaded->IsPs1()) {
+    return Fail(FormatError::Unsupported, "\"" + path + "\" holds a PS1 save; it goes onto a PS1 card.");
+  }
+  std::string save_name = loaded->ps2().name;
+  auto psu = formats::psu::Write(loaded->ps2());
+  return Ps2CardSave{std::move(save_name), PsuSource::OfBytes(std::move(psu)), true};
 }
 
 formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "core/common/bytes.h"
 #include "core/formats/format_error.h"
+#include "core/saves/psu_source.h"
 #include "core/saves/user_dialogs.h"
 
 namespace tq::saves {
@@ -18,9 +19,16 @@ struct CardSaveFile {
   bool converted = false;          // made from another format
 };
 
+struct Ps2CardSave {
+  std::string name;  // the saver's name, from the ".psu" header or the converted save
+  PsuSource psu;     // the save in the card's layout
+  bool converted = false;
+};
+
 // Any PS2 save file; ".psu" files (and files of no known format) go to the card as they are, so the
-// card's import judges them.
-formats::FormatResult<CardSaveFile> LoadSaveForPs2Card(const std::string& path);
+// card's import judges them: they are told apart by their head and read from the file as the card
+// takes them. A file of another tool's format is converted in memory.
+formats::FormatResult<Ps2CardSave> LoadSaveForPs2Card(const std::string& path);
 // Any PS1 save file; ".ps1" files (and files of no known format) go to the card as they are.
 formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path);
 

@@ -1,5 +1,5 @@
-// The memory tq needs at its peak on a full 16 MB card: listing, backing up the save that fills it and
-// dumping the whole card must not hold the card's contents in memory at once.
+// The memory tq needs at its peak on a full 16 MB card: restoring the save that fills it, listing,
+// backing it up and dumping the whole card must not hold the card's contents in memory at once.
 
 #include <gtest/gtest.h>
 
@@ -65,13 +65,13 @@ TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
     arguments.insert(arguments.begin(), options.begin(), options.end());
     return arguments;
   };
-  const TqRun restored = RunTq(with({"restore", temp.file("huge.psu")}));
-  ASSERT_EQ(restored.exit_code, 0) << restored.output;
 
+  // In this order: the restore fills the card the others read.
   const struct {
     const char* what;
     std::vector<std::string> arguments;
   } cases[] = {
+      {"restore", {"restore", temp.file("huge.psu")}},
       {"ls", {"ls"}},
       {"backup", {"backup", "BASLUS-20001HUGE", temp.file("back.psu")}},
       {"image read", {"image", "read", temp.file("card.ps2")}},

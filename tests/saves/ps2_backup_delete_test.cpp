@@ -71,7 +71,7 @@ TEST_F(BackupTest, EveryFormatTheDialogOffersIsWrittenAndReadsBack) {
     EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Saver backup complete."}) << dialogs_.Transcript();
     auto loaded = LoadSaveForPs2Card(path);
     ASSERT_TRUE(loaded.ok()) << loaded.message();
-    auto read_back = SummariseSaveFile(loaded->bytes);
+    auto read_back = SummariseSaveFile(PsuBytes(loaded->psu));
     auto expected = SummariseSaveFile(ReadFileBytes(TempFile("first.psu")));
     // ".max" keeps names and data only; a reader gives modes and times of its own.
     if (filter.pattern == "*.max" || filter.pattern == "*.pws") {

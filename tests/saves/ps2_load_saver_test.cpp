@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/common/bytes.h"
+#include "core/saves/ps2_flow_steps.h"
 #include "tests/saves/saver_session_fixture.h"
 
 namespace tq::saves::testing {
@@ -251,6 +252,42 @@ TEST_P(LoadSaverOnAFullCard, ReplacesThroughAnAsideCopy) {
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, LoadSaverOnAFullCard,
                          ::testing::Values(FullCardCase{"NewSaverWritten", false}, FullCardCase{"BrokenFilePutsTheOldBack", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The save file is read as the card takes it, so it may be gone by then: every way of writing the
+// saver opens it before the card is changed, and a file that cannot be opened changes nothing.
+struct GoneFileCase {
+  const char* name;
+  bool replacing;
+  bool room_for_both;
+};
+
+class LoadSaverFromAGoneFile : public LoadSaverTest, public ::testing::WithParamInterface<GoneFileCase> {};
+
+TEST_P(LoadSaverFromAGoneFile, ChangesNothing) {
+  PutSaver(MakeSaver("BESLES-00001", 1));
+  OpenCard();
+  const ByteVector card_before = CardBytes();
+  const CatalogNode* old = GetParam().replacing ? session_.catalog().FindSaverDirectory("BESLES-00001") : nullptr;
+  // Too large for both savers at once, the replace goes through the aside copy.
+  const std::int64_t free = kCapacity - session_.catalog().CardUsedBytes();
+  const std::uint64_t size = GetParam().room_for_both ? 4000u : static_cast<std::uint64_t>(free);
+  const std::string gone = TempFile("gone.psu");
+
+  const SaverWriteResult written = WriteSaverInPlace(
+      session_, PsuSource::OfFile(gone, size), old, SaverWriteTexts{text::kDeleteOldSaverNow, text::kCreateSaverNow});
+  EXPECT_EQ(written.outcome, SaverWriteOutcome::Failed);
+  EXPECT_EQ(written.problem, "The save file " + gone + " cannot be read.");
+  EXPECT_FALSE(written.old_saver_lost);
+  EXPECT_TRUE(dialogs_.Progress().empty()) << dialogs_.Transcript();
+  EXPECT_TRUE(CardBytes() == card_before) << "the card was changed for a file that cannot be read";
+  EXPECT_FALSE(std::filesystem::exists(bench_.workFolder() / "tmp" / "~psdold._"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, LoadSaverFromAGoneFile,
+                         ::testing::Values(GoneFileCase{"NewSaver", false, true},
+                                           GoneFileCase{"ReplaceWithRoomForBoth", true, true},
+                                           GoneFileCase{"ReplaceThroughAnAsideCopy", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LoadSaverTest, FailedImportLeavesNothingForTheNextCommit) {

@@ -1,6 +1,7 @@
 #include "tests/saves/saver_session_fixture.h"
 
 #include <algorithm>
+#include <iterator>
 #include <sstream>
 
 #include "core/common/bytes.h"
@@ -29,6 +30,12 @@ std::vector<EntrySummary> SummariseSaveFile(const ByteVector& file) {
     summary.push_back(std::move(one));
   }
   return summary;
+}
+
+ByteVector PsuBytes(const PsuSource& psu) {
+  const auto in = psu.Open();
+  if (!in) return {};
+  return ByteVector(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
 }
 
 void SaverSessionTest::SetUp() {

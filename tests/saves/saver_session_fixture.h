@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/link/link_recorder.h"
+#include "core/saves/psu_source.h"
 #include "core/saves/saver_session.h"
 #include "tests/ps2fs/ps2fs_support.h"
 #include "tests/support/card_bench.h"
@@ -32,6 +33,8 @@ struct EntrySummary {
   friend bool operator==(const EntrySummary&, const EntrySummary&) = default;
 };
 std::vector<EntrySummary> SummariseSaveFile(const ByteVector& file);
+// Every byte the card would read from `psu`.
+ByteVector PsuBytes(const PsuSource& psu);
 
 class SaverSessionTest : public ::testing::Test {
  protected:

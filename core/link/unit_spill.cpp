@@ -1,0 +1,33 @@
+#include "core/link/unit_spill.h"
+
+#include <cstdint>
+
+namespace tq::link {
+
+UnitSpill::~UnitSpill() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+bool UnitSpill::Seek(std::size_t index, std::size_t offset) const {
+  const auto at = static_cast<long>(index * record_bytes_ + offset);
+  return file_ != nullptr && std::fseek(file_, at, SEEK_SET) == 0;
+}
+
+std::optional<std::size_t> UnitSpill::Append(std::span<const std::uint8_t> record) {
+  if (record.size() != record_bytes_) return std::nullopt;
+  if (file_ == nullptr) file_ = std::tmpfile();
+  if (!Seek(count_, 0) || std::fwrite(record.data(), 1, record.size(), file_) != record.size()) return std::nullopt;
+  return count_++;
+}
+
+bool UnitSpill::Write(std::size_t index, std::size_t offset, std::span<const std::uint8_t> bytes) {
+  if (index >= count_ || offset > record_bytes_ || bytes.size() > record_bytes_ - offset) return false;
+  return Seek(index, offset) && std::fwrite(bytes.data(), 1, bytes.size(), file_) == bytes.size();
+}
+
+bool UnitSpill::Read(std::size_t index, std::span<std::uint8_t> out) const {
+  if (index >= count_ || out.size() != record_bytes_) return false;
+  return Seek(index, 0) && std::fread(out.data(), 1, out.size(), file_) == out.size();
+}
+
+}  // namespace tq::link

@@ -1,0 +1,39 @@
+#pragma once
+// Records of one size in an unnamed scratch file, which the system removes when it is closed: what
+// a write journal keeps of the units a command rewrites. A restore that fills the card rewrites
+// nearly every block, and its previous and new contents held in memory would be the card twice.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <span>
+
+namespace tq::link {
+
+class UnitSpill {
+ public:
+  explicit UnitSpill(std::size_t record_bytes) : record_bytes_(record_bytes) {}
+  ~UnitSpill();
+  UnitSpill(const UnitSpill&) = delete;
+  UnitSpill& operator=(const UnitSpill&) = delete;
+
+  std::size_t record_bytes() const { return record_bytes_; }
+  // Adds a record of record_bytes() bytes; its index, or nothing when the scratch file cannot be made
+  // or written.
+  std::optional<std::size_t> Append(std::span<const std::uint8_t> record);
+  // Overwrites bytes of record `index` from `offset`; false when they lie outside the record or the
+  // file cannot be written.
+  bool Write(std::size_t index, std::size_t offset, std::span<const std::uint8_t> bytes);
+  // Record `index` whole into `out` (record_bytes() long); false when it cannot be read.
+  bool Read(std::size_t index, std::span<std::uint8_t> out) const;
+
+ private:
+  bool Seek(std::size_t index, std::size_t offset) const;
+
+  std::size_t record_bytes_;
+  std::FILE* file_ = nullptr;
+  std::size_t count_ = 0;
+};
+
+}  // namespace tq::link

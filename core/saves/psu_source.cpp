@@ -1,0 +1,59 @@
+#include "core/saves/psu_source.h"
+
+#include <fstream>
+#include <streambuf>
+
+namespace tq::saves {
+namespace {
+
+// Reads bytes in place: an std::istringstream would copy them first.
+class ByteSpanBuffer final : public std::streambuf {
+ public:
+  explicit ByteSpanBuffer(Bytes bytes) {
+    // The get area is only read from; std::streambuf merely has no const form of it.
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    setg(begin, begin, begin + bytes.size());
+  }
+};
+
+class ByteSpanStream final : public std::istream {
+ public:
+  explicit ByteSpanStream(Bytes bytes) : std::istream(nullptr), buffer_(bytes) { rdbuf(&buffer_); }
+
+ private:
+  ByteSpanBuffer buffer_;
+};
+
+}  // namespace
+
+PsuSource PsuSource::OfFile(std::string path, std::uint64_t size) {
+  PsuSource source;
+  source.path_ = std::move(path);
+  source.size_ = size;
+  return source;
+}
+
+PsuSource PsuSource::OfBytes(std::vector<std::uint8_t> bytes) {
+  PsuSource source;
+  source.size_ = bytes.size();
+  source.held_ = std::move(bytes);
+  return source;
+}
+
+PsuSource PsuSource::Viewing(Bytes bytes) {
+  PsuSource source;
+  source.size_ = bytes.size();
+  source.viewed_ = bytes;
+  return source;
+}
+
+std::unique_ptr<std::istream> PsuSource::Open() const {
+  if (path_.empty()) return std::make_unique<ByteSpanStream>(View());
+  auto file = std::make_unique<std::ifstream>(path_, std::ios::binary);
+  if (!file->is_open()) return nullptr;
+  return file;
+}
+
+std::string PsuSource::CannotReadMessage() const { return "The save file " + path_ + " cannot be read."; }
+
+}  // namespace tq::saves

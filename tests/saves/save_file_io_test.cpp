@@ -1,0 +1,129 @@
+// PS2 save files on their way to the card: a ".psu" file, or one of no known format, is left on the
+// PC and read as the card takes it; a file of another tool's format is converted in memory; a PS1
+// save and a file that cannot be read are refused with their reason.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/formats/psu.h"
+#include "core/formats/save_files.h"
+#include "core/saves/save_file_io.h"
+#include "tests/saves/saver_session_fixture.h"
+
+namespace tq::saves::testing {
+namespace {
+
+using ps2fs::fstest::BuildSaverFile;
+using ps2fs::fstest::Pattern;
+
+const SaverContents& Contents() {
+  static const SaverContents contents{"BESLES-00001",
+                                      {{"ICON.SYS", IconSysBytes("TITLE", "_SCE8")}, {"DATA", Pattern(3000, 4)}}};
+  return contents;
+}
+
+// The names and data of a save file's entries: what every format keeps.
+std::vector<std::pair<std::string, ByteVector>> NamesAndData(const ByteVector& psu) {
+  std::vector<std::pair<std::string, ByteVector>> entries;
+  for (const EntrySummary& entry : SummariseSaveFile(psu)) entries.emplace_back(entry.name, entry.data);
+  return entries;
+}
+
+class Ps2SaveFileTest : public SaverSessionTest {
+ protected:
+  ByteVector OtherFormat(const char* file_name) {
+    const auto save = formats::psu::Read(BuildSaverFile(Contents()));
+    const auto written = formats::WritePs2Save(save.value(), file_name);
+    return written.value();
+  }
+};
+
+TEST_F(Ps2SaveFileTest, PsuFilesStayOnThePcAndOtherFormatsAreConverted) {
+  const ByteVector psu = BuildSaverFile(Contents());
+  ByteVector padded = psu;
+  padded.resize(psu.size() + 700, 0xEE);
+  // No format's marks, and a name where a ".psu" has it.
+  ByteVector no_format(2000, 0);
+  const std::string odd = "ODD";
+  std::copy(odd.begin(), odd.end(), no_format.begin() + 64);
+  const struct Case {
+    const char* file_name;
+    ByteVector content;
+    bool converted;
+    std::string name;
+  } cases[] = {
+      {"a.psu", psu, false, "BESLES-00001"},
+      {"a.psd", psu, false, "BESLES-00001"},
+      // Bytes past what the headers announce still count for the free-space test.
+      {"padded.psu", padded, false, "BESLES-00001"},
+      {"notes.txt", no_format, false, "ODD"},
+      {"a.max", OtherFormat("a.max"), true, "BESLES-00001"},
+      {"a.cbs", OtherFormat("a.cbs"), true, "BESLES-00001"},
+      {"a.psv", OtherFormat("a.psv"), true, "BESLES-00001"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file_name);
+    const std::string path = WriteSaveFile(c.file_name, c.content);
+    const auto loaded = LoadSaveForPs2Card(path);
+    ASSERT_TRUE(loaded) << loaded.message();
+    EXPECT_EQ(loaded->name, c.name);
+    EXPECT_EQ(loaded->converted, c.converted);
+    const ByteVector on_card = PsuBytes(loaded->psu);
+    EXPECT_EQ(loaded->psu.size(), on_card.size());
+    if (c.converted) {
+      EXPECT_TRUE(loaded->psu.path().empty()) << "a converted save is held in memory";
+      EXPECT_EQ(NamesAndData(on_card), NamesAndData(psu));
+    } else {
+      EXPECT_EQ(loaded->psu.path(), path) << "the file is read as the card takes it";
+      EXPECT_EQ(on_card, c.content);
+    }
+  }
+}
+
+TEST_F(Ps2SaveFileTest, PsuFileIsReadWhenTheCardTakesIt) {
+  const std::string path = WriteSaveFile("a.psu", BuildSaverFile(Contents()));
+  const auto loaded = LoadSaveForPs2Card(path);
+  ASSERT_TRUE(loaded) << loaded.message();
+  std::filesystem::remove(path);
+  EXPECT_TRUE(loaded->psu.Open() == nullptr);
+  EXPECT_EQ(loaded->psu.CannotReadMessage(), "The save file " + path + " cannot be read.");
+}
+
+TEST_F(Ps2SaveFileTest, Ps1SavesAndUnreadableFilesAreRefused) {
+  formats::Ps1Save ps1;
+  ps1.blocks = Pattern(8192, 3);
+  ps1.blocks[0] = 'S';
+  ps1.blocks[1] = 'C';
+  ps1.dir_frame = formats::MakePs1DirectoryFrame("BASLUS-01066TNHXG01", 1);
+  ByteVector damaged_max = OtherFormat("a.max");
+  damaged_max.resize(damaged_max.size() / 2);
+  const std::string missing = TempFile("missing.psu");
+  const struct Case {
+    const char* what;
+    std::string path;
+    formats::FormatError code;
+    std::string message_start;
+  } cases[] = {
+      {"PS1 .mcs", WriteSaveFile("a.mcs", formats::WritePs1Save(ps1, "a.mcs").value()), formats::FormatError::Unsupported,
+       "\"" + TempFile("a.mcs") + "\" holds a PS1 save; it goes onto a PS1 card."},
+      {"PS1 .psv", WriteSaveFile("a.psv", formats::WritePs1Save(ps1, "a.psv").value()), formats::FormatError::Unsupported,
+       "\"" + TempFile("a.psv") + "\" holds a PS1 save; it goes onto a PS1 card."},
+      {"no file", missing, formats::FormatError::FileIo, "\"" + missing + "\" does not exist or is not a file."},
+      {"damaged .max", WriteSaveFile("half.max", damaged_max), formats::FormatError::ChecksumMismatch,
+       "\"" + TempFile("half.max") + "\": "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto loaded = LoadSaveForPs2Card(c.path);
+    ASSERT_FALSE(loaded);
+    EXPECT_EQ(loaded.code(), c.code) << loaded.message();
+    EXPECT_EQ(loaded.message().rfind(c.message_start, 0), 0u) << loaded.message();
+  }
+}
+
+}  // namespace
+}  // namespace tq::saves::testing
