@@ -7,6 +7,16 @@ namespace {
 
 std::uint8_t Parity(unsigned value) { return static_cast<std::uint8_t>(std::popcount(value) & 1); }
 
+// Every page the card reads or writes goes through here, and the build targets plain x86-64, where
+// popcount is a library call: the parity of each byte value is looked up instead.
+constexpr std::array<std::uint8_t, 256> kByteParity = [] {
+  std::array<std::uint8_t, 256> table{};
+  for (unsigned value = 0; value < table.size(); ++value) {
+    table[value] = static_cast<std::uint8_t>(std::popcount(value) & 1);
+  }
+  return table;
+}();
+
 // Bits 0-2 and 4-6: parities of the byte's columns (alternating bits, pairs, nibbles, and their
 // complements); a single flipped bit shows its bit number in them.
 std::uint8_t ColumnMask(std::uint8_t b) {
@@ -17,17 +27,20 @@ std::uint8_t ColumnMask(std::uint8_t b) {
 }  // namespace
 
 std::array<std::uint8_t, 3> Ps2ChunkEcc(std::span<const std::uint8_t, kEccChunkBytes> chunk) {
-  std::uint8_t column = 0;
+  // Column parities are linear in the bytes, so those of the whole chunk are those of its bytes'
+  // XOR; the line parities need each byte's own parity.
+  std::uint8_t all_bytes = 0;
   std::uint8_t line0 = 0;
   std::uint8_t line1 = 0;
   for (std::size_t i = 0; i < kEccChunkBytes; ++i) {
     const std::uint8_t b = chunk[i];
-    column ^= ColumnMask(b);
-    if (Parity(b)) {
+    all_bytes ^= b;
+    if (kByteParity[b]) {
       line1 ^= static_cast<std::uint8_t>(i);
       line0 ^= static_cast<std::uint8_t>(~i & 0x7F);
     }
   }
+  const std::uint8_t column = ColumnMask(all_bytes);
   return {static_cast<std::uint8_t>(~column & 0x77), static_cast<std::uint8_t>(~line0 & 0x7F),
           static_cast<std::uint8_t>(~line1 & 0x7F)};
 }
