@@ -74,48 +74,69 @@ UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& re
   return {};
 }
 
-Result<link::WriteRecord, UndoFileError> LoadUndoFile(const std::string& path) {
+Result<UndoFileReader, UndoFileError> UndoFileReader::Open(const std::string& path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
     return Fail(UndoFileError::Missing, "there is no write to undo: no command has changed a card since the last "
                                         "undo, erase, format or image write");
   }
-  std::ifstream file(path, std::ios::binary);
-  std::vector<std::uint8_t> in((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (!file.eof() && !file) return Fail(UndoFileError::FileIo, "the undo file '" + path + "' cannot be read");
+  const auto cannot_read = [&] { return Fail(UndoFileError::FileIo, "the undo file '" + path + "' cannot be read"); };
+  const std::uint64_t size = std::filesystem::file_size(path, error);
+  if (error) return cannot_read();
+  UndoFileReader reader;
+  reader.path_ = path;
+  reader.file_.open(path, std::ios::binary);
+  if (!reader.file_) return cannot_read();
+  const auto read_at = [&](std::uint64_t at, void* into, std::size_t bytes) {
+    reader.file_.seekg(static_cast<std::streamoff>(at));
+    reader.file_.read(static_cast<char*>(into), static_cast<std::streamsize>(bytes));
+    return static_cast<bool>(reader.file_);
+  };
 
   UndoFileHeader header;
-  if (in.size() < sizeof header) return Damaged(path, "too short");
-  std::memcpy(&header, in.data(), sizeof header);
+  if (size < sizeof header) return Damaged(path, "too short");
+  if (!read_at(0, &header, sizeof header)) return cannot_read();
   if (header.magic != kMagic) return Damaged(path, "not an undo file");
-  link::WriteRecord record;
+  link::WriteRecord& record = reader.record_;
   record.card = link::JournalCard{static_cast<link::JournalMedium>(header.medium), header.units, header.pages_per_unit,
                                   header.page_bytes};
-  const std::size_t unit_bytes = record.card.UnitBytes();
+  const std::uint64_t unit_bytes = record.card.UnitBytes();
   if (header.medium < 1 || header.medium > 3 || header.units == 0 || header.units > kMostUnits || unit_bytes == 0 ||
       unit_bytes > kLargestUnitBytes || header.kept_units > header.units) {
     return Damaged(path, "its card description is impossible");
   }
-  std::size_t at = sizeof header;
-  if (in.size() - at < header.command_bytes) return Damaged(path, "cut short");
-  record.command.assign(in.begin() + static_cast<std::ptrdiff_t>(at),
-                        in.begin() + static_cast<std::ptrdiff_t>(at + header.command_bytes));
-  at += header.command_bytes;
+  // Every part has a fixed length, so the file's length says whether it is whole.
+  const std::uint64_t units_at = sizeof header + std::uint64_t{header.command_bytes};
+  const std::uint64_t whole = units_at + std::uint64_t{header.kept_units} * (sizeof(UndoUnitHeader) + unit_bytes);
+  if (size < whole) return Damaged(path, "cut short");
+  if (size > whole) return Damaged(path, "bytes after the last unit");
+
+  record.command.resize(header.command_bytes);
+  if (!read_at(sizeof header, record.command.data(), record.command.size())) return cannot_read();
+  std::uint64_t at = units_at;
   for (std::uint32_t i = 0; i < header.kept_units; ++i) {
     UndoUnitHeader unit_header;
-    if (in.size() - at < sizeof unit_header + unit_bytes) return Damaged(path, "cut short");
-    std::memcpy(&unit_header, in.data() + at, sizeof unit_header);
-    at += sizeof unit_header;
+    if (!read_at(at, &unit_header, sizeof unit_header)) return cannot_read();
     link::JournalUnit unit;
     unit.number = unit_header.number;
     if (unit.number >= header.units) return Damaged(path, "a unit lies outside the card");
     unit.after_checksum = std::uint64_t{unit_header.after_checksum_high} << 32 | unit_header.after_checksum_low;
-    unit.before.assign(in.begin() + static_cast<std::ptrdiff_t>(at), in.begin() + static_cast<std::ptrdiff_t>(at + unit_bytes));
-    at += unit_bytes;
     record.units.push_back(std::move(unit));
+    reader.before_offsets_.push_back(at + sizeof unit_header);
+    at += sizeof unit_header + unit_bytes;
   }
-  if (at != in.size()) return Damaged(path, "bytes after the last unit");
-  return record;
+  return reader;
+}
+
+UndoFileStatus UndoFileReader::ReadBefore(std::size_t index, std::span<std::uint8_t> out) {
+  if (index >= before_offsets_.size() || out.size() != record_.card.UnitBytes()) {
+    return Fail(UndoFileError::FileIo, "the undo file '" + path_ + "' has no unit " + std::to_string(index));
+  }
+  file_.clear();
+  file_.seekg(static_cast<std::streamoff>(before_offsets_[index]));
+  file_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (!file_) return Fail(UndoFileError::FileIo, "the undo file '" + path_ + "' cannot be read");
+  return {};
 }
 
 }  // namespace tq::media

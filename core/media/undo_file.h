@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/common/bytes.h"
 #include "core/common/result.h"
@@ -52,6 +54,23 @@ using UnitBeforeReader = std::function<bool(std::size_t index, std::span<std::ui
 // that rewrote nearly the whole card is never held in memory whole.
 UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record,
                             const UnitBeforeReader& read_before);
-Result<link::WriteRecord, UndoFileError> LoadUndoFile(const std::string& path);
+// An undo file opened for putting a write back: its record, with the units' previous contents left in
+// the file and read one unit at a time (a write that rewrote nearly the whole card is never held in
+// memory whole). Open checks the header, every unit's header and the file's length first.
+class UndoFileReader {
+ public:
+  static Result<UndoFileReader, UndoFileError> Open(const std::string& path);
+
+  // The units' `before` contents are empty; ReadBefore gives them.
+  const link::WriteRecord& record() const { return record_; }
+  // The previous contents of unit `index` of the record into `out` (the card's UnitBytes()).
+  UndoFileStatus ReadBefore(std::size_t index, std::span<std::uint8_t> out);
+
+ private:
+  std::string path_;
+  std::ifstream file_;
+  link::WriteRecord record_;
+  std::vector<std::uint64_t> before_offsets_;  // by unit of the record
+};
 
 }  // namespace tq::media

@@ -55,22 +55,23 @@ MediaResult<std::vector<std::uint8_t>> ReadUnit(link::TCardAccess& access, const
   return contents;
 }
 
-link::LinkStatus WriteUnit(link::TCardAccess& access, const JournalCard& card, const link::JournalUnit& unit) {
+link::LinkStatus WriteUnit(link::TCardAccess& access, const JournalCard& card, std::uint32_t number,
+                           std::span<const std::uint8_t> before) {
   if (card.medium == JournalMedium::Ps1Card) {
     link::PageRecord record{};
-    std::copy(unit.before.begin(), unit.before.end(), record.begin());
-    return access.Frames().WriteFrame(link::FrameNo{static_cast<std::uint16_t>(unit.number)}, record);
+    std::copy(before.begin(), before.end(), record.begin());
+    return access.Frames().WriteFrame(link::FrameNo{static_cast<std::uint16_t>(number)}, record);
   }
   // A block is written whole or left erased, as the file system and the image writer leave it.
-  if (std::all_of(unit.before.begin(), unit.before.end(), [](std::uint8_t b) { return b == 0xFF; })) {
-    return access.Pages().EraseBlock(link::BlockNo{unit.number});
+  if (std::all_of(before.begin(), before.end(), [](std::uint8_t b) { return b == 0xFF; })) {
+    return access.Pages().EraseBlock(link::BlockNo{number});
   }
   std::vector<std::uint8_t> records(std::size_t{card.pages_per_unit} * link::kPageRecordBytes, 0xFF);
   for (std::uint32_t i = 0; i < card.pages_per_unit; ++i) {
-    std::copy_n(unit.before.begin() + std::size_t{i} * card.page_bytes, card.page_bytes,
+    std::copy_n(before.begin() + std::size_t{i} * card.page_bytes, card.page_bytes,
                 records.begin() + std::size_t{i} * link::kPageRecordBytes);
   }
-  return access.WriteBlock(link::BlockNo{unit.number}, records);
+  return access.WriteBlock(link::BlockNo{number}, records);
 }
 
 }  // namespace
@@ -78,31 +79,35 @@ link::LinkStatus WriteUnit(link::TCardAccess& access, const JournalCard& card, c
 MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
                                       const std::function<bool(const std::string& question)>& confirm) {
   const std::string path = UndoFilePath(access.WorkFolder());
-  auto loaded = LoadUndoFile(path);
-  if (!loaded) {
-    return Fail(loaded.code() == UndoFileError::Missing ? MediaError::NothingToUndo : MediaError::FileOpenFailed,
-                loaded.message());
+  auto opened_file = UndoFileReader::Open(path);
+  if (!opened_file) {
+    return Fail(opened_file.code() == UndoFileError::Missing ? MediaError::NothingToUndo : MediaError::FileOpenFailed,
+                opened_file.message());
   }
-  const link::WriteRecord& record = *loaded;
+  UndoFileReader& file = *opened_file;
+  const link::WriteRecord& record = file.record();
   const JournalCard& card = record.card;
+  std::vector<std::uint8_t> before(card.UnitBytes());
   // The undo is itself no write to be undone.
   access.Journal().Begin(link::JournalMode::Off, {});
   if (auto opened = OpenRecordedCard(access, card); !opened) return opened.failure();
 
   // Every unit must hold what the command left, or what was there before (an undo cut short).
-  std::vector<const link::JournalUnit*> to_write;
-  for (const link::JournalUnit& unit : record.units) {
+  std::vector<std::size_t> to_write;
+  for (std::size_t index = 0; index < record.units.size(); ++index) {
+    const link::JournalUnit& unit = record.units[index];
     auto now = ReadUnit(access, card, unit.number);
     if (!now) return now.failure();
+    if (auto read = file.ReadBefore(index, before); !read) return Fail(MediaError::FileOpenFailed, read.message());
     const std::uint64_t checksum = link::UnitChecksum(*now);
-    if (*now == unit.before) continue;
+    if (std::equal(now->begin(), now->end(), before.begin(), before.end())) continue;
     if (checksum != unit.after_checksum) {
       return Fail(MediaError::CardChanged,
                   "the card no longer holds what the last write (" + record.command + ") left: " +
                       UnitText(card, unit.number) + " has changed since, and undoing would destroy that later "
                       "change; nothing was written");
     }
-    to_write.push_back(&unit);
+    to_write.push_back(index);
   }
 
   const std::string what = std::to_string(record.units.size()) + (card.medium == JournalMedium::Ps1Card ? " frames" : " blocks");
@@ -110,9 +115,15 @@ MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
     return Fail(MediaError::Cancelled, "nothing was undone");
   }
   std::uint32_t done = 0;
-  for (const link::JournalUnit* unit : to_write) {
-    if (auto written = WriteUnit(access, card, *unit); !written) {
-      return LinkFailure(written, "putting back " + UnitText(card, unit->number) + " (" + std::to_string(done) + " of " +
+  for (const std::size_t index : to_write) {
+    const std::uint32_t number = record.units[index].number;
+    if (auto read = file.ReadBefore(index, before); !read) {
+      return Fail(MediaError::FileOpenFailed, read.message() + " (" + std::to_string(done) + " of " +
+                                                  std::to_string(to_write.size()) + " units were put back; run the "
+                                                  "undo again to complete it)");
+    }
+    if (auto written = WriteUnit(access, card, number, before); !written) {
+      return LinkFailure(written, "putting back " + UnitText(card, number) + " (" + std::to_string(done) + " of " +
                                       std::to_string(to_write.size()) + " units were put back; run the undo again to "
                                       "complete it)");
     }

@@ -1,6 +1,7 @@
 // The memory tq needs at its peak on a full 16 MB card: restoring the save that fills it, listing,
 // backing it up and dumping the whole card must not hold the card's contents in memory at once.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -75,6 +76,8 @@ TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
       {"ls", {"ls"}},
       {"backup", {"backup", "BASLUS-20001HUGE", temp.file("back.psu")}},
       {"image read", {"image", "read", temp.file("card.ps2")}},
+      // Takes the restore back: every block of the card is put back from the undo file.
+      {"undo", {"undo"}},
   };
   for (const auto& c : cases) {
     const long peak = PeakKbOf(with(c.arguments));
@@ -83,6 +86,7 @@ TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
   }
   EXPECT_EQ(fs::file_size(temp.file("back.psu")), 512u * 4 + length) << "the backup is whole";
   EXPECT_EQ(fs::file_size(temp.file("card.ps2")), 16u * 1024 * 1024 / 512 * 528) << "the dump is whole";
+  EXPECT_THAT(RunTq(with({"ls"})).output, ::testing::HasSubstr("0 savers")) << "the undo took the restore back";
 }
 
 }  // namespace
