@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/cli/tq_runner.h"
 #include "tests/ps1/ps1_test_support.h"
@@ -117,6 +118,47 @@ TEST_F(TqUndo, ACardChangedSinceIsRefusedUntouched) {
   const TqRun other_card = Tq({"--yes", "undo"});
   EXPECT_EQ(other_card.exit_code, 1);
   EXPECT_THAT(other_card.output, HasSubstr("the last write was made on a PS2 card of 8 MB"));
+}
+
+TEST_F(TqUndo, ADamagedUndoFileIsRefusedWithItsReasonAndTheCardUntouched) {
+  MakeCard("ps2");
+  const TqRun changed = Tq({"restore", SaveFile("ps2", "BASLUS-20003C", 3)});
+  ASSERT_EQ(changed.exit_code, 0) << changed.output;
+  const Bytes card = ReadFileBytes(CardPort());
+  const std::string undo_file = temp.file("work") + "/last-write.undo";
+  const Bytes good = ReadFileBytes(undo_file);
+  ASSERT_GT(good.size(), 32u);
+  // The header's command length, then the first unit's header with its block number.
+  const std::size_t first_unit = 32 + (good[28] | good[29] << 8 | good[30] << 16 | std::size_t{good[31]} << 24);
+
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"cut short", [](Bytes& b) { b.resize(b.size() - 100); }, "cut short"},
+      {"a byte more", [](Bytes& b) { b.push_back(0); }, "bytes after the last unit"},
+      {"another file", [](Bytes& b) { b[0] = 'X'; }, "not an undo file"},
+      {"an impossible card", [](Bytes& b) { b[8] = 9; }, "its card description is impossible"},
+      {"a block outside the card", [&](Bytes& b) { b[first_unit] = 0x60; b[first_unit + 1] = 0xEA; },
+       "a unit lies outside the card"},
+      {"only a header's start", [](Bytes& b) { b.resize(20); }, "too short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes damaged = good;
+    c.damage(damaged);
+    WriteFileBytes(undo_file, damaged);
+    const TqRun undo = Tq({"--yes", "undo"});
+    EXPECT_NE(undo.exit_code, 0);
+    EXPECT_THAT(undo.output, HasSubstr(c.reason));
+    EXPECT_EQ(ReadFileBytes(CardPort()), card) << "the card was changed";
+  }
+  // The file whole again, the undo goes through.
+  WriteFileBytes(undo_file, good);
+  const TqRun undo = Tq({"--yes", "undo"});
+  EXPECT_EQ(undo.exit_code, 0) << undo.output;
 }
 
 TEST_F(TqUndo, WholeCardWritesSayTheyCannotBeUndoneAndLeaveNothingToUndo) {
