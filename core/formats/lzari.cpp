@@ -266,18 +266,23 @@ std::vector<std::uint8_t> Encode(Bytes data) {
   // decoder's window allows.
   std::vector<std::uint8_t> text(kPrefix + data.size(), ' ');
   std::copy(data.begin(), data.end(), text.begin() + kPrefix);
-  // Chains of earlier positions with the same three bytes.
+  // Chains of earlier positions with the same three bytes. A chain is followed only while its
+  // positions lie within the window behind the current one, so each position's link is kept in a ring
+  // of the window's size: a link is overwritten only once its position is out of reach. (One link per
+  // byte of the data would be four times the save.)
   constexpr int kHashBits = 15;
   constexpr int kChainSteps = 128;
+  static_assert((kWindow & (kWindow - 1)) == 0 && kPrefix < kWindow);
   std::vector<int> head(1u << kHashBits, -1);
-  std::vector<int> previous(text.size(), -1);
+  std::vector<int> previous(kWindow, -1);
+  auto link_of = [&](std::size_t i) -> int& { return previous[i & (kWindow - 1)]; };
   auto hash = [&](std::size_t i) {
     return ((text[i] << 10) ^ (text[i + 1] << 5) ^ text[i + 2]) & ((1u << kHashBits) - 1);
   };
   auto insert = [&](std::size_t i) {
     if (i + 2 >= text.size()) return;
     const auto h = hash(i);
-    previous[i] = head[h];
+    link_of(i) = head[h];
     head[h] = static_cast<int>(i);
   };
   for (std::size_t i = 0; i < static_cast<std::size_t>(kPrefix); ++i) insert(i);
@@ -290,7 +295,7 @@ std::vector<std::uint8_t> Encode(Bytes data) {
     std::size_t best_distance = 0;
     if (limit >= static_cast<std::size_t>(kShortest)) {
       int candidate = head[hash(pos)];
-      for (int step = 0; candidate >= 0 && step < kChainSteps; ++step, candidate = previous[candidate]) {
+      for (int step = 0; candidate >= 0 && step < kChainSteps; ++step, candidate = link_of(static_cast<std::size_t>(candidate))) {
         const std::size_t distance = pos - static_cast<std::size_t>(candidate);
         if (distance > static_cast<std::size_t>(kPrefix)) break;
         std::size_t length = 0;
