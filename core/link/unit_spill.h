@@ -1,19 +1,25 @@
 #pragma once
-// Records of one size in an unnamed scratch file, which the system removes when it is closed: what
-// a write journal keeps of the units a command rewrites. A restore that fills the card rewrites
-// nearly every block, and its previous and new contents held in memory would be the card twice.
+// Records of one size: what a write journal keeps of the units a command rewrites. They stay in
+// memory up to a limit and move to an unnamed scratch file, which the system removes when it is
+// closed, once they pass it: a restore that fills the card rewrites nearly every block, and its
+// previous and new contents held in memory would be the card twice, while the few blocks of a delete
+// are cheaper kept in memory than sought and written in a file page by page.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace tq::link {
 
 class UnitSpill {
  public:
-  explicit UnitSpill(std::size_t record_bytes) : record_bytes_(record_bytes) {}
+  static constexpr std::size_t kKeptInMemoryBytes = 1u << 20;
+
+  explicit UnitSpill(std::size_t record_bytes, std::size_t memory_limit = kKeptInMemoryBytes)
+      : record_bytes_(record_bytes), memory_limit_(memory_limit) {}
   ~UnitSpill();
   UnitSpill(const UnitSpill&) = delete;
   UnitSpill& operator=(const UnitSpill&) = delete;
@@ -30,8 +36,12 @@ class UnitSpill {
 
  private:
   bool Seek(std::size_t index, std::size_t offset) const;
+  // Moves the records kept in memory to the scratch file; false when it cannot be made or written.
+  bool MoveToFile();
 
   std::size_t record_bytes_;
+  std::size_t memory_limit_;
+  std::vector<std::uint8_t> memory_;  // the records while they fit within memory_limit_
   std::FILE* file_ = nullptr;
   std::size_t count_ = 0;
 };

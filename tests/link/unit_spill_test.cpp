@@ -1,5 +1,6 @@
 // The scratch records a write journal keeps its units in: each reads back as it was last written,
-// and a record or bytes outside what was added are refused rather than read or written.
+// whether the records are all in memory, all in the scratch file or moved there on the way, and a
+// record or bytes outside what was added are refused rather than read or written.
 
 #include <gtest/gtest.h>
 
@@ -20,27 +21,38 @@ Record Filled(std::size_t size, std::uint8_t seed) {
 }
 
 TEST(UnitSpill, RecordsReadBackAsLastWritten) {
-  UnitSpill spill(64);
-  const Record first = Filled(64, 1);
-  const Record second = Filled(64, 2);
-  ASSERT_EQ(spill.Append(first), std::optional<std::size_t>(0));
-  ASSERT_EQ(spill.Append(second), std::optional<std::size_t>(1));
-  ASSERT_TRUE(spill.Write(0, 60, Record{0xA, 0xB, 0xC, 0xD}));
-  ASSERT_TRUE(spill.Write(1, 0, Record{0xEE}));
+  const struct {
+    const char* what;
+    std::size_t memory_limit;
+  } cases[] = {{"in memory", 1u << 20}, {"in the file", 0}, {"moved to the file at the third record", 128}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    UnitSpill spill(64, c.memory_limit);
+    const Record first = Filled(64, 1);
+    const Record second = Filled(64, 2);
+    const Record third = Filled(64, 3);
+    ASSERT_EQ(spill.Append(first), std::optional<std::size_t>(0));
+    ASSERT_EQ(spill.Append(second), std::optional<std::size_t>(1));
+    ASSERT_TRUE(spill.Write(0, 60, Record{0xA, 0xB, 0xC, 0xD}));
+    ASSERT_EQ(spill.Append(third), std::optional<std::size_t>(2));
+    ASSERT_TRUE(spill.Write(1, 0, Record{0xEE}));
 
-  Record expected_first = first;
-  std::copy_n(Record{0xA, 0xB, 0xC, 0xD}.begin(), 4, expected_first.begin() + 60);
-  Record expected_second = second;
-  expected_second[0] = 0xEE;
-  Record out(64);
-  ASSERT_TRUE(spill.Read(0, out));
-  EXPECT_EQ(out, expected_first);
-  ASSERT_TRUE(spill.Read(1, out));
-  EXPECT_EQ(out, expected_second) << "a write to one record leaves the other alone";
+    Record expected_first = first;
+    std::copy_n(Record{0xA, 0xB, 0xC, 0xD}.begin(), 4, expected_first.begin() + 60);
+    Record expected_second = second;
+    expected_second[0] = 0xEE;
+    Record out(64);
+    ASSERT_TRUE(spill.Read(0, out));
+    EXPECT_EQ(out, expected_first);
+    ASSERT_TRUE(spill.Read(1, out));
+    EXPECT_EQ(out, expected_second) << "a write to one record leaves the other alone";
+    ASSERT_TRUE(spill.Read(2, out));
+    EXPECT_EQ(out, third);
+  }
 }
 
 TEST(UnitSpill, RefusesWhatLiesOutsideItsRecords) {
-  UnitSpill spill(64);
+  UnitSpill spill(64, 0);
   ASSERT_TRUE(spill.Append(Filled(64, 1)));
   Record out(64);
   Record short_out(63);
