@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/scene/info_text.h"
+
 namespace tq::scene {
 namespace {
 
@@ -29,6 +31,43 @@ TEST(CaptionTableTest, EveryLineIsReadableAndFitsAcrossTheScene) {
     EXPECT_NE(line.front(), ' ');
     EXPECT_NE(line.back(), ' ');
     for (int other = 1; other < n; ++other) EXPECT_NE(line, table.Entry(other));
+  }
+}
+
+// The captions and the information text share the panel's top rows: no caption may run into the
+// medium name or the free space, on any medium, with the widest free-space figure a card gives.
+TEST(CaptionTableTest, CaptionsEndBeforeTheInformationTextBesideThem) {
+  const CaptionTable table;
+  constexpr int kLineHeight = 16;
+  struct Medium {
+    MediumKind kind;
+    std::uint64_t page_record_bytes;  // of the largest card of the kind
+  };
+  const Medium media[] = {{MediumKind::Ps2Card, 16384u * 528u},
+                          {MediumKind::Ps1Card, 0},
+                          {MediumKind::SmartMedia, 262144u * 528u}};
+  for (const Medium& medium : media) {
+    for (const Stage stage : {Stage::ChooseMedium, Stage::ChooseSave, Stage::SaveOpened}) {
+      InfoTextInputs in;
+      in.stage = stage;
+      in.media_count = 1;
+      in.selected_medium_kind = medium.kind;
+      in.ps1_card_chosen = medium.kind == MediumKind::Ps1Card;
+      in.savers = SaverListSummary{1, 0, 0, 0};
+      in.card_page_record_bytes = medium.page_record_bytes;
+      in.saver = SaverDetails{};
+      for (const TextLine& info : DescribeInfoText(in)) {
+        for (int k = 1; k <= kCaptionCount; ++k) {
+          for (const TextLine& caption : table.LinesShown(k)) {
+            if (caption.y + kLineHeight <= info.y || info.y + kLineHeight <= caption.y) continue;
+            const int caption_end = caption.x + kTextCharacterWidth * static_cast<int>(caption.text.size());
+            EXPECT_LE(caption_end + kTextCharacterWidth, info.x)
+                << "\"" << caption.text << "\" runs into \"" << info.text << "\" (stage "
+                << static_cast<int>(stage) << ")";
+          }
+        }
+      }
+    }
   }
 }
 
