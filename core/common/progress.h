@@ -42,12 +42,29 @@ class Progress {
   }
 
   void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
-  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+  bool Cancelled() const {
+    return holds_.load(std::memory_order_relaxed) == 0 && cancelled_.load(std::memory_order_relaxed);
+  }
   void Reset() { cancelled_.store(false, std::memory_order_relaxed); }
+
+  // While one lives, Cancelled() says no (a request made meanwhile shows once the last one is gone):
+  // for work that mends what a stopped or failed step left, such as putting back a save that a
+  // replace had taken off the card, which a stop request must not cut short.
+  class RunToEnd {
+   public:
+    explicit RunToEnd(Progress& progress) : progress_(progress) { progress_.holds_.fetch_add(1); }
+    ~RunToEnd() { progress_.holds_.fetch_sub(1); }
+    RunToEnd(const RunToEnd&) = delete;
+    RunToEnd& operator=(const RunToEnd&) = delete;
+
+   private:
+    Progress& progress_;
+  };
 
  private:
   Receiver receiver_;
   std::atomic<bool> cancelled_{false};
+  std::atomic<int> holds_{0};
 };
 
 // A progress event handler carried by `progress`: the event's range and position are reported as

@@ -39,12 +39,7 @@ std::string PcSafeName(const std::string& name) {
 std::string KeepAsideCopy(SaverSession& session, const std::string& aside, const std::string& name,
                           const char* extension) {
   std::error_code error;
-  std::filesystem::create_directories(session.DialogFolder(), error);
-  const std::string stem = session.DialogFolder() + "/" + PcSafeName(name);
-  std::string target = stem + extension;
-  for (int n = 1; std::filesystem::exists(target, error); ++n) {
-    target = stem + "(" + std::to_string(n) + ")" + extension;
-  }
+  const std::string target = KeptCopyPath(session, name, extension);
   std::filesystem::rename(aside, target, error);
   if (error) {
     error.clear();
@@ -52,6 +47,13 @@ std::string KeepAsideCopy(SaverSession& session, const std::string& aside, const
     if (error) return aside;
   }
   return target;
+}
+
+// The scan between taking the old copy off the card and writing the new one: a stop request must not
+// cut it short, or the old copy could not be put back. The request still stops the import after it.
+bool RescanRunningToEnd(SaverSession& session) {
+  const Progress::RunToEnd hold(session.dialogs().progress());
+  return session.RescanCard();
 }
 
 SaverWriteResult Written() { return SaverWriteResult{SaverWriteOutcome::Written, {}, false}; }
@@ -134,6 +136,17 @@ std::optional<SaverWriteResult> ReplaceSaverWhole(SaverSession& session, const P
 }
 
 }  // namespace
+
+std::string KeptCopyPath(SaverSession& session, const std::string& name, const char* extension) {
+  std::error_code error;
+  std::filesystem::create_directories(session.DialogFolder(), error);
+  const std::string stem = session.DialogFolder() + "/" + PcSafeName(name);
+  std::string target = stem + extension;
+  for (int n = 1; std::filesystem::exists(target, error); ++n) {
+    target = stem + "(" + std::to_string(n) + ")" + extension;
+  }
+  return target;
+}
 
 std::optional<ChosenEntry> ChooseListEntry(SaverSession& session) {
   const auto& list = session.saverList();
@@ -241,7 +254,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const PsuSource& psu, 
       session.RescanCard();
       return Failed("The saver \"" + old_record.name + "\" could not be deleted: " + deleted.message());
     }
-    if (!session.RescanCard()) {
+    if (!RescanRunningToEnd(session)) {
       return Lost(session, aside, old_record.name, text::kPs2SaverExtension, "The card could not be read again.");
     }
   }
@@ -254,6 +267,9 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const PsuSource& psu, 
     return Written();
   }
   const std::string problem = "The saver could not be created: " + imported.message();
+  // From here the old saver goes back, even when the user asked to stop (a stopped import is one way
+  // to get here): a stop must never cost a save.
+  const Progress::RunToEnd put_back_whole(session.dialogs().progress());
   // The failed import may have left changes in memory and in the block cache; only a new scan
   // makes sure the next commit does not write them.
   if (!session.RescanCard()) {
@@ -307,7 +323,7 @@ SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& pat
       session.RescanCard();
       return Failed("The file \"" + old_record.name + "\" could not be deleted: " + deleted.message());
     }
-    if (!session.RescanCard()) {
+    if (!RescanRunningToEnd(session)) {
       return Lost(session, aside, old_record.name, "", "The card could not be read again.");
     }
   }
@@ -319,6 +335,7 @@ SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& pat
     return Written();
   }
   const std::string problem = "The file could not be created: " + imported.message();
+  const Progress::RunToEnd put_back_whole(session.dialogs().progress());
   if (!session.RescanCard()) {
     return replacing ? Lost(session, aside, old_record.name, "", problem) : Failed(problem);
   }

@@ -37,6 +37,11 @@ std::int64_t SaverUsedBytes(const CatalogModel& catalog, const CatalogNode& dire
 // the free space does not).
 bool FitsOnCard(std::int64_t file_size, std::int64_t capacity, std::int64_t used);
 
+// Where a copy of a saver that could not be put back on the card is kept: the dialogs' folder (made
+// when missing), the saver's name made safe for a PC file, `extension`, and "(n)" before it when a
+// file of that name is there.
+std::string KeptCopyPath(SaverSession& session, const std::string& name, const char* extension);
+
 // `path` made absolute, as the save dialog shows it; `path` itself when that cannot be done.
 std::string FullPath(const std::string& path);
 

@@ -219,6 +219,7 @@ TEST_F(LoadSaverTest, FailedReplaceLeavesTheCardAsItWas) {
 struct FullCardCase {
   const char* name;
   bool broken;
+  bool stopped = false;  // the user asks to stop halfway through writing the new saver
 };
 
 class LoadSaverOnAFullCard : public LoadSaverTest, public ::testing::WithParamInterface<FullCardCase> {};
@@ -234,12 +235,20 @@ TEST_P(LoadSaverOnAFullCard, ReplacesThroughAnAsideCopy) {
       << "the card must be too full for both savers";
   // The second file's header claims to be a directory: the import fails after the big first file.
   if (GetParam().broken) StoreLe16(file.data() + 1536 + 512 + half_card, 0x8427);
+  if (GetParam().stopped) {
+    dialogs_.WhenGaugeMoves([this](std::int64_t done, std::int64_t total) {
+      const auto shown = dialogs_.Progress();
+      if (!shown.empty() && shown.back() == text::kCreateSaverNow && done * 2 >= total) dialogs_.progress().Cancel();
+    });
+  }
   dialogs_.AnswerConfirm(true);
   Load(WriteSaveFile("full.psu", file));
+  dialogs_.WhenGaugeMoves(nullptr);
+  dialogs_.progress().Reset();  // as a front end does before the next operation
 
   EXPECT_EQ(SaverNames(), std::vector<std::string>{"BESLES-00001"});
   const auto on_card = SummariseSaveFile(SaverFileOnCard("BESLES-00001"));
-  if (GetParam().broken) {
+  if (GetParam().broken || GetParam().stopped) {
     ASSERT_EQ(dialogs_.Informs().size(), 2u) << dialogs_.Transcript();
     EXPECT_NE(dialogs_.Informs()[1].find("put back"), std::string::npos) << dialogs_.Informs()[1];
     EXPECT_EQ(on_card, SummariseSaveFile(BuildSaverFile(old_saver)));
@@ -251,7 +260,9 @@ TEST_P(LoadSaverOnAFullCard, ReplacesThroughAnAsideCopy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, LoadSaverOnAFullCard,
-                         ::testing::Values(FullCardCase{"NewSaverWritten", false}, FullCardCase{"BrokenFilePutsTheOldBack", true}),
+                         ::testing::Values(FullCardCase{"NewSaverWritten", false},
+                                           FullCardCase{"BrokenFilePutsTheOldBack", true},
+                                           FullCardCase{"StoppedImportPutsTheOldBack", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The save file is read as the card takes it, so it may be gone by then: every way of writing the
