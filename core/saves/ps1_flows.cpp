@@ -6,6 +6,7 @@
 #include "core/saves/flow_texts.h"
 #include "core/saves/outcome_of_error.h"
 #include "core/saves/ps1_card_files.h"
+#include "core/saves/ps1_replace.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/saver_session_ps1.h"
 #include "core/saves/save_file_io.h"
@@ -64,20 +65,40 @@ bool CheckRoom(SaverSession& session, const ps1::Ps1SaverFileInfo& file, std::op
   return false;
 }
 
-// Deletes the saver a new one replaces and catalogues the card again; false (told) when either failed.
-bool DeleteReplacedSaver(SaverSession& session, int slot, FlowOutcome& report) {
+// The saver a new one replaces, read before it is deleted; nothing (told) when it cannot be read, and
+// the card is then as it was.
+std::optional<KeptPs1Saver> KeepReplacedSaver(SaverSession& session, int slot, FlowOutcome& report) {
+  auto kept = KeepPs1Saver(session, slot);
+  if (kept) return std::move(*kept);
+  session.dialogs().HideProgress();
+  session.dialogs().Inform(text::kCreateFail);
+  report = FlowOutcome::Failed("the saver to be replaced could not be read, so it was left as it was: " +
+                               kept.message());
+  return std::nullopt;
+}
+
+// Deletes the saver a new one replaces and catalogues the card again; false (told) when either failed,
+// the old saver then put back from `kept` where the delete got through.
+bool DeleteReplacedSaver(SaverSession& session, int slot, const KeptPs1Saver& kept, FlowOutcome& report) {
   UserDialogs& dialogs = session.dialogs();
   if (auto deleted = session.ps1Card().DeletePS1Saver(ps1::DirectoryFrameOf(slot)); !deleted) {
+    report = FlowOutcome::Failed(deleted.message() + PutBackPs1Saver(session, kept));
     dialogs.HideProgress();
     dialogs.Inform(text::kCreateFail);
-    report = FlowOutcome::Failed(deleted.message());
     return false;
   }
   dialogs.ShowProgress(text::kScanCard);
-  if (!session.RescanCard()) {
+  bool rescanned = false;
+  {
+    // Cut short by a stop request, the scan would leave the old saver off the card.
+    const Progress::RunToEnd hold(dialogs.progress());
+    rescanned = session.RescanCard();
+  }
+  if (!rescanned) {
+    report = FlowOutcome::Failed("the old saver was deleted, but the card could not be catalogued again." +
+                                 PutBackPs1Saver(session, kept));
     dialogs.HideProgress();
     dialogs.Inform(text::kCreateFail);
-    report = FlowOutcome::Failed("the old saver was deleted, but the card could not be catalogued again");
     return false;
   }
   session.BuildSaverList();
@@ -121,10 +142,11 @@ FlowOutcome Ps1LoadSaver(SaverSession& session) {
     return FlowOutcome::Cancelled("the saver \"" + file->Name + "\" was not replaced");
   }
   if (!CheckRoom(session, *file, existing, report)) return report;
+  std::optional<KeptPs1Saver> kept;
   if (existing) {
     dialogs.ShowProgress(text::kDeleteOldSaverNow);
-    const bool deleted = DeleteReplacedSaver(session, *existing, report);
-    if (!deleted) {
+    kept = KeepReplacedSaver(session, *existing, report);
+    if (!kept || !DeleteReplacedSaver(session, *existing, *kept, report)) {
       session.IdentifyAdapter();
       return report;
     }
@@ -134,10 +156,12 @@ FlowOutcome Ps1LoadSaver(SaverSession& session) {
   dialogs.ShowProgress(text::kCreateSaverNow);
   auto imported = session.ps1Card().ImportPS1Saver(loaded->bytes, path);
   if (!imported) {
+    report = OutcomeOf(imported.failure());
+    if (kept) report.reason += PutBackPs1Saver(session, *kept);
     dialogs.HideProgress();
     session.IdentifyAdapter();
     dialogs.Inform(text::kCreateFail);
-    return OutcomeOf(imported.failure());
+    return report;
   }
   dialogs.ShowProgress(text::kScanCard);
   RescanAndRefreshSavers(session);
@@ -253,14 +277,21 @@ FlowOutcome Ps1WriteBack(SaverSession& session, const std::string& path) {
     dialogs.HideProgress();
     return report;
   }
-  if (existing && !DeleteReplacedSaver(session, *existing, report)) return report;
+  std::optional<KeptPs1Saver> kept;
+  if (existing) {
+    kept = KeepReplacedSaver(session, *existing, report);
+    if (!kept || !DeleteReplacedSaver(session, *existing, *kept, report)) return report;
+  }
 
   auto imported = session.ps1Card().ImportPS1Saver(loaded->bytes, path);
-  dialogs.HideProgress();
   if (!imported) {
+    report = OutcomeOf(imported.failure());
+    if (kept) report.reason += PutBackPs1Saver(session, *kept);
+    dialogs.HideProgress();
     dialogs.Inform(text::kCreateFail);
-    return OutcomeOf(imported.failure());
+    return report;
   }
+  dialogs.HideProgress();
   return FlowOutcome::Done();
 }
 

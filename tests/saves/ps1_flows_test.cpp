@@ -266,6 +266,68 @@ TEST_F(Ps1SaverFlows, LoadSaverThatCannotFitKeepsTheSaverItWasToReplace) {
   EXPECT_EQ(Card(), before);
 }
 
+// The card deletes the old saver to make room for its successor; when the new one cannot be written
+// (the user stops, the adapter goes away), the old one must come back, on the card or as a file.
+TEST_F(Ps1SaverFlows, ReplaceThatCannotWriteTheNewSaverKeepsTheOldOne) {
+  struct Case {
+    const char* what;
+    bool unplug;  // else the user asks to stop
+    const char* said;
+  };
+  const Case cases[] = {{"stopped", false, "was put back as it was"},
+                        {"unplugged", true, "could not be put back on the card"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // One card for both cases, a saver of its own for each.
+    const std::string name = std::string("BASLUS-0000") + (c.unplug ? "2" : "1") + "SAME";
+    PutSaver(name, 2, 1);
+    OpenCard();
+    Choose(name);
+    const std::int32_t slot = session_.catalog().Ps1SaverIndex().Slots[static_cast<std::size_t>(
+        session_.saverList().entries[static_cast<std::size_t>(session_.ChosenIndex())].DirIndex)];
+    const auto old_saver = session_.ps1Card().ReadPS1Saver(slot);
+    ASSERT_TRUE(old_saver.ok());
+    dialogs_.AnswerOpenFile(WriteSaverFile(name, 2, 7));
+    dialogs_.AnswerConfirm(true);
+    dialogs_.WhenGaugeMoves([&](std::int64_t done, std::int64_t) {
+      const auto shown = dialogs_.Progress();
+      if (shown.empty() || shown.back() != "CREATE SAVER NOW..." || done < 4) return;
+      if (c.unplug) {
+        bench_.adapter().SetFaultPlan({.unplug_after = 1});
+      } else {
+        dialogs_.progress().Cancel();
+      }
+    });
+
+    last_ = session_.LoadSaver();
+    dialogs_.WhenGaugeMoves(nullptr);
+    dialogs_.progress().Reset();
+
+    EXPECT_EQ(last_.end, c.unplug ? FlowOutcome::End::Failed : FlowOutcome::End::Cancelled) << last_.reason;
+    EXPECT_NE(last_.reason.find(c.said), std::string::npos) << last_.reason;
+    // (An unplugged adapter is also reported by the scan that tried to put the old saver back.)
+    ASSERT_FALSE(dialogs_.Informs().empty());
+    EXPECT_EQ(dialogs_.Informs().back(), "Create saver Fail.") << dialogs_.Transcript();
+    if (c.unplug) {
+      // The copy on the PC is the old saver as the card held it.
+      const std::string kept = session_.DialogFolder() + "/" + name + ".ps1";
+      EXPECT_NE(last_.reason.find(kept), std::string::npos) << last_.reason;
+      EXPECT_EQ(::tq::testing::ReadFileBytes(kept), *old_saver);
+      bench_.adapter().Replug();
+    } else {
+      ASSERT_TRUE(session_.RescanCard());
+      const auto back = session_.ps1Card().FindPS1SaverByName(name);
+      ASSERT_TRUE(back.has_value()) << "the old saver is not on the card";
+      const auto now = session_.ps1Card().ReadPS1Saver(*back);
+      ASSERT_TRUE(now.ok());
+      // The frames' links follow the slots it went back to; the name, size and data are the old ones.
+      EXPECT_EQ(ByteVector(now->begin() + kFrame, now->end()), ByteVector(old_saver->begin() + kFrame, old_saver->end()));
+      EXPECT_EQ(session_.ps1Card().slot(*back).Size, 2u * kBlock);
+    }
+    dialogs_.ClearEvents();
+  }
+}
+
 TEST_F(Ps1SaverFlows, LoadSaverWhoseWritesFailNeverSaysComplete) {
   OpenCard();
   dialogs_.AnswerOpenFile(WriteSaverFile("BASLUS-00001X", 3, 1));
