@@ -18,6 +18,14 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kLimitKb = 16 * 1024;
+// AddressSanitizer's shadow memory and quarantine multiply what a process holds (110 MB for a listing):
+// the limit speaks of the program as released, and a sanitizer build only checks that the commands
+// work.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kReleasedProgram = false;
+#else
+constexpr bool kReleasedProgram = true;
+#endif
 
 // The peak resident size of tq run with `arguments`, of that process alone, in KB; -1 when it did not
 // end with exit code 0.
@@ -82,7 +90,7 @@ TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
   for (const auto& c : cases) {
     const long peak = PeakKbOf(with(c.arguments));
     EXPECT_GT(peak, 0) << c.what << " failed";
-    EXPECT_LE(peak, kLimitKb) << c.what;
+    if (kReleasedProgram) EXPECT_LE(peak, kLimitKb) << c.what;
   }
   EXPECT_EQ(fs::file_size(temp.file("back.psu")), 512u * 4 + length) << "the backup is whole";
   EXPECT_EQ(fs::file_size(temp.file("card.ps2")), 16u * 1024 * 1024 / 512 * 528) << "the dump is whole";
