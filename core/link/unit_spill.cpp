@@ -17,7 +17,8 @@ bool UnitSpill::Seek(std::size_t index, std::size_t offset) const {
 bool UnitSpill::MoveToFile() {
   file_ = std::tmpfile();
   if (file_ == nullptr) return false;
-  const bool moved = std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size();
+  // fwrite must not be given an empty vector's null data, even for no bytes.
+  const bool moved = memory_.empty() || std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size();
   std::vector<std::uint8_t>().swap(memory_);
   return moved;
 }
