@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/saves/ps2_card_files.h"
 #include "core/saves/saver_session.h"
 #include "fuzz/fuzz_bench.h"
 #include "fuzz/silent_dialogs.h"
@@ -49,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string out = state.bench.file("export.psu");
   for (const auto& node : session.catalog().CatalogList()) {
     if (!node.fileip.isDir) continue;
-    (void)session.component().ExportSaver(out, node.fileip);
+    (void)tq::saves::ExportSaverToFile(session.component(), out, node.fileip);
     ::unlink(out.c_str());
   }
   return 0;
