@@ -7,7 +7,12 @@
 
 namespace tq::cli {
 
-bool Terminal::interactive() const { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
+bool Terminal::interactive() const { return ::isatty(STDIN_FILENO) && ErrorIsTerminal(); }
+
+bool Terminal::ErrorIsTerminal() const {
+  if (stderr_is_terminal_ < 0) stderr_is_terminal_ = ::isatty(STDERR_FILENO) ? 1 : 0;
+  return stderr_is_terminal_ == 1;
+}
 
 void Terminal::Print(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
@@ -35,7 +40,7 @@ bool Terminal::Confirm(const std::string& question) {
 }
 
 void Terminal::Progress(const std::string& caption, long long done, long long total) {
-  if (!::isatty(STDERR_FILENO) || total <= 0) return;
+  if (total <= 0 || !ErrorIsTerminal()) return;
   const int permille = static_cast<int>(std::clamp(done * 1000 / total, 0LL, 1000LL));
   if (permille == last_permille_) return;
   last_permille_ = permille;

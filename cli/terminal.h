@@ -23,11 +23,14 @@ class Terminal {
   void EndProgress();
 
   bool interactive() const;
+  // Whether stderr is a terminal; asked once, as progress is drawn hundreds of times a command.
+  bool ErrorIsTerminal() const;
 
  private:
   bool assume_yes_;
   bool progress_shown_ = false;
   int last_permille_ = -1;
+  mutable int stderr_is_terminal_ = -1;  // -1 until asked
 };
 
 }  // namespace tq::cli

@@ -78,7 +78,7 @@ void TerminalDialogs::ShowMessage(saves::MessageKind, const std::string& text) {
 
 void TerminalDialogs::Beep() {
   // A bell in a file or a pipe is only noise.
-  if (::isatty(STDERR_FILENO)) {
+  if (terminal_.ErrorIsTerminal()) {
     std::fputc('\a', stderr);
     std::fflush(stderr);
   }

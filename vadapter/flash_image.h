@@ -1,11 +1,14 @@
 #pragma once
 // A card image file treated as NAND flash: 528-byte page records, an erased page reads FFh, a page
 // program can only clear bits, an erase sets a whole block back to FFh. Every change is written to
-// the file before the call returns.
+// the file before the call returns. Reads go to the file a whole erase block at a time and the last
+// blocks used stay in memory: the image is the adapter's card, which nothing else writes while the
+// adapter serves it (each card query opens the image afresh).
 
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/common/result.h"
 
@@ -47,7 +50,24 @@ class FlashImage {
 
  private:
   Status<ImageError> RefuseChange() const;
+  // The block of page records holding `page` (already wrapped), from memory or from the file; null
+  // when the file cannot be read.
+  std::uint8_t* BlockOf(int page) const;
+  struct KeptBlock;
+  // The kept block for the block starting at first_page, or the least recently used one emptied for it.
+  KeptBlock& KeptSlotFor(int first_page) const;
+  void ForgetBlockOf(int page) const;
+  std::size_t BlockBytes() const { return kRecordBytes * static_cast<std::size_t>(pages_per_block_); }
 
+  static constexpr std::size_t kBlocksKept = 32;
+  struct KeptBlock {
+    int first_page = -1;
+    std::uint64_t last_use = 0;
+    std::vector<std::uint8_t> records;
+  };
+
+  mutable std::vector<KeptBlock> kept_;
+  mutable std::uint64_t uses_ = 0;
   int fd_ = -1;
   int pages_ = 0;
   int pages_per_block_ = 16;

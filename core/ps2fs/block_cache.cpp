@@ -1,8 +1,10 @@
 #include "core/ps2fs/block_cache.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tq::ps2fs {
 using link::kPageRecordBytes;
@@ -15,15 +17,36 @@ bool IsUsableBlockSize(int pages_per_block) {
          (pages_per_block & (pages_per_block - 1)) == 0;
 }
 
+bool PreadAll(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pread(fd, buffer, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
+bool PwriteAll(int fd, const std::uint8_t* buffer, std::size_t size, off_t offset) {
+  while (size > 0) {
+    const ssize_t n = ::pwrite(fd, buffer, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+  return true;
+}
+
 }  // namespace
 
+TBlockCache::~TBlockCache() { Close(); }
+
 TBlockCache::TBlockCache(link::TCardAccess& access)
-    : access_(access),
-      block_(static_cast<std::size_t>(kMaxPagesPerBlock) * kPageRecordBytes + 1, 0),
-      page_state_(kMinSlots * kMaxPagesPerBlock, 0),
-      page_changed_(kMinSlots * kMaxPagesPerBlock, 0),
-      slot_order_(kMinSlots, write_order::kOther),
-      slot_table_(kMinSlots, 0) {}
+    : access_(access), block_(static_cast<std::size_t>(kMaxPagesPerBlock) * kPageRecordBytes + 1, 0) {}
 
 FsStatus TBlockCache::Open(const std::string& work_folder) {
   Close();
@@ -42,23 +65,19 @@ FsStatus TBlockCache::Open(const std::string& work_folder) {
 }
 
 FsStatus TBlockCache::OpenFile() {
-  if (file_.is_open()) return {};
+  if (fd_ >= 0) return {};
   if (!usable_) return FileFailure("opened");
-  file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
-  if (!file_.is_open()) {
-    // Its content between runs has no meaning: a missing file starts empty and grows by the slots.
-    file_.clear();
-    { std::ofstream create(path_, std::ios::binary | std::ios::trunc); }
-    file_.open(path_, std::ios::binary | std::ios::in | std::ios::out);
-  }
-  if (!file_.is_open()) return FileFailure("opened");
+  // Its content between runs has no meaning: a missing file starts empty and grows by the slots.
+  fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) return FileFailure("opened");
   return {};
 }
 
 void TBlockCache::Close() {
-  if (file_.is_open()) file_.close();
-  file_.clear();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
   usable_ = false;
+  block_holds_last_slot_ = false;
 }
 
 void TBlockCache::Reset() {
@@ -72,12 +91,14 @@ void TBlockCache::Reset() {
     const int pages = std::min<int>(access_.PageCount(), link::kAddressablePages);
     slots = std::max(slots, static_cast<std::size_t>(pages / PagesPerBlock()));
   }
+  slot_capacity_ = slots;
   slot_count_ = 0;
   last_slot_ = 0;
-  page_state_.assign(slots * kMaxPagesPerBlock, 0);
-  page_changed_.assign(slots * kMaxPagesPerBlock, 0);
-  slot_order_.assign(slots, write_order::kOther);
-  slot_table_.assign(slots, 0);
+  block_holds_last_slot_ = false;
+  page_state_.clear();
+  page_changed_.clear();
+  slot_order_.clear();
+  slot_table_.clear();
 }
 
 int TBlockCache::BlockOf(int page) const {
@@ -95,14 +116,15 @@ std::optional<std::size_t> TBlockCache::FindSlot(int block) const {
 }
 
 FsStatus TBlockCache::FileFailure(const char* what) {
-  file_.clear();
+  // What the buffer holds may now differ from the file.
+  block_holds_last_slot_ = false;
   return Fail(FsError::FileIo, std::string("The cache file '") + path_ + "' could not be " + what +
                                    "; check the free space and permissions of the working folder.");
 }
 
 FsStatus TBlockCache::SlotAvailable() const {
-  if (slot_count_ < slot_table_.size()) return {};
-  return Fail(FsError::CacheFull, "The operation touches more than " + std::to_string(slot_table_.size()) +
+  if (slot_count_ < slot_capacity_) return {};
+  return Fail(FsError::CacheFull, "The operation touches more than " + std::to_string(slot_capacity_) +
                                       " erase blocks, more than the block cache holds; nothing was written.");
 }
 
@@ -110,35 +132,41 @@ FsStatus TBlockCache::AddSlot(int block, std::uint8_t state) {
   if (auto available = SlotAvailable(); !available) return available;
   if (auto opened = OpenFile(); !opened) return opened;
   const std::size_t slot = slot_count_;
+  page_state_.resize((slot + 1) * kMaxPagesPerBlock, 0);
+  page_changed_.resize((slot + 1) * kMaxPagesPerBlock, 0);
+  slot_order_.resize(slot + 1, write_order::kOther);
+  slot_table_.resize(slot + 1, 0);
   for (int i = 0; i < PagesPerBlock(); ++i) {
     SetPageState(slot, i, state);
     page_changed_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(i)] = 0;
   }
   slot_order_[slot] = kNoWriteYet;
   slot_table_[slot] = static_cast<std::uint16_t>(block);
-  file_.seekp(static_cast<std::streamoff>(slot) * block_bytes_);
-  file_.write(reinterpret_cast<const char*>(block_.data()), block_bytes_);
-  if (!file_) return FileFailure("written");
+  if (!PwriteAll(fd_, block_.data(), static_cast<std::size_t>(block_bytes_), SlotOffset(slot))) {
+    return FileFailure("written");
+  }
   last_slot_ = slot;
+  block_holds_last_slot_ = true;
   ++slot_count_;
   return {};
 }
 
 FsStatus TBlockCache::ReadSlot(std::size_t slot) {
-  if (!file_.is_open()) return FileFailure("opened");
-  file_.seekg(static_cast<std::streamoff>(slot) * block_bytes_);
-  file_.read(reinterpret_cast<char*>(block_.data()), block_bytes_);
-  if (!file_) return FileFailure("read");
+  if (fd_ < 0) return FileFailure("opened");
+  if (block_holds_last_slot_ && last_slot_ == slot) return {};
+  if (!PreadAll(fd_, block_.data(), static_cast<std::size_t>(block_bytes_), SlotOffset(slot))) {
+    return FileFailure("read");
+  }
   last_slot_ = slot;
+  block_holds_last_slot_ = true;
   return {};
 }
 
 FsStatus TBlockCache::WriteRecord(std::size_t slot, int page_in_block, const link::PageRecord& record) {
-  if (!file_.is_open()) return FileFailure("opened");
-  file_.seekp(static_cast<std::streamoff>(slot) * block_bytes_ +
-              static_cast<std::streamoff>(page_in_block) * static_cast<std::streamoff>(kPageRecordBytes));
-  file_.write(reinterpret_cast<const char*>(record.data()), static_cast<std::streamsize>(record.size()));
-  if (!file_) return FileFailure("written");
+  if (fd_ < 0) return FileFailure("opened");
+  const off_t offset = SlotOffset(slot) + static_cast<off_t>(page_in_block) * static_cast<off_t>(kPageRecordBytes);
+  if (!PwriteAll(fd_, record.data(), record.size(), offset)) return FileFailure("written");
+  if (block_holds_last_slot_ && last_slot_ == slot) std::copy(record.begin(), record.end(), PageIn(page_in_block));
   return {};
 }
 
@@ -168,6 +196,7 @@ FsStatus TBlockCache::CachedReadCluster(int page, std::span<std::uint8_t, layout
     if (auto available = SlotAvailable(); !available) return available;
     // The cluster's pages alone: the rest of the block is fetched by the commit, and only if the
     // block changes.
+    block_holds_last_slot_ = false;
     std::fill(block_.begin(), block_.end(), 0x2E);
     for (int k = 0; k < layout::kPagesPerCluster; ++k) {
       if (auto fetched = FetchPage(block + first + k, record); !fetched) return fetched;
@@ -189,6 +218,7 @@ FsStatus TBlockCache::CachedWriteCluster(int page, std::span<const std::uint8_t,
   auto slot = FindSlot(block);
   if (!slot) {
     // A placeholder: the commit fetches the pages still missing before it erases the block.
+    block_holds_last_slot_ = false;
     std::fill(block_.begin(), block_.end(), 0x2E);
     if (auto added = AddSlot(block, kPageMissing); !added) return added;
     slot = slot_count_ - 1;

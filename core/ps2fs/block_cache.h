@@ -7,8 +7,9 @@
 // reads the card never makes it.
 
 #include <array>
+#include <sys/types.h>
+
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,7 @@ class TBlockCache {
   static constexpr std::uint8_t kPageMissing = 255;
 
   explicit TBlockCache(link::TCardAccess& access);
+  ~TBlockCache();
   TBlockCache(const TBlockCache&) = delete;
   TBlockCache& operator=(const TBlockCache&) = delete;
 
@@ -71,7 +73,7 @@ class TBlockCache {
   FsStatus CommitCache();
 
   std::size_t SlotCount() const { return slot_count_; }
-  std::size_t SlotCapacity() const { return slot_table_.size(); }
+  std::size_t SlotCapacity() const { return slot_capacity_; }
   int BlockBytes() const { return block_bytes_; }
   int PagesPerBlock() const { return block_bytes_ / static_cast<int>(link::kPageRecordBytes); }
   std::uint16_t SlotBlock(std::size_t slot) const { return slot_table_[slot]; }
@@ -87,11 +89,14 @@ class TBlockCache {
   WriteOrder SlotOrder(std::size_t slot) const { return slot_order_[slot]; }
 
  private:
+  off_t SlotOffset(std::size_t slot) const { return static_cast<off_t>(slot) * block_bytes_; }
   int BlockOf(int page) const;
   int PageInBlock(int page) const;
   std::optional<std::size_t> FindSlot(int block) const;
   FsStatus SlotAvailable() const;
   FsStatus AddSlot(int block, std::uint8_t state);
+  // Brings slot into the block buffer; the buffer keeps the last slot loaded or added, kept equal to
+  // the file by WriteRecord, so work within one block reads the file once.
   FsStatus ReadSlot(std::size_t slot);
   FsStatus WriteRecord(std::size_t slot, int page_in_block, const link::PageRecord& record);
   FsStatus FetchPage(int page, link::PageRecord& record);
@@ -109,15 +114,18 @@ class TBlockCache {
 
   link::TCardAccess& access_;
   std::string path_;
-  std::fstream file_;
+  int fd_ = -1;
   bool usable_ = false;  // Open found the file or a folder it can be made in
   std::vector<std::uint8_t> block_;       // one erase block of page records
-  std::vector<std::uint8_t> page_state_;  // SlotCapacity() x kMaxPagesPerBlock
+  // Per slot in use (they grow as slots are added, so a small operation touches small tables):
+  std::vector<std::uint8_t> page_state_;    // kMaxPagesPerBlock bytes a slot
   std::vector<std::uint8_t> page_changed_;  // the same, 1 where the page may differ from the card
   std::vector<WriteOrder> slot_order_;
   std::vector<std::uint16_t> slot_table_;  // first page of the block each slot holds
+  std::size_t slot_capacity_ = kMinSlots;
   std::size_t slot_count_ = 0;
   std::size_t last_slot_ = 0;
+  bool block_holds_last_slot_ = false;
   int block_bytes_ = link::kDefaultBlockBytes;
   std::optional<BackupBlocks> backup_;
 };

@@ -40,6 +40,30 @@ Bytes FieldAt(Bytes data, std::size_t offset) {
   return data.subspan(offset, std::min(kFieldBytes, data.size() - offset));
 }
 
+// Passes everything written to another stream buffer and keeps the first `limit` bytes.
+class HeadKeepingBuffer : public std::streambuf {
+ public:
+  HeadKeepingBuffer(std::streambuf& target, std::size_t limit) : target_(target), limit_(limit) {}
+  const std::vector<std::uint8_t>& head() const { return head_; }
+
+ protected:
+  std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+    const auto kept = std::min<std::size_t>(static_cast<std::size_t>(count), limit_ - head_.size());
+    head_.insert(head_.end(), bytes, bytes + kept);
+    return target_.sputn(bytes, count);
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    const char byte = traits_type::to_char_type(c);
+    return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+  }
+
+ private:
+  std::streambuf& target_;
+  std::size_t limit_;
+  std::vector<std::uint8_t> head_;
+};
+
 // At most `limit` bytes of a file; nothing when it cannot be opened.
 std::optional<std::vector<std::uint8_t>> ReadHead(const std::string& path, std::size_t limit) {
   std::ifstream in(path, std::ios::binary);
@@ -290,12 +314,19 @@ IconSysFields ReadIconSysCopy(Bytes copy, int icon_kind) {
 std::optional<IconSysFields> ReadIconSys(const SaverListContext& context, std::span<const CatalogNode> catalog,
                                          std::size_t catalog_index, int icon_kind) {
   if (catalog_index >= catalog.size()) return std::nullopt;
-  const std::string path = TmpFolder(context) + "~temp.i";
-  if (!CopyCardFile(context, catalog[catalog_index].fileip, path)) return std::nullopt;
+  // The copy is a scratch file, overwritten for each save and read at once: its head is kept as it
+  // is written instead of read back, and it needs no temporary name (a copy that cannot be written
+  // still fails).
+  std::ofstream file(TmpFolder(context) + "~temp.i", std::ios::binary | std::ios::trunc);
+  if (!file.is_open()) return std::nullopt;
   // The fields end at the copy's byte 964; nothing after them is read.
-  auto copy = ReadHead(path, kIconSysIconNameOffset + 3 * kFieldBytes);
-  if (!copy) return std::nullopt;
-  return ReadIconSysCopy(*copy, icon_kind);
+  HeadKeepingBuffer teed(*file.rdbuf(), kIconSysIconNameOffset + 3 * kFieldBytes);
+  std::ostream out(&teed);
+  if (!context.component.ExportEntry(out, catalog[catalog_index].fileip)) return std::nullopt;
+  file.close();
+  if (!out || !file) return std::nullopt;
+  const std::vector<std::uint8_t>& head = teed.head();
+  return ReadIconSysCopy(head, icon_kind);
 }
 
 SaverList BuildPs2SaverList(const SaverListContext& context, std::span<const CatalogNode> catalog) {

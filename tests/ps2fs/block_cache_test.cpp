@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <numeric>
+#include <random>
 
 #include "tests/ps2fs/ps2fs_support.h"
 #include "tests/support/file_bytes.h"
@@ -141,6 +142,47 @@ TEST_F(BlockCacheTest, CommitWritesBlocksInTheOrderOfTheirWrites) {
     bench_.TakeTrace();
     ASSERT_TRUE(fm_.CommitChanges().ok());
     EXPECT_EQ(BlocksRewritten(bench_.TakeTrace()), c.blocks);
+  }
+}
+
+// The block buffer keeps the slot used last: reads and writes that hop between blocks must still
+// see every earlier write, and the commit must carry each of them to the card.
+TEST_F(BlockCacheTest, ReadsAndWritesHoppingBetweenBlocksSeeEveryWrite) {
+  constexpr int kFirstPage = 1600;
+  constexpr int kClusters = 6 * 8;  // six blocks of eight clusters
+  std::vector<ClusterBuffer> model(kClusters);
+  {
+    const CardImageView before = View();
+    for (int c = 0; c < kClusters; ++c) {
+      std::copy_n(before.PageData(kFirstPage + 2 * c), 512, model[c].begin());
+      std::copy_n(before.PageData(kFirstPage + 2 * c + 1), 512, model[c].begin() + 512);
+    }
+  }
+  std::mt19937 random(1213);
+  ClusterBuffer buffer{};
+  for (int step = 0; step < 600; ++step) {
+    const int c = static_cast<int>(random() % kClusters);
+    const int page = kFirstPage + 2 * c;
+    if (random() % 2 == 0) {
+      ASSERT_TRUE(cache().CachedReadCluster(page, buffer).ok());
+      ASSERT_EQ(buffer, model[c]) << "step " << step << ", cluster at page " << page;
+    } else {
+      // Now and then the same bytes again, which leaves the page as the card holds it.
+      if (random() % 4 != 0) {
+        for (auto& byte : buffer) byte = static_cast<std::uint8_t>(random());
+      } else {
+        buffer = model[c];
+      }
+      ASSERT_TRUE(cache().CachedWriteCluster(page, buffer).ok());
+      model[c] = buffer;
+    }
+  }
+  ASSERT_TRUE(cache().CommitCache().ok());
+  const CardImageView after = View();
+  for (int c = 0; c < kClusters; ++c) {
+    EXPECT_TRUE(std::equal(model[c].begin(), model[c].begin() + 512, after.PageData(kFirstPage + 2 * c)) &&
+                std::equal(model[c].begin() + 512, model[c].end(), after.PageData(kFirstPage + 2 * c + 1)))
+        << "cluster at page " << kFirstPage + 2 * c;
   }
 }
 

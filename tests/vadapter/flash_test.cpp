@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <random>
 #include <vector>
 
 #include "core/link/card_access.h"
@@ -102,6 +103,59 @@ TEST(VirtualFlash, EraseRestoresTheWholeBlockOnly) {
   EXPECT_EQ(RawRecord(bench.cardPortImage(), 16), std::vector<std::uint8_t>(528, 0xFF));
   EXPECT_EQ(RawRecord(bench.cardPortImage(), 31), std::vector<std::uint8_t>(528, 0xFF));
   EXPECT_EQ(RawRecord(bench.cardPortImage(), 32)[0], 0x00);
+}
+
+// The image keeps recently used blocks in memory: after any mix of reads, programs and erases over
+// more blocks than it keeps, every read and the file itself must equal plain flash semantics.
+TEST(VirtualFlash, KeptBlocksNeverDifferFromTheFile) {
+  constexpr int kPagesPerBlock = 16;
+  constexpr int kBlocks = 80;
+  constexpr int kPages = kPagesPerBlock * kBlocks;
+  const testing::TempDir folder;
+  const std::string path = folder.file("kept-blocks.img");
+  std::vector<std::uint8_t> model(static_cast<std::size_t>(kPages) * 528);
+  std::mt19937 random(20261213);
+  for (auto& byte : model) byte = static_cast<std::uint8_t>(random());
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(model.data()), static_cast<std::streamsize>(model.size()));
+  }
+  auto image = FlashImage::Open(path, kPagesPerBlock);
+  ASSERT_TRUE(image.ok()) << image.message();
+
+  std::array<std::uint8_t, 528> record{};
+  std::array<std::uint8_t, 512> data{};
+  std::array<std::uint8_t, 16> spare{};
+  for (int step = 0; step < 4000; ++step) {
+    // Pages beyond the card wrap around it.
+    const int page = static_cast<int>(random() % (2 * kPages));
+    std::uint8_t* stored = model.data() + static_cast<std::size_t>(page % kPages) * 528;
+    switch (random() % 4) {
+      case 0:
+      case 1:
+        ASSERT_TRUE(image->Read(page, record).ok());
+        ASSERT_TRUE(std::equal(record.begin(), record.end(), stored)) << "step " << step << ", page " << page;
+        break;
+      case 2:
+        for (auto& byte : data) byte = static_cast<std::uint8_t>(random() | random());
+        for (auto& byte : spare) byte = static_cast<std::uint8_t>(random() | random());
+        ASSERT_TRUE(image->Program(page, data, spare).ok());
+        for (std::size_t i = 0; i < 512; ++i) stored[i] &= data[i];
+        for (std::size_t i = 0; i < 16; ++i) stored[512 + i] &= spare[i];
+        break;
+      default: {
+        ASSERT_TRUE(image->EraseBlockOf(page).ok());
+        const int first = page % kPages / kPagesPerBlock * kPagesPerBlock;
+        std::fill_n(model.begin() + static_cast<std::ptrdiff_t>(first) * 528, kPagesPerBlock * 528, 0xFF);
+        break;
+      }
+    }
+  }
+  // Every change reached the file when it was made.
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> file(model.size());
+  in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  EXPECT_EQ(file, model);
 }
 
 TEST(VirtualFlash, PageNumbersWrapAtSixteenBitsOnA64MegabyteSmartMedia) {
