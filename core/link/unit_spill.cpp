@@ -26,6 +26,9 @@ bool UnitSpill::MoveToFile() {
 std::optional<std::size_t> UnitSpill::Append(std::span<const std::uint8_t> record) {
   if (record.size() != record_bytes_) return std::nullopt;
   if (file_ == nullptr && (count_ + 1) * record_bytes_ <= memory_limit_) {
+    // Reserved whole at once: growing step by step would copy the records and touch fresh pages
+    // each time, and untouched reserved pages cost nothing.
+    if (memory_.capacity() == 0) memory_.reserve(memory_limit_ / record_bytes_ * record_bytes_);
     memory_.insert(memory_.end(), record.begin(), record.end());
     return count_++;
   }

@@ -68,7 +68,10 @@ UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& re
     file.flush();
     if (!file) return failed("");
   }
+  // The file this one replaces describes a write that this one supersedes, and a failure removes it
+  // anyway; removing it first spares the file system's flush of a rename over an existing file.
   std::error_code error;
+  std::filesystem::remove(path, error);
   std::filesystem::rename(temporary, path, error);
   if (error) return failed("");
   return {};

@@ -12,11 +12,13 @@ bool InUse(std::uint32_t value) { return (value & kInUseBit) != 0; }
 
 }  // namespace
 
-TFatTable::TFatTable()
-    : entries_(kFatTableEntries, kEndOfChain), changed_(kMaxFatClusters, false), handed_out_(kFatTableEntries, false) {}
+TFatTable::TFatTable() : changed_(kMaxFatClusters, false), handed_out_(kFatTableEntries, false) {
+  // Reserved, not filled: only the pages a card's table uses are ever touched.
+  entries_.reserve(kFatTableEntries);
+}
 
 void TFatTable::Clear() {
-  std::fill(entries_.begin(), entries_.end(), kEndOfChain);
+  entries_.clear();
   std::fill(changed_.begin(), changed_.end(), false);
   ForgetHandedOut();
   loaded_ = 0;
@@ -25,14 +27,19 @@ void TFatTable::Clear() {
 }
 
 void TFatTable::AppendPage(std::span<const std::uint8_t> page_data) {
-  const std::size_t count = std::min(page_data.size() / 4, entries_.size() - loaded_);
+  const std::size_t count = std::min(page_data.size() / 4, kFatTableEntries - loaded_);
+  entries_.resize(std::max(entries_.size(), loaded_ + count), kEndOfChain);
   for (std::size_t i = 0; i < count; ++i) entries_[loaded_ + i] = LoadLe32(page_data.data() + 4 * i);
   loaded_ += count;
 }
 
 void TFatTable::SetGeometry(std::uint16_t fat_cluster_count, std::uint32_t cluster_limit) {
   fat_cluster_count_ = fat_cluster_count;
-  cluster_limit_ = std::min<std::uint32_t>(cluster_limit, static_cast<std::uint32_t>(entries_.size()));
+  cluster_limit_ = std::min<std::uint32_t>(cluster_limit, static_cast<std::uint32_t>(kFatTableEntries));
+  // Every entry the FAT clusters or the card's clusters reach; those never loaded read as in use.
+  const std::size_t reached = std::max<std::size_t>(static_cast<std::size_t>(fat_cluster_count) * kFatEntriesPerCluster,
+                                                    cluster_limit_);
+  entries_.resize(std::max(entries_.size(), std::min(reached, kFatTableEntries)), kEndOfChain);
 }
 
 std::uint32_t TFatTable::Get(std::uint32_t cluster) const {

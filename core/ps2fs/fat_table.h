@@ -68,6 +68,8 @@ class TFatTable {
 
   void Changed(std::size_t entry) { changed_[entry / kFatEntriesPerCluster] = true; }
 
+  // Grows with the FAT pages loaded and the geometry, up to kFatTableEntries: a small card touches a
+  // small table. Entries beyond it read as EndOfChain.
   std::vector<std::uint32_t> entries_;
   std::vector<bool> changed_;     // per FAT cluster
   std::vector<bool> handed_out_;  // per entry

@@ -45,12 +45,15 @@ class HeadKeepingBuffer : public std::streambuf {
  public:
   HeadKeepingBuffer(std::streambuf& target, std::size_t limit) : target_(target), limit_(limit) {}
   const std::vector<std::uint8_t>& head() const { return head_; }
+  std::uint64_t written() const { return written_; }
 
  protected:
   std::streamsize xsputn(const char* bytes, std::streamsize count) override {
     const auto kept = std::min<std::size_t>(static_cast<std::size_t>(count), limit_ - head_.size());
     head_.insert(head_.end(), bytes, bytes + kept);
-    return target_.sputn(bytes, count);
+    const std::streamsize passed = target_.sputn(bytes, count);
+    written_ += static_cast<std::uint64_t>(passed);
+    return passed;
   }
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
@@ -62,6 +65,7 @@ class HeadKeepingBuffer : public std::streambuf {
   std::streambuf& target_;
   std::size_t limit_;
   std::vector<std::uint8_t> head_;
+  std::uint64_t written_ = 0;
 };
 
 // At most `limit` bytes of a file; nothing when it cannot be opened.
@@ -315,9 +319,12 @@ std::optional<IconSysFields> ReadIconSys(const SaverListContext& context, std::s
                                          std::size_t catalog_index, int icon_kind) {
   if (catalog_index >= catalog.size()) return std::nullopt;
   // The copy is a scratch file, overwritten for each save and read at once: its head is kept as it
-  // is written instead of read back, and it needs no temporary name (a copy that cannot be written
-  // still fails).
-  std::ofstream file(TmpFolder(context) + "~temp.i", std::ios::binary | std::ios::trunc);
+  // is written instead of read back, and it is written over in place and cut to its new length
+  // (a file truncated to nothing and written again is flushed to the disk when it is closed). A
+  // copy that cannot be written still fails.
+  const std::string path = TmpFolder(context) + "~temp.i";
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  if (!file.is_open()) file.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
   if (!file.is_open()) return std::nullopt;
   // The fields end at the copy's byte 964; nothing after them is read.
   HeadKeepingBuffer teed(*file.rdbuf(), kIconSysIconNameOffset + 3 * kFieldBytes);
@@ -325,6 +332,11 @@ std::optional<IconSysFields> ReadIconSys(const SaverListContext& context, std::s
   if (!context.component.ExportEntry(out, catalog[catalog_index].fileip)) return std::nullopt;
   file.close();
   if (!out || !file) return std::nullopt;
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) != teed.written() && !error) {
+    std::filesystem::resize_file(path, teed.written(), error);
+  }
+  if (error) return std::nullopt;
   const std::vector<std::uint8_t>& head = teed.head();
   return ReadIconSysCopy(head, icon_kind);
 }
