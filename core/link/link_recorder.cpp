@@ -62,6 +62,7 @@ void LinkRecorder::OnSend(std::span<const std::uint8_t, 16> packet, bool ok) {
   } else if (Is(packet, command::kPS2BlockErase) || Is(packet, command::kSMBlockErase)) {
     ++stats_.erases;
   }
+  if (!trace_) return;  // the text is made only for a trace
   static constexpr char kHex[] = "0123456789abcdef";
   std::string text = "send ";
   for (std::uint8_t b : packet) {
@@ -77,7 +78,7 @@ void LinkRecorder::OnRead(std::size_t bytes, bool ok) {
   stats_.usb_frames += UsbFramesFor(static_cast<std::int64_t>(bytes));
   if (ok) stats_.read_bytes += static_cast<std::int64_t>(bytes);
   else ++stats_.failed_transfers;
-  Line("read " + std::to_string(bytes) + (ok ? "" : " failed"));
+  if (trace_) Line("read " + std::to_string(bytes) + (ok ? "" : " failed"));
 }
 
 void LinkRecorder::OnWrite(std::size_t bytes, bool ok) {
@@ -85,13 +86,13 @@ void LinkRecorder::OnWrite(std::size_t bytes, bool ok) {
   stats_.usb_frames += UsbFramesFor(static_cast<std::int64_t>(bytes));
   if (ok) stats_.written_bytes += static_cast<std::int64_t>(bytes);
   else ++stats_.failed_transfers;
-  Line("write " + std::to_string(bytes) + (ok ? "" : " failed"));
+  if (trace_) Line("write " + std::to_string(bytes) + (ok ? "" : " failed"));
 }
 
 void LinkRecorder::OnPause(std::int64_t ms) {
   ++stats_.pauses;
   stats_.paused_ms += ms;
-  Line("sleep " + std::to_string(ms));
+  if (trace_) Line("sleep " + std::to_string(ms));
 }
 
 LinkStatus RecordingTransport::SendPacket(std::span<const std::uint8_t, 16> packet) {

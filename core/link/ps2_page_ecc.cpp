@@ -28,18 +28,20 @@ std::uint8_t ColumnMask(std::uint8_t b) {
 
 std::array<std::uint8_t, 3> Ps2ChunkEcc(std::span<const std::uint8_t, kEccChunkBytes> chunk) {
   // Column parities are linear in the bytes, so those of the whole chunk are those of its bytes'
-  // XOR; the line parities need each byte's own parity.
+  // XOR. The line parities XOR the index (and its complement) of each byte of odd parity; the
+  // complements' XOR is the indices' XOR, flipped when the count of such bytes is odd. No branch
+  // depends on the data, whose parities are as good as random.
   std::uint8_t all_bytes = 0;
-  std::uint8_t line0 = 0;
   std::uint8_t line1 = 0;
+  std::uint8_t odd_bytes = 0;
   for (std::size_t i = 0; i < kEccChunkBytes; ++i) {
     const std::uint8_t b = chunk[i];
+    const std::uint8_t odd = kByteParity[b];
     all_bytes ^= b;
-    if (kByteParity[b]) {
-      line1 ^= static_cast<std::uint8_t>(i);
-      line0 ^= static_cast<std::uint8_t>(~i & 0x7F);
-    }
+    line1 ^= static_cast<std::uint8_t>(i & (0u - odd));
+    odd_bytes ^= odd;
   }
+  const std::uint8_t line0 = static_cast<std::uint8_t>(line1 ^ (odd_bytes ? 0x7F : 0x00));
   const std::uint8_t column = ColumnMask(all_bytes);
   return {static_cast<std::uint8_t>(~column & 0x77), static_cast<std::uint8_t>(~line0 & 0x7F),
           static_cast<std::uint8_t>(~line1 & 0x7F)};
