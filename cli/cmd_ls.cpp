@@ -152,7 +152,7 @@ class LsCommand final : public Command {
   void Define(CLI::App& sub) override { sub.add_flag("--json", json_, "print JSON"); }
 
   int Run(Context& context) override {
-    auto medium = context.OpenMedium();
+    auto medium = context.OpenMedium(Context::Titles::Read);
     if (!medium) return context.Failed(medium.message());
     saves::SaverSession& session = **context.Session();
     const bool ps1 = session.Ps1CardChosen();

@@ -117,9 +117,10 @@ Result<link::DetectedCard, CliError> Context::ChooseMedium() {
   return CliFail("no " + *options_.medium + " medium in the adapter");
 }
 
-Result<link::DetectedCard, CliError> Context::OpenMedium() {
+Result<link::DetectedCard, CliError> Context::OpenMedium(Titles titles) {
   auto medium = ChooseMedium();
   if (!medium) return medium;
+  session_->SetListTitles(titles == Titles::Read);
   // A card that cannot be catalogued has been described by the session's own texts, which may be
   // only "Cannot Connect to PS." for a card whose file system is damaged: the reason is added.
   if (!session_->OpenMedium(*medium)) {

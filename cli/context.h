@@ -55,8 +55,11 @@ class Context {
   Result<link::TCardAccess*, CliError> CardAccess();
   // Detects the media and selects the one --medium names (default: the first detected).
   Result<link::DetectedCard, CliError> ChooseMedium();
-  // Chooses the medium and catalogues it with its saver list, as Enter on a medium does.
-  Result<link::DetectedCard, CliError> OpenMedium();
+  // Chooses the medium and catalogues it with its saver list, as Enter on a medium does. The list
+  // names savers by their directories; only a command that prints titles asks for them, as reading
+  // them takes each save's icon.sys across the link.
+  enum class Titles { Skip, Read };
+  Result<link::DetectedCard, CliError> OpenMedium(Titles titles = Titles::Skip);
 
   // Prints the error and gives the exit code for a failure.
   int Failed(const std::string& message);

@@ -111,7 +111,8 @@ void SaverSession::EmptyCatalogAndList() {
 }
 
 scene::SaverListContext SaverSession::ListContext() {
-  return scene::SaverListContext{component_, ps1_card_, work_folder_, &dialogs_.progress(), copy_icon_models_};
+  return scene::SaverListContext{component_, ps1_card_, work_folder_, &dialogs_.progress(), copy_icon_models_,
+                                 read_titles_};
 }
 
 void SaverSession::BuildSaverList() {

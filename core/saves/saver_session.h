@@ -80,6 +80,9 @@ class SaverSession {
   // Whether the saver list copies each save's icon model for the scene (a front end without a scene
   // turns it off and saves the reads).
   void SetIconModelCopies(bool copy) { copy_icon_models_ = copy; }
+  // Whether the saver list reads each save's title (a front end that names savers by their
+  // directory turns it off; with icon model copies off too, the list reads nothing but the catalog).
+  void SetListTitles(bool read) { read_titles_ = read; }
   std::int32_t ChosenIndex() const { return savers_.ChosenIndex; }
   // RESET: returns the adapter to idle, or tells the user it cannot be reached.
   void Reset();
@@ -160,6 +163,7 @@ class SaverSession {
   scene::SaverList savers_;
   std::uint32_t chosen_key_ = 0;
   bool copy_icon_models_ = true;
+  bool read_titles_ = true;
   std::vector<link::DetectedCard> detected_;
   std::optional<link::DetectedCard> chosen_medium_;
   std::string work_folder_;

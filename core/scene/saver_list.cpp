@@ -214,10 +214,14 @@ class Ps2ListBuilder {
     return entry;
   }
 
+  // Neither a title nor an icon is wanted: the list holds the savers by name and size alone.
+  bool ReadsNothing() const { return !context_.read_titles && !context_.copy_icon_models; }
+
   void AddPs1FormEntry() {
     const auto number = static_cast<std::int32_t>(list_.entries.size());
     const std::string path = CopyPath(context_, "~lics", number);
     SaverEntry& entry = NewEntry();
+    if (ReadsNothing()) return;
     if (CopyCardFileHead(context_, catalog_[*last_file_].fileip, kPs1CopyReadBytes - kCopyHeaderBytes, path)) {
       entry.IconFile = path;
       entry.Title = Ps1CopyTitle(path);
@@ -225,6 +229,10 @@ class Ps2ListBuilder {
   }
 
   void AddIconSysEntry(std::size_t icon_sys_index) {
+    if (ReadsNothing()) {
+      NewEntry();
+      return;
+    }
     const auto number = static_cast<std::int32_t>(list_.entries.size());
     const auto fields = ReadIconSys(context_, catalog_, icon_sys_index, kListIcon);
     SaverEntry& entry = NewEntry();
@@ -356,7 +364,8 @@ SaverList BuildPs1SaverList(const SaverListContext& context, const PS1SaverIndex
     SaverEntry entry;
     entry.DirIndex = i;
     const std::string path = CopyPath(context, "~lics", i);
-    if (ps1::IsValidSlot(slot) && WritePs1IconCopy(context, slot, path)) {
+    const bool wanted = context.read_titles || context.copy_icon_models;
+    if (wanted && ps1::IsValidSlot(slot) && WritePs1IconCopy(context, slot, path)) {
       entry.IconFile = path;
       entry.Title = Ps1CopyTitle(path);
     }

@@ -73,6 +73,9 @@ struct SaverListContext {
   Progress* progress = nullptr;  // the gauge; may be null
   // Copies of the icon models for the scene; a front end that shows no icons saves their reads.
   bool copy_icon_models = true;
+  // The titles, from each save's icon.sys or a PS1 save's first frames; a front end that shows the
+  // savers by name only saves their reads (and, without icon models, every copy).
+  bool read_titles = true;
 };
 
 // Copies the icon.sys at `catalog_index` to "tmp/~temp.i" and reads its title and icon name.

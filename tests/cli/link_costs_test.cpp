@@ -51,9 +51,11 @@ constexpr long kDataPages = 2048;  // the 1 MB file
 // Mount: the superblock, backup block 2's marker pages, the indirect FAT page and the FAT.
 constexpr long kMount = 1 + 2 + 1 + kFatPages;
 // Opening the card with the save: the mount, the root directory (".", ".." and the save: two
-// clusters), the save's directory (".", ".." and its file: two clusters) and the two clusters of its
-// file the saver list reads for the title of a save without icon.sys.
-constexpr long kOpen = kMount + 4 + 4 + 4;
+// clusters) and the save's directory (".", ".." and its file: two clusters). Only `ls` prints
+// titles; for it the saver list also reads the two clusters of the file that gives the title of a
+// save without icon.sys.
+constexpr long kOpen = kMount + 4 + 4;
+constexpr long kOpenWithTitles = kOpen + 4;
 // Opening the card without it: the mount and the root directory's "." and ".." (one cluster).
 constexpr long kOpenEmpty = kMount + 2;
 // The journal behind undo reads the two backup blocks before their first rewrite.
@@ -104,7 +106,7 @@ TEST_F(LinkCostsTest, EachSaveCommandDoesTheWorkItsAlgorithmNeedsAndNoMore) {
   // The block cache's file holds one slot per block the restore cached, each changed.
   EXPECT_EQ(fs::file_size(cache_file), static_cast<std::uintmax_t>(restore_blocks) * 8448u);
 
-  EXPECT_EQ(Run({"ls"}), (CardWork{kOpen, 0, 0})) << "ls";
+  EXPECT_EQ(Run({"ls"}), (CardWork{kOpenWithTitles, 0, 0})) << "ls";
 
   // The save's directory is read again by the backup itself, then its data once.
   EXPECT_EQ(Run({"backup", "BASLUS-20001MEGA", temp.file("back.psu")}), (CardWork{kOpen + 4 + kDataPages, 0, 0}))

@@ -142,6 +142,49 @@ TEST_F(SaverListTest, WithoutIconModelCopiesTheListKeepsTitlesAndReadsNoIcon) {
   EXPECT_GE(bench_.recorder().stats().page_reads - reads_again - reads_without, 59);
 }
 
+// A front end that names savers by their directories asks for neither titles nor icons: the list
+// still holds every saver with its directory and size, and reads nothing of any save off the card.
+TEST_F(SaverListTest, WithoutTitlesOrIconsTheListReadsOnlyTheCatalog) {
+  SaverContents with_icon_sys;
+  with_icon_sys.name = "BASLUS-20001";
+  with_icon_sys.files = {{"icon.sys", IconSysBytes("GAME\0\0TITLE"s, "LIST.ICO")}, {"LIST.ICO", Pattern(3000, 9)}};
+  PutSaver(with_icon_sys);
+  ByteVector header_frame(2048, 0);
+  header_frame[0] = 'S';
+  header_frame[1] = 'C';
+  SaverContents ps1_form;
+  ps1_form.name = "BESLES-00001PS1";
+  ps1_form.files = {{"FIRST", Pattern(300, 2)}, {"LAST", header_frame}};
+  PutSaver(ps1_form);
+
+  session_.SetIconModelCopies(false);
+  OpenCard();
+  const scene::SaverList with_titles = List();
+  const std::int64_t reads_before = bench_.recorder().stats().page_reads;
+  OpenCard();
+  const std::int64_t reads_with_titles = bench_.recorder().stats().page_reads - reads_before;
+
+  session_.SetListTitles(false);
+  std::filesystem::remove_all(WorkFile("tmp"));
+  std::filesystem::create_directories(WorkFile("tmp"));
+  const std::int64_t reads_again = bench_.recorder().stats().page_reads;
+  OpenCard();
+  const std::int64_t reads_without = bench_.recorder().stats().page_reads - reads_again;
+  ASSERT_EQ(List().Count, 2);
+  for (int number : {1, 2}) {
+    EXPECT_EQ(Entry(number).DirIndex, with_titles.Entry(number)->DirIndex);
+    EXPECT_EQ(Entry(number).Size, with_titles.Entry(number)->Size);
+    EXPECT_EQ(Entry(number).Title, "");
+    EXPECT_EQ(Entry(number).IconFile, "");
+  }
+  EXPECT_EQ(List().TotalSize, with_titles.TotalSize);
+  EXPECT_EQ(DirName(1), "BASLUS-20001");
+  EXPECT_EQ(DirName(2), "BESLES-00001PS1");
+  EXPECT_TRUE(std::filesystem::is_empty(WorkFile("tmp"))) << "no scratch copy is made";
+  // The icon.sys cluster and the PS1 save's first cluster: two pages each at least.
+  EXPECT_GE(reads_with_titles - reads_without, 4);
+}
+
 TEST_F(SaverListTest, IconSysNamingSce8GivesTheBuiltInIcon) {
   SaverContents contents;
   contents.name = "BASLUS-SYSTEM";
