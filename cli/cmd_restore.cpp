@@ -30,6 +30,8 @@ class RestoreCommand final : public Command {
     if (!std::filesystem::is_regular_file(file, error)) return context.Failed("there is no file '" + file + "'");
     auto medium = context.OpenMedium();
     if (!medium) return context.Failed(medium.message());
+    // The card was catalogued a moment ago: the flow takes that scan instead of making another.
+    (*context.Session())->TakeScanAsCurrent();
     context.dialogs().AnswerFileDialogsWith(file);
     // The PS2 flow shows the new saver in the list rather than a text.
     return ExitFor((*context.Session())->LoadSaver(), context.terminal(), "Create saver complete.");

@@ -63,6 +63,8 @@ class TCardVolume {
   // directory cursor and stack and empties the block cache. The card stays open afterwards.
   FsStatus MountCard();
   bool Mounted() const { return mounted_; }
+  // Changes with every mount and every commit: equal values mean the card was not touched between.
+  std::uint64_t Generation() const { return generation_; }
   // What the last successful mount found odd but could read (mount_warnings.h); empty for a card
   // as a console formats it.
   const std::vector<std::string>& MountWarnings() const { return warnings_; }

@@ -26,7 +26,7 @@ FlowOutcome LoadPs2Saver(SaverSession& session) {
 
   // Names and free space are judged on the card as it is now; a card that cannot be read leaves
   // nothing to judge them on (the scan has told the user why).
-  if (!session.RescanCard()) {
+  if (!session.RescanBeforeWrite()) {
     session.IdentifyAdapter();
     return FlowOutcome::Failed(session.LastProblem());
   }

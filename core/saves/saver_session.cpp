@@ -74,7 +74,22 @@ void SaverSession::OfferToFreeOrphanBlocks() {
   RescanCard();
 }
 
+void SaverSession::TakeScanAsCurrent() {
+  vouched_generation_.reset();
+  if (!Ps1CardChosen() && catalog_.HasNodes() && component_.Volume().Mounted()) {
+    vouched_generation_ = component_.Volume().Generation();
+  }
+}
+
+bool SaverSession::RescanBeforeWrite() {
+  const bool vouched = vouched_generation_ && !Ps1CardChosen() && catalog_.HasNodes() &&
+                       component_.Volume().Mounted() && component_.Volume().Generation() == *vouched_generation_;
+  vouched_generation_.reset();
+  return vouched || RescanCard();
+}
+
 bool SaverSession::RescanCard() {
+  vouched_generation_.reset();
   last_problem_.clear();
   catalog_.ForgetConnectionProblem();
   std::string problem;

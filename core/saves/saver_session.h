@@ -58,6 +58,13 @@ class SaverSession {
   // Catalogues the chosen card again (PS1 or PS2 scan). On failure the catalog and the saver list
   // are emptied and the user has been told why.
   bool RescanCard();
+  // The look at the card a flow takes before it writes: a rescan, unless the front end vouched with
+  // TakeScanAsCurrent that the card is as the last scan of a PS2 card or SmartMedia card found it and
+  // nothing has mounted or written it since.
+  bool RescanBeforeWrite();
+  // Said by a front end that runs one flow straight after opening the medium (the command line), so
+  // that the flow need not scan the card a second time. Holds for the next scan only.
+  void TakeScanAsCurrent();
   // What the last catalogue of a PS2 card or SmartMedia card found odd but could read (a superblock
   // field that disagrees with the card, a card beyond the adapter's reach), for the front end to show
   // beside the list; empty for a PS1 card.
@@ -164,6 +171,7 @@ class SaverSession {
   std::uint32_t chosen_key_ = 0;
   bool copy_icon_models_ = true;
   bool read_titles_ = true;
+  std::optional<std::uint64_t> vouched_generation_;  // see TakeScanAsCurrent
   std::vector<link::DetectedCard> detected_;
   std::optional<link::DetectedCard> chosen_medium_;
   std::string work_folder_;

@@ -93,11 +93,12 @@ TEST_F(LinkCostsTest, EachSaveCommandDoesTheWorkItsAlgorithmNeedsAndNoMore) {
   // cluster fill blocks 5 (from its seventh cluster) to 133 of the data area: 130 blocks to write.
   const long restore_blocks = 130;
   const long restore_reads =
-      2 * kOpenEmpty           // the open, and the flow's look at the card before it writes
+      kOpenEmpty               // the open, which also serves as the flow's look at the card before it writes
       + 4 + 2                  // directory clusters the new entries go in, through the cache
       + 2 + (2 + 4) + 6        // pages of changed blocks nothing wrote, fetched for the commit: the FAT's
                                // last cluster, the indirect FAT's and the FAT's first block, the last data block
-      + kBackupBlocksKept - 2  // undo: the backup blocks, less the marker pages the mount read
+      + kBackupBlocksKept + 10 // undo: the backup blocks, and the FAT pages the open read before the
+                               // journal began
       + 8 + (restore_blocks - 2) * kBlockPages - 6  // undo: the pages of the rewritten blocks nothing read
       + kOpen;                 // the list of savers made again after the write
   CardWork restore = Commit(restore_blocks);

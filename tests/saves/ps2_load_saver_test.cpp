@@ -92,6 +92,39 @@ TEST_F(LoadSaverTest, NewSaverIsCreatedAndListed) {
   EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00002")), SummariseSaveFile(BuildSaverFile(contents)));
 }
 
+// The command line runs the load straight after opening the card and vouches for that scan: the
+// flow then reads nothing before it writes. The vouch stands only while nothing has written the card.
+TEST_F(LoadSaverTest, AVouchedScanStandsForTheLookBeforeWritingUntilTheCardChanges) {
+  PutSaver(MakeSaver("BESLES-00001", 1));
+  PutSaver(MakeSaver("BESLES-00002", 2));
+  const auto reads_of_load = [&](const std::string& name, bool vouch) {
+    OpenCard();
+    if (vouch) session_.TakeScanAsCurrent();
+    const std::int64_t before = bench_.recorder().stats().page_reads;
+    Load(WriteSaveFile(name + ".psu", BuildSaverFile(MakeSaver(name, 3))));
+    return bench_.recorder().stats().page_reads - before;
+  };
+  const std::int64_t plain = reads_of_load("BESLES-00003", false);
+  const std::int64_t vouched = reads_of_load("BESLES-00004", true);
+  // The mount alone reads the superblock, the backup marker, the indirect FAT and 64 FAT pages.
+  EXPECT_GE(plain - vouched, 68);
+  EXPECT_EQ(SaverNames(), (std::vector<std::string>{"BESLES-00001", "BESLES-00002", "BESLES-00003", "BESLES-00004"}));
+
+  // A saver deleted behind the catalog's back after the vouch: the flow looks again, finds no saver
+  // of that name and creates it without asking to overwrite one that is gone.
+  OpenCard();
+  session_.TakeScanAsCurrent();
+  const scene::CatalogNode* gone = session_.catalog().FindSaverDirectory("BESLES-00002");
+  ASSERT_NE(gone, nullptr);
+  ASSERT_TRUE(session_.component().DeleteSaver(gone->fileip).ok());
+  ASSERT_TRUE(session_.component().CommitChanges().ok());
+  const SaverContents again = MakeSaver("BESLES-00002", 7);
+  Load(WriteSaveFile("again.psu", BuildSaverFile(again)));
+  EXPECT_EQ(dialogs_.Count(DialogKind::Confirm), 0) << dialogs_.Transcript();
+  EXPECT_TRUE(dialogs_.Informs().empty()) << dialogs_.Transcript();
+  EXPECT_EQ(SummariseSaveFile(SaverFileOnCard("BESLES-00002")), SummariseSaveFile(BuildSaverFile(again)));
+}
+
 TEST_F(LoadSaverTest, EmptySaverIsCreated) {
   OpenCard();
   SaverContents empty;
