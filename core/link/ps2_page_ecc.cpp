@@ -5,10 +5,8 @@
 namespace tq::link {
 namespace {
 
-std::uint8_t Parity(unsigned value) { return static_cast<std::uint8_t>(std::popcount(value) & 1); }
-
-// Every page the card reads or writes goes through here, and the build targets plain x86-64, where
-// popcount is a library call: the parity of each byte value is looked up instead.
+// The build targets plain x86-64, where popcount is a library call: the parity of each byte value is
+// looked up instead.
 constexpr std::array<std::uint8_t, 256> kByteParity = [] {
   std::array<std::uint8_t, 256> table{};
   for (unsigned value = 0; value < table.size(); ++value) {
@@ -16,6 +14,8 @@ constexpr std::array<std::uint8_t, 256> kByteParity = [] {
   }
   return table;
 }();
+
+std::uint8_t Parity(unsigned byte) { return kByteParity[byte & 0xFFu]; }
 
 // Bits 0-2 and 4-6: parities of the byte's columns (alternating bits, pairs, nibbles, and their
 // complements); a single flipped bit shows its bit number in them.
@@ -29,19 +29,39 @@ std::uint8_t ColumnMask(std::uint8_t b) {
 std::array<std::uint8_t, 3> Ps2ChunkEcc(std::span<const std::uint8_t, kEccChunkBytes> chunk) {
   // Column parities are linear in the bytes, so those of the whole chunk are those of its bytes'
   // XOR. The line parities XOR the index (and its complement) of each byte of odd parity; the
-  // complements' XOR is the indices' XOR, flipped when the count of such bytes is odd. No branch
-  // depends on the data, whose parities are as good as random.
-  std::uint8_t all_bytes = 0;
-  std::uint8_t line1 = 0;
-  std::uint8_t odd_bytes = 0;
-  for (std::size_t i = 0; i < kEccChunkBytes; ++i) {
-    const std::uint8_t b = chunk[i];
-    const std::uint8_t odd = kByteParity[b];
-    all_bytes ^= b;
-    line1 ^= static_cast<std::uint8_t>(i & (0u - odd));
-    odd_bytes ^= odd;
+  // complements' XOR is the indices' XOR, flipped when the count of such bytes is odd.
+  //
+  // Eight bytes are taken at once: folding a word leaves each byte's parity in the byte's bit 0.
+  // Within a word starting at index 8k the odd bytes' indices XOR to 8k (when their count is odd)
+  // and the XOR of their positions j, whose bits are the parities of the odd bytes at positions
+  // with that bit set. Every parity of a set of byte bits is a sum of them (multiply) kept mod 2.
+  constexpr std::uint64_t kByteBits = 0x0101010101010101ull;
+  constexpr std::uint64_t kPositionBit0 = 0x0100010001000100ull;  // bytes 1, 3, 5, 7
+  constexpr std::uint64_t kPositionBit1 = 0x0101000001010000ull;  // bytes 2, 3, 6, 7
+  constexpr std::uint64_t kPositionBit2 = 0x0101010100000000ull;  // bytes 4, 5, 6, 7
+  const auto parity_of_bytes = [](std::uint64_t bits) { return static_cast<unsigned>((bits * kByteBits) >> 56) & 1u; };
+  std::uint64_t all_words = 0;
+  unsigned line1 = 0;
+  unsigned odd_bytes = 0;
+  for (std::size_t at = 0; at < kEccChunkBytes; at += 8) {
+    std::uint64_t word = 0;
+    for (std::size_t k = 0; k < 8; ++k) word |= static_cast<std::uint64_t>(chunk[at + k]) << (8 * k);
+    all_words ^= word;
+    std::uint64_t odd = word ^ (word >> 4);
+    odd ^= odd >> 2;
+    odd ^= odd >> 1;
+    odd &= kByteBits;
+    const unsigned count_odd = parity_of_bytes(odd);
+    odd_bytes ^= count_odd;
+    line1 ^= count_odd ? static_cast<unsigned>(at) : 0u;
+    line1 ^= parity_of_bytes(odd & kPositionBit0) | parity_of_bytes(odd & kPositionBit1) << 1 |
+             parity_of_bytes(odd & kPositionBit2) << 2;
   }
-  const std::uint8_t line0 = static_cast<std::uint8_t>(line1 ^ (odd_bytes ? 0x7F : 0x00));
+  all_words ^= all_words >> 32;
+  all_words ^= all_words >> 16;
+  all_words ^= all_words >> 8;
+  const auto all_bytes = static_cast<std::uint8_t>(all_words);
+  const auto line0 = static_cast<std::uint8_t>(line1 ^ (odd_bytes ? 0x7Fu : 0x00u));
   const std::uint8_t column = ColumnMask(all_bytes);
   return {static_cast<std::uint8_t>(~column & 0x77), static_cast<std::uint8_t>(~line0 & 0x7F),
           static_cast<std::uint8_t>(~line1 & 0x7F)};

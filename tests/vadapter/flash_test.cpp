@@ -60,6 +60,39 @@ TEST(Ps2Ecc, MatchesKnownChunkVectors) {
   EXPECT_EQ(Ps2ChunkEcc(magic), (std::array<std::uint8_t, 3>{0x22, 0x74, 0x74}));
 }
 
+// The chunk ECC as the card format defines it, byte by byte: column parities of the bytes' bits, and
+// line parities from the index of every byte of odd parity.
+std::array<std::uint8_t, 3> ReferenceChunkEcc(const std::array<std::uint8_t, 128>& chunk) {
+  const auto parity = [](unsigned value) { return static_cast<unsigned>(__builtin_popcount(value) & 1); };
+  unsigned column = 0, line0 = 0, line1 = 0;
+  for (unsigned i = 0; i < 128; ++i) {
+    const unsigned b = chunk[i];
+    column ^= parity(b & 0x55) | parity(b & 0x33) << 1 | parity(b & 0x0F) << 2 | parity(b & 0xAA) << 4 |
+              parity(b & 0xCC) << 5 | parity(b & 0xF0) << 6;
+    if (parity(b)) {
+      line0 ^= ~i & 0x7F;
+      line1 ^= i;
+    }
+  }
+  return {static_cast<std::uint8_t>(~column & 0x77), static_cast<std::uint8_t>(~line0 & 0x7F),
+          static_cast<std::uint8_t>(~line1 & 0x7F)};
+}
+
+TEST(Ps2Ecc, AgreesWithTheByteByByteDefinitionOnRandomAndSparseChunks) {
+  std::mt19937 random(128);
+  std::array<std::uint8_t, 128> chunk{};
+  for (int round = 0; round < 3000; ++round) {
+    // Dense random chunks, and chunks with a few set bytes, where a wrong index shows at once.
+    if (round % 2 == 0) {
+      for (auto& byte : chunk) byte = static_cast<std::uint8_t>(random());
+    } else {
+      chunk.fill(static_cast<std::uint8_t>(round % 3 == 0 ? 0x00 : 0xFF));
+      for (int k = 0; k < 1 + round % 5; ++k) chunk[random() % 128] = static_cast<std::uint8_t>(random());
+    }
+    ASSERT_EQ(Ps2ChunkEcc(chunk), ReferenceChunkEcc(chunk)) << "round " << round;
+  }
+}
+
 TEST(VirtualFlash, ProgrammingClearsBitsAndStoresTheEcc) {
   testing::CardBench bench;
   bench.InsertErasedPs2Card(256);
