@@ -1,6 +1,7 @@
 #include "core/link/ps2_page_ecc.h"
 
 #include <bit>
+#include <cstring>
 
 namespace tq::link {
 namespace {
@@ -45,7 +46,8 @@ std::array<std::uint8_t, 3> Ps2ChunkEcc(std::span<const std::uint8_t, kEccChunkB
   unsigned odd_bytes = 0;
   for (std::size_t at = 0; at < kEccChunkBytes; at += 8) {
     std::uint64_t word = 0;
-    for (std::size_t k = 0; k < 8; ++k) word |= static_cast<std::uint64_t>(chunk[at + k]) << (8 * k);
+    std::memcpy(&word, chunk.data() + at, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
     all_words ^= word;
     std::uint64_t odd = word ^ (word >> 4);
     odd ^= odd >> 2;

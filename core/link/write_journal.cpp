@@ -1,6 +1,8 @@
 #include "core/link/write_journal.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "core/link/unit_spill.h"
 
@@ -24,11 +26,22 @@ JournalCard Ps1JournalCard() {
   return JournalCard{JournalMedium::Ps1Card, kPs1Frames, 1, static_cast<std::uint32_t>(kPs1FrameBytes)};
 }
 
-std::uint64_t UnitChecksum(std::span<const std::uint8_t> contents) {
+std::uint64_t UnitChecksum(std::span<const std::uint8_t> contents, UnitChecksumKind kind) {
+  constexpr std::uint64_t kPrime = 1099511628211ull;
   std::uint64_t hash = 14695981039346656037ull;
-  for (std::uint8_t byte : contents) {
-    hash ^= byte;
-    hash *= 1099511628211ull;
+  std::size_t at = 0;
+  if (kind == UnitChecksumKind::Words) {
+    for (; at + 8 <= contents.size(); at += 8) {
+      std::uint64_t word = 0;
+      std::memcpy(&word, contents.data() + at, sizeof word);
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      hash ^= word;
+      hash *= kPrime;
+    }
+  }
+  for (; at < contents.size(); ++at) {
+    hash ^= contents[at];
+    hash *= kPrime;
   }
   return hash;
 }

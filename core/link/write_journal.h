@@ -42,6 +42,12 @@ struct JournalCard {
 JournalCard FlashJournalCard(JournalMedium medium, const CardGeometry& geometry);
 JournalCard Ps1JournalCard();
 
+// The checksum kept of a unit's contents: FNV-1a (64 bits) over its little-endian 64-bit words (and
+// over the bytes of a tail shorter than a word), eight times quicker than over bytes. Undo files
+// written before it was introduced hold FNV-1a over bytes, `UnitChecksumKind::Bytes`.
+enum class UnitChecksumKind : std::uint8_t { Bytes, Words };
+std::uint64_t UnitChecksum(std::span<const std::uint8_t> contents, UnitChecksumKind kind = UnitChecksumKind::Words);
+
 // One rewritten unit: its number, its contents before the command and a checksum of those the
 // command left.
 struct JournalUnit {
@@ -55,10 +61,10 @@ struct WriteRecord {
   JournalCard card;
   std::string command;  // what made it, for the user ("restore", "delete", ...)
   std::vector<JournalUnit> units;
+  UnitChecksumKind checksum = UnitChecksumKind::Words;  // how the units' after_checksum was made
 };
 
-// The checksum kept of a unit's contents (FNV-1a, 64 bits).
-std::uint64_t UnitChecksum(std::span<const std::uint8_t> contents);
+
 
 class UnitSpill;
 

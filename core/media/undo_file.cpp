@@ -10,7 +10,9 @@
 namespace tq::media {
 namespace {
 
-constexpr std::array<std::uint8_t, 8> kMagic = {'T', 'Q', 'U', 'N', 'D', 'O', '0', '1'};
+// Version 02 keeps word checksums of the units; 01, written by earlier builds, byte checksums.
+constexpr std::array<std::uint8_t, 8> kMagic = {'T', 'Q', 'U', 'N', 'D', 'O', '0', '2'};
+constexpr std::array<std::uint8_t, 8> kMagicByteChecksums = {'T', 'Q', 'U', 'N', 'D', 'O', '0', '1'};
 // No card has more units than this, nor pages this large: a header beyond them is damaged.
 constexpr std::uint32_t kMostUnits = 1u << 16;
 constexpr std::uint32_t kLargestUnitBytes = 64 * 512;
@@ -32,7 +34,7 @@ std::string UndoFilePath(const std::string& work_folder) { return work_folder + 
 UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record,
                             const UnitBeforeReader& read_before) {
   UndoFileHeader header{};
-  header.magic = kMagic;
+  header.magic = record.checksum == link::UnitChecksumKind::Bytes ? kMagicByteChecksums : kMagic;
   header.medium = static_cast<std::uint8_t>(record.card.medium);
   header.units = record.card.units;
   header.pages_per_unit = record.card.pages_per_unit;
@@ -99,8 +101,9 @@ Result<UndoFileReader, UndoFileError> UndoFileReader::Open(const std::string& pa
   UndoFileHeader header;
   if (size < sizeof header) return Damaged(path, "too short");
   if (!read_at(0, &header, sizeof header)) return cannot_read();
-  if (header.magic != kMagic) return Damaged(path, "not an undo file");
+  if (header.magic != kMagic && header.magic != kMagicByteChecksums) return Damaged(path, "not an undo file");
   link::WriteRecord& record = reader.record_;
+  record.checksum = header.magic == kMagic ? link::UnitChecksumKind::Words : link::UnitChecksumKind::Bytes;
   record.card = link::JournalCard{static_cast<link::JournalMedium>(header.medium), header.units, header.pages_per_unit,
                                   header.page_bytes};
   const std::uint64_t unit_bytes = record.card.UnitBytes();

@@ -28,7 +28,7 @@ std::string UndoFilePath(const std::string& work_folder);
 
 #pragma pack(push, 1)
 struct UndoFileHeader {
-  std::array<std::uint8_t, 8> magic;  // "TQUNDO01"
+  std::array<std::uint8_t, 8> magic;  // "TQUNDO02" ("TQUNDO01": byte checksums)
   std::uint8_t medium;                // JournalMedium
   std::array<std::uint8_t, 3> reserved;
   Le32 units;           // blocks of the card (PS1: frames)

@@ -99,7 +99,7 @@ MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
     auto now = ReadUnit(access, card, unit.number);
     if (!now) return now.failure();
     if (auto read = file.ReadBefore(index, before); !read) return Fail(MediaError::FileOpenFailed, read.message());
-    const std::uint64_t checksum = link::UnitChecksum(*now);
+    const std::uint64_t checksum = link::UnitChecksum(*now, record.checksum);
     if (std::equal(now->begin(), now->end(), before.begin(), before.end())) continue;
     if (checksum != unit.after_checksum) {
       return Fail(MediaError::CardChanged,

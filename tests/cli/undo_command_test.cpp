@@ -161,6 +161,56 @@ TEST_F(TqUndo, ADamagedUndoFileIsRefusedWithItsReasonAndTheCardUntouched) {
   EXPECT_EQ(undo.exit_code, 0) << undo.output;
 }
 
+// Undo files of earlier builds ("TQUNDO01") keep FNV-1a over each block's bytes; those of now
+// ("TQUNDO02") over its 64-bit words. Either undoes; the kind the file names is the one checked.
+TEST_F(TqUndo, AnUndoFileWithByteChecksumsFromAnEarlierBuildStillUndoes) {
+  MakeCard("ps2");
+  const Bytes before = ReadFileBytes(CardPort());
+  ASSERT_EQ(Tq({"restore", SaveFile("ps2", "BASLUS-20003C", 3)}).exit_code, 0);
+  const Bytes after = ReadFileBytes(CardPort());
+  const std::string undo_file = temp.file("work") + "/last-write.undo";
+  const Bytes now = ReadFileBytes(undo_file);
+  ASSERT_EQ(std::string(now.begin(), now.begin() + 8), "TQUNDO02");
+
+  const auto le32 = [](const Bytes& b, std::size_t at) {
+    return std::uint32_t{b[at]} | std::uint32_t{b[at + 1]} << 8 | std::uint32_t{b[at + 2]} << 16 | std::uint32_t{b[at + 3]} << 24;
+  };
+  const std::uint32_t pages_per_unit = le32(now, 16);
+  const std::uint32_t page_bytes = le32(now, 20);
+  const std::uint32_t kept = le32(now, 24);
+  ASSERT_EQ(page_bytes, 512u);
+  // The same file as an earlier build wrote it: its magic, and each unit's checksum over the bytes
+  // of the data the restore left in the block's pages.
+  Bytes earlier = now;
+  earlier[7] = '1';
+  std::size_t at = 32 + le32(now, 28);
+  for (std::uint32_t i = 0; i < kept; ++i, at += 12 + std::size_t{pages_per_unit} * page_bytes) {
+    const std::uint32_t unit = le32(now, at);
+    std::uint64_t hash = 14695981039346656037ull;
+    for (std::uint32_t p = 0; p < pages_per_unit; ++p) {
+      const std::size_t page = std::size_t{unit} * pages_per_unit + p;
+      for (std::size_t k = 0; k < 512; ++k) {
+        hash ^= after[page * 528 + k];
+        hash *= 1099511628211ull;
+      }
+    }
+    for (int k = 0; k < 8; ++k) earlier[at + 4 + k] = static_cast<std::uint8_t>(hash >> (8 * k));
+  }
+  // Word checksums under the earlier magic do not match: the magic decides.
+  Bytes mixed = now;
+  mixed[7] = '1';
+  WriteFileBytes(undo_file, mixed);
+  const TqRun refused = Tq({"--yes", "undo"});
+  EXPECT_EQ(refused.exit_code, 1) << refused.output;
+  EXPECT_THAT(refused.output, HasSubstr("has changed since"));
+  EXPECT_TRUE(ReadFileBytes(CardPort()) == after);
+
+  WriteFileBytes(undo_file, earlier);
+  const TqRun undone = Tq({"--yes", "undo"});
+  ASSERT_EQ(undone.exit_code, 0) << undone.output;
+  EXPECT_TRUE(ReadFileBytes(CardPort()) == before);
+}
+
 TEST_F(TqUndo, WholeCardWritesSayTheyCannotBeUndoneAndLeaveNothingToUndo) {
   MakeCard("ps2");
   const std::string image = temp.file("card.ps2");
