@@ -10,34 +10,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/common/positioned_io.h"
+
 namespace tq::vadapter {
-namespace {
-
-bool PreadAll(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, buffer, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, const std::uint8_t* buffer, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, buffer, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-}  // namespace
 
 FlashImage::~FlashImage() {
   if (fd_ >= 0) ::close(fd_);

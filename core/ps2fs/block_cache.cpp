@@ -4,7 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+
+#include "core/common/positioned_io.h"
 
 namespace tq::ps2fs {
 using link::kPageRecordBytes;
@@ -15,30 +16,6 @@ bool IsUsableBlockSize(int pages_per_block) {
   // Whole clusters must fit in a block, and the page-in-block arithmetic masks with pages - 1.
   return pages_per_block >= 2 && pages_per_block <= TBlockCache::kMaxPagesPerBlock &&
          (pages_per_block & (pages_per_block - 1)) == 0;
-}
-
-bool PreadAll(int fd, std::uint8_t* buffer, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pread(fd, buffer, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
-}
-
-bool PwriteAll(int fd, const std::uint8_t* buffer, std::size_t size, off_t offset) {
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd, buffer, size, offset);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    buffer += n;
-    size -= static_cast<std::size_t>(n);
-    offset += n;
-  }
-  return true;
 }
 
 }  // namespace
