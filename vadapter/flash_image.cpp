@@ -1,7 +1,10 @@
 #include "vadapter/flash_image.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,16 +17,39 @@
 
 namespace tq::vadapter {
 
-FlashImage::~FlashImage() {
+namespace {
+
+// A store through a mapping that needs disk space the file system cannot give kills the process with
+// SIGBUS, where a pwrite would fail with an error the user reads. On ext2/3/4 and tmpfs a file without
+// holes already owns every block it maps, so stores into it never ask for space; copy-on-write and
+// network file systems give no such promise.
+bool MappingIsSafe(int fd, const struct stat& st) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  const bool owns_its_blocks = fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC;
+  const bool has_holes = static_cast<off_t>(st.st_blocks) * 512 < st.st_size;
+  return owns_its_blocks && S_ISREG(st.st_mode) && !has_holes;
+}
+
+}  // namespace
+
+FlashImage::~FlashImage() { Close(); }
+
+void FlashImage::Close() {
+  if (mapped_ != nullptr) ::munmap(mapped_, ImageBytes());
   if (fd_ >= 0) ::close(fd_);
+  mapped_ = nullptr;
+  fd_ = -1;
 }
 
 FlashImage::FlashImage(FlashImage&& other) noexcept { *this = std::move(other); }
 
 FlashImage& FlashImage::operator=(FlashImage&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
+    Close();
     fd_ = other.fd_;
+    mapped_ = other.mapped_;
+    mapped_bytes_used_ = other.mapped_bytes_used_;
     kept_ = std::move(other.kept_);
     uses_ = other.uses_;
     pages_ = other.pages_;
@@ -31,11 +57,12 @@ FlashImage& FlashImage::operator=(FlashImage&& other) noexcept {
     read_only_ = other.read_only_;
     path_ = std::move(other.path_);
     other.fd_ = -1;
+    other.mapped_ = nullptr;
   }
   return *this;
 }
 
-Result<FlashImage, ImageError> FlashImage::Open(const std::string& path, int pages_per_block) {
+Result<FlashImage, ImageError> FlashImage::Open(const std::string& path, int pages_per_block, ImageAccess access) {
   bool read_only = false;
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
@@ -57,7 +84,22 @@ Result<FlashImage, ImageError> FlashImage::Open(const std::string& path, int pag
   image.pages_per_block_ = pages_per_block;
   image.read_only_ = read_only;
   image.path_ = path;
+  if (!read_only && access == ImageAccess::MappedWhereSafe && MappingIsSafe(fd, st)) {
+    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (mapped != MAP_FAILED) image.mapped_ = static_cast<std::uint8_t*>(mapped);
+  }
   return image;
+}
+
+std::uint8_t* FlashImage::MappedRecords(int page, std::size_t bytes) const {
+  mapped_bytes_used_ += bytes;
+  if (mapped_bytes_used_ > kMappedBytesHeld) {
+    // Lets go of the mapping's pages only: in a shared file mapping their contents, changed ones
+    // included, stay in the file's cache, and the next use maps them again.
+    ::madvise(mapped_, ImageBytes(), MADV_DONTNEED);
+    mapped_bytes_used_ = bytes;
+  }
+  return mapped_ + static_cast<std::size_t>(page) * kRecordBytes;
 }
 
 FlashImage::KeptBlock& FlashImage::KeptSlotFor(int first_page) const {
@@ -98,6 +140,10 @@ void FlashImage::ForgetBlockOf(int page) const {
 
 Status<ImageError> FlashImage::Read(int page, std::span<std::uint8_t, kRecordBytes> record) const {
   page %= pages_;
+  if (mapped()) {
+    std::copy_n(MappedRecords(page, kRecordBytes), kRecordBytes, record.begin());
+    return {};
+  }
   const std::uint8_t* block = BlockOf(page);
   if (block == nullptr) return Fail(ImageError::IoFailed, "cannot read card image '" + path_ + "'");
   const std::uint8_t* stored = block + static_cast<std::size_t>(page % pages_per_block_) * kRecordBytes;
@@ -116,6 +162,12 @@ Status<ImageError> FlashImage::Program(int page, std::span<const std::uint8_t, k
                                        std::span<const std::uint8_t, 16> spare) {
   if (read_only_) return RefuseChange();
   page %= pages_;
+  if (mapped()) {
+    std::uint8_t* stored = MappedRecords(page, kRecordBytes);
+    for (std::size_t i = 0; i < kDataBytes; ++i) stored[i] &= data[i];
+    for (std::size_t i = 0; i < 16; ++i) stored[kDataBytes + i] &= spare[i];
+    return {};
+  }
   std::uint8_t* block = BlockOf(page);
   if (block == nullptr) return Fail(ImageError::IoFailed, "cannot read card image '" + path_ + "'");
   std::array<std::uint8_t, kRecordBytes> record{};
@@ -135,6 +187,10 @@ Status<ImageError> FlashImage::EraseBlockOf(int page) {
   if (read_only_) return RefuseChange();
   page %= pages_;
   const int first = page / pages_per_block_ * pages_per_block_;
+  if (mapped()) {
+    std::fill_n(MappedRecords(first, BlockBytes()), BlockBytes(), 0xFF);
+    return {};
+  }
   KeptBlock& kept = KeptSlotFor(first);
   kept.first_page = -1;  // until the file holds the erased block
   std::fill(kept.records.begin(), kept.records.end(), 0xFF);

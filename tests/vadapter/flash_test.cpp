@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -138,14 +140,26 @@ TEST(VirtualFlash, EraseRestoresTheWholeBlockOnly) {
   EXPECT_EQ(RawRecord(bench.cardPortImage(), 32)[0], 0x00);
 }
 
-// The image keeps recently used blocks in memory: after any mix of reads, programs and erases over
-// more blocks than it keeps, every read and the file itself must equal plain flash semantics.
-TEST(VirtualFlash, KeptBlocksNeverDifferFromTheFile) {
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Both ways of reaching an image (through a mapping, or with file calls that keep recently used blocks
+// in memory): after any mix of reads, programs and erases over more blocks than are kept, every read,
+// and the file as another process reads it while the image is still open, equal plain flash semantics.
+class FlashAccess : public ::testing::TestWithParam<ImageAccess> {};
+
+void PrintTo(ImageAccess access, std::ostream* out) {
+  *out << (access == ImageAccess::FileCalls ? "FileCalls" : "MappedWhereSafe");
+}
+
+TEST_P(FlashAccess, ReadsAndTheFileFollowFlashSemantics) {
   constexpr int kPagesPerBlock = 16;
   constexpr int kBlocks = 80;
   constexpr int kPages = kPagesPerBlock * kBlocks;
   const testing::TempDir folder;
-  const std::string path = folder.file("kept-blocks.img");
+  const std::string path = folder.file("flash.img");
   std::vector<std::uint8_t> model(static_cast<std::size_t>(kPages) * 528);
   std::mt19937 random(20261213);
   for (auto& byte : model) byte = static_cast<std::uint8_t>(random());
@@ -153,8 +167,12 @@ TEST(VirtualFlash, KeptBlocksNeverDifferFromTheFile) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(model.data()), static_cast<std::streamsize>(model.size()));
   }
-  auto image = FlashImage::Open(path, kPagesPerBlock);
+  auto image = FlashImage::Open(path, kPagesPerBlock, GetParam());
   ASSERT_TRUE(image.ok()) << image.message();
+  if (GetParam() == ImageAccess::FileCalls) ASSERT_FALSE(image->mapped());
+  if (GetParam() == ImageAccess::MappedWhereSafe && !image->mapped()) {
+    GTEST_SKIP() << "the temporary folder's file system is not one images are mapped on";
+  }
 
   std::array<std::uint8_t, 528> record{};
   std::array<std::uint8_t, 512> data{};
@@ -183,12 +201,37 @@ TEST(VirtualFlash, KeptBlocksNeverDifferFromTheFile) {
         break;
       }
     }
+    // Every change is in the file when the call returns, not when the image is closed.
+    if (step % 1000 == 999) ASSERT_EQ(FileBytes(path), model) << "step " << step;
   }
-  // Every change reached the file when it was made.
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> file(model.size());
-  in.read(reinterpret_cast<char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  EXPECT_EQ(file, model);
+  image = FlashImage();
+  EXPECT_EQ(FileBytes(path), model);
+}
+
+INSTANTIATE_TEST_SUITE_P(VirtualFlash, FlashAccess,
+                         ::testing::Values(ImageAccess::MappedWhereSafe, ImageAccess::FileCalls),
+                         [](const auto& info) { return info.param == ImageAccess::FileCalls ? "FileCalls" : "Mapped"; });
+
+// A store through a mapping into a hole needs disk space, and without it the process would die, so an
+// image with holes is reached with file calls; it still reads and writes as flash.
+TEST(VirtualFlash, AnImageWithHolesIsNotMapped) {
+  const testing::TempDir folder;
+  const std::string path = folder.file("sparse.img");
+  { std::ofstream(path, std::ios::binary); }
+  std::filesystem::resize_file(path, 64 * 528);
+  auto image = FlashImage::Open(path, 16);
+  ASSERT_TRUE(image.ok()) << image.message();
+  EXPECT_FALSE(image->mapped());
+  std::array<std::uint8_t, 512> data{};
+  std::array<std::uint8_t, 16> spare{};
+  ASSERT_TRUE(image->EraseBlockOf(20).ok());
+  data.fill(0x5A);
+  ASSERT_TRUE(image->Program(21, data, spare).ok());
+  const std::vector<std::uint8_t> file = FileBytes(path);
+  EXPECT_EQ(file[16 * 528], 0xFF);
+  EXPECT_EQ(file[21 * 528], 0x5A);
+  EXPECT_EQ(file[21 * 528 + 512], 0x00);
+  EXPECT_EQ(file[0], 0x00);  // outside the erased block the hole still reads as zeros
 }
 
 TEST(VirtualFlash, PageNumbersWrapAtSixteenBitsOnA64MegabyteSmartMedia) {
