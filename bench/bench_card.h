@@ -31,6 +31,9 @@ class Ps2BenchCard {
   ps2fs::TfileIP FindRoot(const std::string& name);
   std::string File(const std::string& name) { return bench_.temp().file(name); }
   ps2fs::TPS2MFMSYS& fm() { return fm_; }
+  link::TCardAccess& access() { return bench_.access(); }
+  // The bench's work folder, ending in a separator.
+  std::string WorkFolder() { return bench_.workFolder().string() + "/"; }
 
  private:
   testing::CardBench bench_;

@@ -6,7 +6,11 @@
 #include <sstream>
 
 #include "bench/bench_card.h"
+#include "core/formats/psu.h"
+#include "core/ps1/ps1_card.h"
 #include "core/ps1/ps1_image.h"
+#include "core/scene/saver_list.h"
+#include "tools/demosaves/demo_saves.h"
 
 namespace tq::bench {
 namespace {
@@ -30,6 +34,29 @@ void BM_MountAndScanFullCard(benchmark::State& state) {
   for (auto _ : state) card.Mount();
 }
 BENCHMARK(BM_MountAndScanFullCard)->Unit(benchmark::kMillisecond);
+
+// The saver list as the desktop program builds it after a scan: each save's title from its icon.sys
+// and a PC copy of its icon model, read across the link, on a card holding the demo saves.
+void BM_SaverListOfDemoCard(benchmark::State& state) {
+  Ps2BenchCard card;
+  for (const tools::DemoSave& demo : tools::MakePs2DemoSaves()) {
+    auto save = formats::psu::Read(demo.bytes);
+    if (!save.ok() || !card.Import(*save)) Fail("the demo save " + demo.file_name + " did not go onto the card");
+  }
+  std::vector<scene::CatalogNode> catalog;
+  std::uint32_t key = 0;
+  card.fm().OnAddrootNode = [&](ps2fs::TfileIP& fileip) { catalog.push_back({++key, fileip, true}); };
+  card.fm().OnAddChildNode = [&](ps2fs::TfileIP& fileip) { catalog.push_back({++key, fileip, false}); };
+  card.Mount();
+  const ps1::TPs1Card no_ps1_card(card.access());
+  const scene::SaverListContext context{card.fm(), no_ps1_card, card.WorkFolder()};
+  for (auto _ : state) {
+    const scene::SaverList list = scene::BuildPs2SaverList(context, catalog);
+    if (list.Count < 8 || list.entries.front().Title.empty()) Fail("the saver list lacks the demo saves");
+  }
+  state.counters["savers"] = static_cast<double>(scene::BuildPs2SaverList(context, catalog).Count);
+}
+BENCHMARK(BM_SaverListOfDemoCard)->Unit(benchmark::kMillisecond);
 
 void BM_ImportSave1MB(benchmark::State& state) {
   Ps2BenchCard card;
