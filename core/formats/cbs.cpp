@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "core/formats/byte_io.h"
+#include "core/formats/stream_reader.h"
 #include "core/formats/save_title.h"
 
 namespace tq::formats::cbs {
@@ -43,74 +45,131 @@ TimeOfDay TodAt(Bytes bytes, std::size_t offset) {
   return tod;
 }
 
-// Inflates a zlib stream that must give exactly `size` bytes. The output grows as the stream
-// decodes, so a small file that declares a large size costs no more memory than it really holds.
-FormatResult<std::vector<std::uint8_t>> Inflate(Bytes stream, std::size_t size) {
-  constexpr std::size_t kStep = 64 * 1024;
-  const std::size_t limit = size + 1;  // one byte more shows a stream that runs past its size
-  std::vector<std::uint8_t> out;
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return Fail(FormatError::Corrupt, "zlib cannot start inflating.");
-  z.next_in = const_cast<Bytef*>(stream.data());
-  z.avail_in = static_cast<uInt>(stream.size());
-  int result = Z_OK;
-  std::size_t produced = 0;
-  while (result == Z_OK && produced < limit) {
-    out.resize(std::min(limit, produced + kStep));
-    z.next_out = out.data() + produced;
-    z.avail_out = static_cast<uInt>(out.size() - produced);
-    result = inflate(&z, Z_NO_FLUSH);
-    produced = out.size() - z.avail_out;
-    // No input left and no room used: the stream is cut short.
-    if (result == Z_BUF_ERROR || (result == Z_OK && z.avail_in == 0 && z.avail_out > 0)) break;
+// The RC4 keystream from the fixed state, carried on from one piece to the next.
+class Rc4 {
+ public:
+  void Apply(MutableBytes bytes) {
+    for (std::uint8_t& byte : bytes) {
+      i_ = static_cast<std::uint8_t>(i_ + 1);
+      j_ = static_cast<std::uint8_t>(j_ + s_[i_]);
+      std::swap(s_[i_], s_[j_]);
+      byte ^= s_[static_cast<std::uint8_t>(s_[i_] + s_[j_])];
+    }
   }
-  inflateEnd(&z);
-  if (produced > size) {
-    return Fail(FormatError::Corrupt, "The .cbs file's compressed files decode beyond the " + std::to_string(size) +
-                                          " bytes its header declares; the file is damaged.");
+
+ private:
+  std::array<std::uint8_t, 256> s_ = kInitialState;
+  std::uint8_t i_ = 0;
+  std::uint8_t j_ = 0;
+};
+
+// The files of a ".cbs": its encrypted zlib stream decrypted and inflated in pieces, as a source of
+// exactly the `size` bytes the header declares. A stream that ends sooner, runs past that size or
+// does not end there fails the read that finds it out (and every read after).
+class Inflater final : public ByteSource {
+ public:
+  Inflater(ByteSource& stream, std::uint64_t size) : stream_(stream), size_(size) {
+    if (inflateInit(&z_) != Z_OK) failure_ = Fail(FormatError::Corrupt, "zlib cannot start inflating.");
   }
-  if (result == Z_STREAM_END && produced == size) {
-    out.resize(size);
-    return out;
+  ~Inflater() override { inflateEnd(&z_); }
+  Inflater(const Inflater&) = delete;
+  Inflater& operator=(const Inflater&) = delete;
+
+  FormatResult<std::size_t> Read(MutableBytes into) override {
+    std::size_t filled = 0;
+    while (!failure_ && !ended_ && filled < into.size()) {
+      if (produced_ == size_) {
+        // Nothing more may come: one byte of room shows a stream that runs past its size.
+        std::uint8_t beyond = 0;
+        while (!failure_ && !ended_) Step(MutableBytes(&beyond, 1));
+        break;
+      }
+      filled += Step(into.subspan(filled, static_cast<std::size_t>(std::min<std::uint64_t>(into.size() - filled, size_ - produced_))));
+    }
+    if (failure_) return *failure_;
+    return filled;
   }
-  if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_END) {
-    return Fail(FormatError::Corrupt, "The .cbs file's compressed files are damaged (" +
-                                          std::string(result == Z_STREAM_END ? "they end after " + std::to_string(produced) +
-                                                                                   " of " + std::to_string(size) + " bytes"
-                                                                             : z.msg != nullptr ? z.msg : "zlib error") +
-                                          ").");
+
+ private:
+  // One call of inflate into `out`; the bytes it made.
+  std::size_t Step(MutableBytes out) {
+    if (z_.avail_in == 0 && !input_ended_) Refill();
+    if (failure_) return 0;
+    z_.next_out = out.data();
+    z_.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&z_, Z_NO_FLUSH);
+    const std::size_t made = out.size() - z_.avail_out;
+    produced_ += made;
+    if (produced_ > size_) {
+      failure_ = Fail(FormatError::Corrupt, "The .cbs file's compressed files decode beyond the " + std::to_string(size_) +
+                                                " bytes its header declares; the file is damaged.");
+    } else if (result == Z_STREAM_END && produced_ == size_) {
+      ended_ = true;
+    } else if (result == Z_DATA_ERROR || result == Z_NEED_DICT || result == Z_STREAM_END) {
+      failure_ = Fail(FormatError::Corrupt, "The .cbs file's compressed files are damaged (" +
+                                                std::string(result == Z_STREAM_END ? "they end after " + std::to_string(produced_) +
+                                                                                         " of " + std::to_string(size_) + " bytes"
+                                                                                   : z_.msg != nullptr ? z_.msg : "zlib error") +
+                                                ").");
+    } else if (result != Z_OK || (z_.avail_in == 0 && input_ended_ && made < out.size())) {
+      // No input left and no room used: the stream is cut short.
+      failure_ = Fail(FormatError::TooShort, "The .cbs file's compressed files end early, after " + std::to_string(produced_) +
+                                                 " of the " + std::to_string(size_) + " bytes its header declares; the file is "
+                                                 "cut short.");
+    }
+    return made;
   }
-  return Fail(FormatError::TooShort, "The .cbs file's compressed files end early, after " + std::to_string(produced) +
-                                         " of the " + std::to_string(size) + " bytes its header declares; the file is "
-                                         "cut short.");
-}
+
+  void Refill() {
+    auto got = stream_.Read(input_);
+    if (!got) {
+      failure_ = got.failure();
+      return;
+    }
+    if (*got == 0) {
+      input_ended_ = true;
+      return;
+    }
+    rc4_.Apply(MutableBytes(input_).first(*got));
+    z_.next_in = input_.data();
+    z_.avail_in = static_cast<uInt>(*got);
+  }
+
+  ByteSource& stream_;
+  std::uint64_t size_;
+  z_stream z_{};
+  Rc4 rc4_;
+  std::array<std::uint8_t, 64 * 1024> input_{};
+  bool input_ended_ = false;
+  bool ended_ = false;
+  std::uint64_t produced_ = 0;
+  std::optional<Failure<FormatError>> failure_;
+};
 
 }  // namespace
 
-void Crypt(MutableBytes bytes) {
-  std::array<std::uint8_t, 256> s = kInitialState;
-  std::uint8_t i = 0;
-  std::uint8_t j = 0;
-  for (std::uint8_t& byte : bytes) {
-    i = static_cast<std::uint8_t>(i + 1);
-    j = static_cast<std::uint8_t>(j + s[i]);
-    std::swap(s[i], s[j]);
-    byte ^= s[static_cast<std::uint8_t>(s[i] + s[j])];
-  }
-}
+void Crypt(MutableBytes bytes) { Rc4().Apply(bytes); }
 
 bool Recognise(Bytes content) { return content.size() >= 4 && std::memcmp(content.data(), kMagic, 4) == 0; }
 
 FormatResult<Ps2Save> Read(Bytes content) {
-  ByteReader reader(content, ".cbs");
+  MemorySource source(content);
+  Ps2DataCollector collector;
+  auto save = ReadStream(source, content.size(), collector);
+  if (!save) return save.failure();
+  return collector.Complete(std::move(*save));
+}
+
+FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
+  StreamReader reader(source, size, ".cbs");
   auto header = reader.Take(kHeaderBytes, "the header");
   if (!header) return header.failure();
-  const std::uint32_t size = LoadLe32(header->data() + 0x0C);
-  if (size > kLargestPayload) {
-    return reader.Corrupt("it declares " + std::to_string(size) + " bytes of files, more than any card holds.");
+  const std::uint32_t payload_size = LoadLe32(header->data() + 0x0C);
+  if (payload_size > kLargestPayload) {
+    return reader.Corrupt("it declares " + std::to_string(payload_size) + " bytes of files, more than any card holds.");
   }
   Ps2Save save;
-  save.name = FieldText(header->subspan(0x14, 32));
+  save.name = FieldText(Bytes(*header).subspan(0x14, 32));
   if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
   save.created = TodAt(*header, 0x34);
   save.modified = TodAt(*header, 0x3C);
@@ -120,30 +179,34 @@ FormatResult<Ps2Save> Read(Bytes content) {
                                                                                                     : kDefaultDirectoryMode;
 
   // The size field of the compressed part is not trusted: everything after the header is the stream.
-  std::vector<std::uint8_t> stream(content.begin() + kHeaderBytes, content.end());
-  Crypt(stream);
-  auto payload = Inflate(stream, size);
-  if (!payload) return payload.failure();
-  ByteReader records(*payload, ".cbs");
-  while (records.remaining() > 0) {
-    const std::string which = "file " + std::to_string(save.files.size() + 1);
-    auto head = records.Take(kRecordHead, "the header of " + which);
-    if (!head) return head.failure();
-    Ps2File file;
-    file.created = TodAt(*head, 0x00);
-    file.modified = TodAt(*head, 0x08);
-    const std::uint32_t length = LoadLe32(head->data() + 0x10);
-    file.mode = static_cast<std::uint16_t>(LoadLe32(head->data() + 0x14));
-    file.name = FieldText(head->subspan(0x20, 32));
-    if (!IsUsableSaveName(file.name)) {
-      return records.Corrupt(which + " has the unusable name \"" + ShownName(file.name) + "\".");
+  Inflater payload(source, payload_size);
+  StreamReader records(payload, payload_size, ".cbs");
+  auto read_records = [&]() -> FormatStatus {
+    while (records.remaining() > 0) {
+      const std::string which = "file " + std::to_string(save.files.size() + 1);
+      auto head = records.Take(kRecordHead, "the header of " + which);
+      if (!head) return head.failure();
+      Ps2File file;
+      file.created = TodAt(*head, 0x00);
+      file.modified = TodAt(*head, 0x08);
+      const std::uint32_t length = LoadLe32(head->data() + 0x10);
+      file.mode = static_cast<std::uint16_t>(LoadLe32(head->data() + 0x14));
+      file.name = FieldText(Bytes(*head).subspan(0x20, 32));
+      if (!IsUsableSaveName(file.name)) {
+        return records.Corrupt(which + " has the unusable name \"" + ShownName(file.name) + "\".");
+      }
+      if (auto begun = sink.BeginFile(file, length); !begun) return begun.failure();
+      auto data = records.Pass(length, "the data of \"" + file.name + "\"", [&](Bytes piece) { return sink.FileData(piece); });
+      if (!data) return data.failure();
+      save.files.push_back(std::move(file));
     }
-    auto data = records.Take(length, "the data of \"" + file.name + "\"");
-    if (!data) return data.failure();
-    file.data.assign(data->begin(), data->end());
-    save.files.push_back(std::move(file));
-  }
-  if (auto checked = CheckPs2Save(save, ".cbs"); !checked) return checked.failure();
+    return CheckPs2Save(save, ".cbs");
+  };
+  const FormatStatus read = read_records();
+  // A damaged stream is told as such even where the files read from it first look wrong: the whole
+  // stream is inflated, as when it was inflated before the files were read.
+  if (auto rest = ReadToEnd(payload, [](Bytes) -> FormatStatus { return {}; }); !rest) return rest.failure();
+  if (!read) return read.failure();
   return save;
 }
 

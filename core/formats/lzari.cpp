@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 namespace tq::formats::lzari {
 namespace {
@@ -72,25 +73,57 @@ const std::array<std::uint32_t, kWindow + 1>& PositionCum() {
   return table;
 }
 
+// The stream's bits, most significant first, read from its source in pieces; past its end the
+// bits are 0 (a decoder's register runs ahead of what it uses).
 class BitSource {
  public:
-  explicit BitSource(Bytes stream) : stream_(stream) {}
+  BitSource(ByteSource& stream, std::uint64_t size) : stream_(stream), size_(size) {}
   std::uint32_t Next() {
-    const std::size_t byte = position_ >> 3;
-    const int shift = 7 - static_cast<int>(position_ & 7);
+    if (bit_ == 0) {
+      if (at_ == filled_) Refill();
+      current_ = at_ < filled_ ? buffer_[at_++] : 0;
+      bit_ = 8;
+    }
+    --bit_;
     ++position_;
-    return byte < stream_.size() ? (stream_[byte] >> shift) & 1u : 0u;
+    return (current_ >> bit_) & 1u;
   }
-  bool Overrun() const { return position_ > stream_.size() * 8 + kSlackBits; }
+  bool Overrun() const { return position_ > size_ * 8 + kSlackBits; }
+  // The failure of reading the source, if it failed.
+  const std::optional<Failure<FormatError>>& failure() const { return failure_; }
 
  private:
-  Bytes stream_;
-  std::size_t position_ = 0;
+  void Refill() {
+    at_ = filled_ = 0;
+    if (failure_ || read_ >= size_) return;
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), size_ - read_));
+    auto got = stream_.Read(MutableBytes(buffer_).first(want));
+    if (!got) {
+      failure_ = got.failure();
+      return;
+    }
+    filled_ = *got;
+    read_ += *got;
+  }
+
+  ByteSource& stream_;
+  std::uint64_t size_;
+  std::array<std::uint8_t, 4096> buffer_{};
+  std::size_t at_ = 0;
+  std::size_t filled_ = 0;
+  std::uint64_t read_ = 0;
+  std::uint8_t current_ = 0;
+  int bit_ = 0;
+  std::uint64_t position_ = 0;
+  std::optional<Failure<FormatError>> failure_;
 };
 
+}  // namespace
+
+// Outside the unnamed namespace: StreamDecoder keeps one.
 class Decoder {
  public:
-  explicit Decoder(Bytes stream) : bits_(stream) {
+  Decoder(ByteSource& stream, std::uint64_t size) : bits_(stream, size) {
     for (int i = 0; i < 17; ++i) value_ = 2 * value_ + bits_.Next();
   }
 
@@ -138,6 +171,7 @@ class Decoder {
   }
 
   bool Overrun() const { return bits_.Overrun(); }
+  const std::optional<Failure<FormatError>>& failure() const { return bits_.failure(); }
 
  private:
   void Renormalise() {
@@ -165,6 +199,8 @@ class Decoder {
   std::uint64_t high_ = kQ4;
   std::uint64_t value_ = 0;
 };
+
+namespace {
 
 class Encoder {
  public:
@@ -226,38 +262,74 @@ class Encoder {
 
 }  // namespace
 
-FormatResult<std::vector<std::uint8_t>> Decode(Bytes stream, std::size_t size) {
-  Decoder decoder(stream);
-  std::array<std::uint8_t, kWindow> window{};
-  for (int i = 0; i < kPrefix; ++i) window[i] = ' ';
-  int r = kPrefix;
-  std::vector<std::uint8_t> out;
-  out.reserve(size);
-  while (out.size() < size) {
-    const int c = decoder.Char();
-    if (c < 256) {
-      out.push_back(static_cast<std::uint8_t>(c));
-      window[r] = static_cast<std::uint8_t>(c);
-      r = (r + 1) & (kWindow - 1);
-    } else {
-      const int start = (r - decoder.Position() - 1) & (kWindow - 1);
-      const int length = c - 256 + kShortest;
-      if (out.size() + static_cast<std::size_t>(length) > size) {
-        return Fail(FormatError::Corrupt, "The LZARI stream decodes beyond the " + std::to_string(size) +
-                                              " bytes its header declares; the file is damaged.");
-      }
-      for (int k = 0; k < length; ++k) {
-        const std::uint8_t byte = window[(start + k) & (kWindow - 1)];
-        out.push_back(byte);
-        window[r] = byte;
-        r = (r + 1) & (kWindow - 1);
-      }
+StreamDecoder::StreamDecoder(ByteSource& stream, std::uint64_t stream_size, std::uint64_t size)
+    : decoder_(std::make_unique<Decoder>(stream, stream_size)), size_(size) {
+  for (int i = 0; i < kPrefix; ++i) window_[i] = ' ';
+  r_ = kPrefix;
+}
+
+StreamDecoder::~StreamDecoder() = default;
+
+FormatStatus StreamDecoder::DecodeSymbol() {
+  pending_at_ = pending_count_ = 0;
+  const int c = decoder_->Char();
+  if (c < 256) {
+    pending_[pending_count_++] = static_cast<std::uint8_t>(c);
+    window_[r_] = static_cast<std::uint8_t>(c);
+    r_ = (r_ + 1) & (kWindow - 1);
+  } else {
+    const int start = (r_ - decoder_->Position() - 1) & (kWindow - 1);
+    const int length = c - 256 + kShortest;
+    if (decoded_ + static_cast<std::uint64_t>(length) > size_) {
+      return Fail(FormatError::Corrupt, "The LZARI stream decodes beyond the " + std::to_string(size_) +
+                                            " bytes its header declares; the file is damaged.");
     }
-    if (decoder.Overrun()) {
-      return Fail(FormatError::TooShort, "The LZARI stream ends after " + std::to_string(out.size()) + " of the " +
-                                             std::to_string(size) + " bytes its header declares; the file is cut short.");
+    for (int k = 0; k < length; ++k) {
+      const std::uint8_t byte = window_[(start + k) & (kWindow - 1)];
+      pending_[pending_count_++] = byte;
+      window_[r_] = byte;
+      r_ = (r_ + 1) & (kWindow - 1);
     }
   }
+  decoded_ += pending_count_;
+  if (decoder_->failure()) return *decoder_->failure();
+  if (decoder_->Overrun()) {
+    return Fail(FormatError::TooShort, "The LZARI stream ends after " + std::to_string(decoded_) + " of the " +
+                                           std::to_string(size_) + " bytes its header declares; the file is cut short.");
+  }
+  return {};
+}
+
+FormatResult<std::size_t> StreamDecoder::Read(MutableBytes into) {
+  if (failure_) return *failure_;
+  std::size_t filled = 0;
+  while (filled < into.size()) {
+    if (pending_at_ == pending_count_) {
+      if (decoded_ >= size_) break;
+      if (auto decoded = DecodeSymbol(); !decoded) {
+        failure_ = decoded.failure();
+        return *failure_;
+      }
+    }
+    const std::size_t count = std::min(into.size() - filled, pending_count_ - pending_at_);
+    std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(pending_at_), count,
+                into.begin() + static_cast<std::ptrdiff_t>(filled));
+    pending_at_ += count;
+    filled += count;
+  }
+  return filled;
+}
+
+FormatResult<std::vector<std::uint8_t>> Decode(Bytes stream, std::size_t size) {
+  MemorySource source(stream);
+  StreamDecoder decoder(source, stream.size(), size);
+  std::vector<std::uint8_t> out;
+  out.reserve(size);
+  auto read = ReadToEnd(decoder, [&](Bytes piece) -> FormatStatus {
+    out.insert(out.end(), piece.begin(), piece.end());
+    return {};
+  });
+  if (!read) return read.failure();
   return out;
 }
 

@@ -2,10 +2,12 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/formats/byte_io.h"
 #include "core/formats/lzari.h"
+#include "core/formats/stream_reader.h"
 #include "core/formats/save_title.h"
 
 namespace tq::formats::max {
@@ -18,6 +20,26 @@ constexpr std::size_t kStreamOffset = 0x5C;
 constexpr std::size_t kRecordHead = 36;  // size and name
 // Nothing larger fits on any card; a header declaring more is damaged.
 constexpr std::uint32_t kLargestPayload = 16u << 20;
+
+// The CRC-32 of the whole file with its own field taken as 0, read in pieces from the start.
+FormatResult<std::uint32_t> Crc32(StreamReader& reader) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  auto read = reader.Pass(reader.size(), "the content", [&](Bytes piece) -> FormatStatus {
+    const std::uint64_t start = reader.offset() - piece.size();
+    std::vector<std::uint8_t> copy;
+    if (start < kCrcOffset + 4) {
+      copy.assign(piece.begin(), piece.end());
+      for (std::uint64_t at = kCrcOffset; at < kCrcOffset + 4; ++at) {
+        if (at >= start && at < start + copy.size()) copy[static_cast<std::size_t>(at - start)] = 0;
+      }
+      piece = copy;
+    }
+    crc = crc32(crc, piece.data(), static_cast<uInt>(piece.size()));
+    return {};
+  });
+  if (!read) return read.failure();
+  return static_cast<std::uint32_t>(crc);
+}
 
 std::uint32_t Crc32(Bytes content) {
   std::vector<std::uint8_t> copy(content.begin(), content.end());
@@ -35,51 +57,70 @@ bool Recognise(Bytes content) {
 }
 
 FormatResult<Ps2Save> Read(Bytes content) {
-  ByteReader reader(content, ".max");
-  if (auto header = reader.Skip(kStreamOffset, "the header"); !header) return header.failure();
-  const std::uint32_t stored_crc = LoadLe32(content.data() + kCrcOffset);
-  const std::uint32_t crc = Crc32(content);
+  MemorySource source(content);
+  Ps2DataCollector collector;
+  auto save = ReadStream(source, content.size(), collector);
+  if (!save) return save.failure();
+  return collector.Complete(std::move(*save));
+}
+
+FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
+  StreamReader reader(source, size, ".max");
+  auto header = reader.Take(kStreamOffset, "the header");
+  if (!header) return header.failure();
+  const std::uint32_t stored_crc = LoadLe32(header->data() + kCrcOffset);
+  if (auto back = reader.Seek(0, "the header"); !back) return back.failure();
+  auto crc = Crc32(reader);
+  if (!crc) return crc.failure();
   // Some tools leave the field 0 for "not set".
-  if (stored_crc != 0 && stored_crc != crc) {
+  if (stored_crc != 0 && stored_crc != *crc) {
     return Fail(FormatError::ChecksumMismatch, "The .max file's CRC-32 is " + std::to_string(stored_crc) +
-                                                   " but its content gives " + std::to_string(crc) +
+                                                   " but its content gives " + std::to_string(*crc) +
                                                    "; the file is damaged.");
   }
-  const std::uint32_t count = LoadLe32(content.data() + 0x54);
-  const std::uint32_t size = LoadLe32(content.data() + 0x58);
-  if (size > kLargestPayload) {
-    return reader.Corrupt("it declares " + std::to_string(size) + " bytes of files, more than any card holds.");
+  const std::uint32_t count = LoadLe32(header->data() + 0x54);
+  const std::uint32_t payload_size = LoadLe32(header->data() + 0x58);
+  if (payload_size > kLargestPayload) {
+    return reader.Corrupt("it declares " + std::to_string(payload_size) + " bytes of files, more than any card holds.");
   }
-  if (count > size / kRecordHead) {
-    return reader.Corrupt("it announces " + std::to_string(count) + " files, more than its " + std::to_string(size) +
-                          " bytes of files can hold.");
+  if (count > payload_size / kRecordHead) {
+    return reader.Corrupt("it announces " + std::to_string(count) + " files, more than its " +
+                          std::to_string(payload_size) + " bytes of files can hold.");
   }
   Ps2Save save;
-  save.name = FieldText(content.subspan(0x10, 32));
+  save.name = FieldText(Bytes(*header).subspan(0x10, 32));
   if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
 
-  auto payload = lzari::Decode(content.subspan(kStreamOffset), size);
-  if (!payload) return Fail(payload.code(), "The .max file: " + payload.message());
-  ByteReader records(*payload, ".max");
-  for (std::uint32_t i = 0; i < count; ++i) {
-    auto length = records.U32("the size of file " + std::to_string(i + 1));
-    if (!length) return length.failure();
-    auto name = records.Take(32, "the name of file " + std::to_string(i + 1));
-    if (!name) return name.failure();
-    Ps2File file;
-    file.name = FieldText(*name);
-    if (!IsUsableSaveName(file.name)) {
-      return records.Corrupt("file " + std::to_string(i + 1) + " has the unusable name \"" + ShownName(file.name) + "\".");
+  if (auto start = reader.Seek(kStreamOffset, "the compressed files"); !start) return start.failure();
+  lzari::StreamDecoder payload(source, size - kStreamOffset, payload_size);
+  StreamReader records(payload, payload_size, ".max");
+  auto read_records = [&]() -> FormatStatus {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      auto length = records.U32("the size of file " + std::to_string(i + 1));
+      if (!length) return length.failure();
+      auto name = records.Take(32, "the name of file " + std::to_string(i + 1));
+      if (!name) return name.failure();
+      Ps2File file;
+      file.name = FieldText(*name);
+      if (!IsUsableSaveName(file.name)) {
+        return records.Corrupt("file " + std::to_string(i + 1) + " has the unusable name \"" + ShownName(file.name) + "\".");
+      }
+      if (auto begun = sink.BeginFile(file, *length); !begun) return begun.failure();
+      auto data = records.Pass(*length, "the data of \"" + file.name + "\"", [&](Bytes piece) { return sink.FileData(piece); });
+      if (!data) return data.failure();
+      save.files.push_back(std::move(file));
+      const std::uint64_t next = std::min<std::uint64_t>(NextRecord(static_cast<std::size_t>(records.offset())), payload_size);
+      if (auto skipped = records.Skip(next - records.offset(), "the next file"); !skipped) return skipped.failure();
     }
-    auto data = records.Take(*length, "the data of \"" + file.name + "\"");
-    if (!data) return data.failure();
-    file.data.assign(data->begin(), data->end());
-    save.files.push_back(std::move(file));
-    if (auto next = records.Seek(std::min(NextRecord(records.offset()), payload->size()), "the next file"); !next) {
-      return next.failure();
-    }
+    return CheckPs2Save(save, ".max");
+  };
+  const FormatStatus read = read_records();
+  // A damaged stream is told as such even where the files read from it first look wrong: the whole
+  // stream is decoded, as when it was decoded before the files were read.
+  if (auto rest = ReadToEnd(payload, [](Bytes) -> FormatStatus { return {}; }); !rest) {
+    return Fail(rest.code(), "The .max file: " + rest.message());
   }
-  if (auto checked = CheckPs2Save(save, ".max"); !checked) return checked.failure();
+  if (!read) return read.failure();
   return save;
 }
 

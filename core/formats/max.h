@@ -7,7 +7,9 @@
 
 #include "core/common/bytes.h"
 #include "core/formats/format_error.h"
+#include "core/formats/byte_source.h"
 #include "core/formats/save_model.h"
+#include "core/formats/save_sink.h"
 
 namespace tq::formats::max {
 
@@ -15,6 +17,9 @@ bool Recognise(Bytes content);
 // Files get the console's file mode and, like the directory, zero time stamps: the caller puts the
 // time it has for them in place.
 FormatResult<Ps2Save> Read(Bytes content);
+// The same from a source of `size` bytes that can go back: a first pass checks the CRC-32, the second
+// decodes the files in pieces. Their data goes to `sink`, the save returned has none.
+FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink);
 std::vector<std::uint8_t> Write(const Ps2Save& save);
 
 }  // namespace tq::formats::max

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/formats/byte_io.h"
+#include "core/formats/stream_reader.h"
 #include "core/formats/ps1_save_formats.h"
 #include "core/formats/psv_signature.h"
 
@@ -61,44 +62,57 @@ bool Recognise(Bytes content) {
 Kind KindOf(Bytes content) { return LoadLe32(content.data() + kTypeOffset) == 1 ? Kind::Ps1 : Kind::Ps2; }
 
 FormatResult<Ps2Save> ReadPs2(Bytes content) {
-  ByteReader reader(content, ".psv");
+  MemorySource source(content);
+  Ps2DataCollector collector;
+  auto save = ReadPs2Stream(source, content.size(), collector);
+  if (!save) return save.failure();
+  return collector.Complete(std::move(*save));
+}
+
+FormatResult<Ps2Save> ReadPs2Stream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
+  StreamReader reader(source, size, ".psv");
   if (auto seek = reader.Seek(0x64, "the file count"); !seek) return seek.failure();
   auto count = reader.U32("the file count");
   if (!count) return count.failure();
   auto dir = reader.Take(0x38, "the directory information");
   if (!dir) return dir.failure();
   // Each file takes a 60-byte table entry, so the file's own length bounds the count.
-  if (*count > content.size() / kPs2EntryBytes) {
-    return reader.Corrupt("it announces " + std::to_string(*count) + " files, more than its " +
-                          std::to_string(content.size()) + " bytes can list.");
+  if (*count > size / kPs2EntryBytes) {
+    return reader.Corrupt("it announces " + std::to_string(*count) + " files, more than its " + std::to_string(size) +
+                          " bytes can list.");
   }
   Ps2Save save;
   save.created = TodAt(*dir, 0x00);
   save.modified = TodAt(*dir, 0x08);
   save.mode = static_cast<std::uint16_t>(LoadLe32(dir->data() + 0x14));
-  save.name = FieldText(dir->subspan(0x18, 32));
+  save.name = FieldText(Bytes(*dir).subspan(0x18, 32));
   if (!IsUsableSaveName(save.name)) return reader.Corrupt("its save name \"" + ShownName(save.name) + "\" is no name a card can hold.");
   for (std::uint32_t i = 0; i < *count; ++i) {
     auto entry = reader.Take(kPs2EntryBytes, "the table entry of file " + std::to_string(i + 1));
     if (!entry) return entry.failure();
+    const std::uint64_t next_entry = reader.offset();
     Ps2File file;
     file.created = TodAt(*entry, 0x00);
     file.modified = TodAt(*entry, 0x08);
-    const std::uint32_t size = LoadLe32(entry->data() + 0x10);
+    const std::uint32_t length = LoadLe32(entry->data() + 0x10);
     file.mode = static_cast<std::uint16_t>(LoadLe32(entry->data() + 0x14));
     // A PS3 leaves whatever was behind the name's closing zero.
-    file.name = FieldText(entry->subspan(0x18, 32));
+    file.name = FieldText(Bytes(*entry).subspan(0x18, 32));
     const std::uint32_t offset = LoadLe32(entry->data() + 0x38);
     if (!IsUsableSaveName(file.name)) {
       return reader.Corrupt("file " + std::to_string(i + 1) + " has the unusable name \"" + ShownName(file.name) + "\".");
     }
-    if (offset > content.size() || size > content.size() - offset) {
-      return Fail(FormatError::TooShort, "The .psv file places the " + std::to_string(size) + " bytes of \"" +
+    if (offset > size || length > size - offset) {
+      return Fail(FormatError::TooShort, "The .psv file places the " + std::to_string(length) + " bytes of \"" +
                                              file.name + "\" at byte " + std::to_string(offset) +
-                                             ", beyond its end at byte " + std::to_string(content.size()) +
+                                             ", beyond its end at byte " + std::to_string(size) +
                                              "; the file is cut short or damaged.");
     }
-    file.data.assign(content.begin() + offset, content.begin() + offset + size);
+    if (auto begun = sink.BeginFile(file, length); !begun) return begun.failure();
+    if (auto seek = reader.Seek(offset, "the data of \"" + file.name + "\""); !seek) return seek.failure();
+    auto data = reader.Pass(length, "the data of \"" + file.name + "\"", [&](Bytes piece) { return sink.FileData(piece); });
+    if (!data) return data.failure();
+    if (auto back = reader.Seek(next_entry, "the table entry of file " + std::to_string(i + 2)); !back) return back.failure();
     save.files.push_back(std::move(file));
   }
   if (auto checked = CheckPs2Save(save, ".psv"); !checked) return checked.failure();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/formats/byte_io.h"
+#include "core/formats/stream_reader.h"
 #include "core/formats/save_title.h"
 
 namespace tq::formats::sps {
@@ -23,7 +24,7 @@ struct Descriptor {
   TimeOfDay modified{};
 };
 
-FormatResult<Descriptor> ReadDescriptor(ByteReader& reader, const std::string& what) {
+FormatResult<Descriptor> ReadDescriptor(StreamReader& reader, const std::string& what) {
   auto length = reader.U16("the descriptor length of " + what);
   if (!length) return length.failure();
   if (*length < kDescriptorKnown) {
@@ -33,7 +34,7 @@ FormatResult<Descriptor> ReadDescriptor(ByteReader& reader, const std::string& w
   auto bytes = reader.Take(*length - 2u, "the descriptor of " + what);
   if (!bytes) return bytes.failure();
   Descriptor descriptor;
-  descriptor.name = FieldText(bytes->subspan(0, 64));
+  descriptor.name = FieldText(Bytes(*bytes).subspan(0, 64));
   descriptor.length = LoadLe32(bytes->data() + 64);
   descriptor.mode = static_cast<std::uint16_t>(((*bytes)[76] << 8) | (*bytes)[77]);
   std::copy_n(bytes->begin() + 80, 8, descriptor.created.begin());
@@ -67,7 +68,7 @@ void WriteString(ByteWriter& out, const std::string& text) {
   out.Append(Bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-FormatResult<std::string> ReadString(ByteReader& reader, const std::string& what) {
+FormatResult<std::string> ReadString(StreamReader& reader, const std::string& what) {
   auto length = reader.U32("the length of " + what);
   if (!length) return length.failure();
   auto text = reader.Take(*length, what);
@@ -75,13 +76,15 @@ FormatResult<std::string> ReadString(ByteReader& reader, const std::string& what
   return std::string(text->begin(), text->end());
 }
 
-}  // namespace
-
-std::uint32_t Checksum(Bytes body) {
-  std::uint32_t h = 0;
-  for (const std::uint8_t byte : body) h += static_cast<std::uint32_t>(byte) << (h % 24);
+// The checksum carried on over the next piece of the body.
+std::uint32_t ChecksumFrom(std::uint32_t h, Bytes piece) {
+  for (const std::uint8_t byte : piece) h += static_cast<std::uint32_t>(byte) << (h % 24);
   return h;
 }
+
+}  // namespace
+
+std::uint32_t Checksum(Bytes body) { return ChecksumFrom(0, body); }
 
 bool Recognise(Bytes content) {
   return content.size() >= 4 + kMagicBytes && LoadLe32(content.data()) == kMagicBytes &&
@@ -89,28 +92,44 @@ bool Recognise(Bytes content) {
 }
 
 FormatResult<Ps2Save> Read(Bytes content) {
-  ByteReader reader(content, ".sps/.xps");
+  MemorySource source(content);
+  Ps2DataCollector collector;
+  auto save = ReadStream(source, content.size(), collector);
+  if (!save) return save.failure();
+  return collector.Complete(std::move(*save));
+}
+
+FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
+  StreamReader reader(source, size, ".sps/.xps");
   if (auto skipped = reader.Skip(4 + kMagicBytes + 4, "the header"); !skipped) return skipped.failure();
   for (const char* what : {"the title", "the second header text", "the comment"}) {
     if (auto text = ReadString(reader, what); !text) return text.failure();
   }
   auto body_length = reader.U32("the body length");
   if (!body_length) return body_length.failure();
-  auto body = reader.Take(*body_length, "the body");
-  if (!body) return body.failure();
+  const std::uint64_t body_start = reader.offset();
+  std::uint32_t computed = 0;
+  if (auto body = reader.Pass(*body_length, "the body", [&](Bytes piece) -> FormatStatus {
+        computed = ChecksumFrom(computed, piece);
+        return {};
+      });
+      !body) {
+    return body.failure();
+  }
   auto stored = reader.U32("the checksum");
   if (!stored) return stored.failure();
-  const std::uint32_t computed = Checksum(*body);
   if (*stored != computed) {
     return Fail(FormatError::ChecksumMismatch, "The .sps/.xps file's checksum is " + std::to_string(*stored) +
                                                    " but its body gives " + std::to_string(computed) +
                                                    "; the file is damaged.");
   }
 
-  ByteReader entries(*body, ".sps/.xps");
+  if (auto back = reader.Seek(body_start, "the body"); !back) return back.failure();
+  LimitedSource body(source, *body_length);
+  StreamReader entries(body, *body_length, ".sps/.xps");
   auto root = ReadDescriptor(entries, "the save directory");
   if (!root) return root.failure();
-  if (root->length < 2 || root->length - 2 > body->size() / kDescriptorKnown) {
+  if (root->length < 2 || root->length - 2 > *body_length / kDescriptorKnown) {
     return entries.Corrupt("the directory announces " + std::to_string(root->length) +
                            " entries, which its body cannot hold.");
   }
@@ -127,10 +146,12 @@ FormatResult<Ps2Save> Read(Bytes content) {
       return entries.Corrupt("file " + std::to_string(i + 1) + " has the unusable name \"" +
                              ShownName(descriptor->name) + "\".");
     }
-    auto data = entries.Take(descriptor->length, "the data of \"" + descriptor->name + "\"");
+    Ps2File file{descriptor->name, descriptor->mode, descriptor->created, descriptor->modified, {}};
+    if (auto begun = sink.BeginFile(file, descriptor->length); !begun) return begun.failure();
+    auto data = entries.Pass(descriptor->length, "the data of \"" + descriptor->name + "\"",
+                             [&](Bytes piece) { return sink.FileData(piece); });
     if (!data) return data.failure();
-    save.files.push_back(Ps2File{descriptor->name, descriptor->mode, descriptor->created, descriptor->modified,
-                                 std::vector<std::uint8_t>(data->begin(), data->end())});
+    save.files.push_back(std::move(file));
   }
   if (auto checked = CheckPs2Save(save, ".sps/.xps"); !checked) return checked.failure();
   return save;

@@ -7,12 +7,17 @@
 
 #include "core/common/bytes.h"
 #include "core/formats/format_error.h"
+#include "core/formats/byte_source.h"
 #include "core/formats/save_model.h"
+#include "core/formats/save_sink.h"
 
 namespace tq::formats::sps {
 
 bool Recognise(Bytes content);
 FormatResult<Ps2Save> Read(Bytes content);
+// The same from a source of `size` bytes that can go back (the checksum is checked over the body
+// before any entry is read); the files' data goes to `sink`, the save returned has none.
+FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink);
 std::vector<std::uint8_t> Write(const Ps2Save& save);
 
 // The body checksum: h += byte << (h mod 24), modulo 2^32.

@@ -1,5 +1,6 @@
 #include "core/saves/psu_source.h"
 
+#include <filesystem>
 #include <fstream>
 #include <streambuf>
 
@@ -31,6 +32,18 @@ PsuSource PsuSource::OfFile(std::string path, std::uint64_t size) {
   source.path_ = std::move(path);
   source.size_ = size;
   return source;
+}
+
+PsuSource PsuSource::OwningTemporaryFile(std::string path, std::uint64_t size) {
+  PsuSource source = OfFile(path, size);
+  // Made in place: a temporary TemporaryFile would remove the file as it went.
+  source.owned_.reset(new TemporaryFile{std::move(path)});
+  return source;
+}
+
+PsuSource::TemporaryFile::~TemporaryFile() {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
 }
 
 PsuSource PsuSource::OfBytes(std::vector<std::uint8_t> bytes) {

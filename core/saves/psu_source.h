@@ -1,8 +1,8 @@
 #pragma once
 // A save in the card's ".psu" layout on its way to a PS2 card. A ".psu" file goes to the card as it
 // lies on the PC, read while the card takes it, so a save as large as the card never sits in memory;
-// a save converted from another tool's format is held once, as the bytes the conversion made, and
-// the card reads it from there.
+// a save converted from another tool's format is laid out in a temporary ".psu" file the source owns
+// and removes when it goes, so the card reads it from there as well.
 
 #include <cstdint>
 #include <istream>
@@ -24,6 +24,9 @@ class PsuSource {
 
   // The PC file at `path`, `size` bytes long when it was looked at.
   static PsuSource OfFile(std::string path, std::uint64_t size);
+  // A temporary file the source owns: it is removed when the source (the last one it was moved to)
+  // goes, whatever path the flow took.
+  static PsuSource OwningTemporaryFile(std::string path, std::uint64_t size);
   // Bytes the source keeps.
   static PsuSource OfBytes(std::vector<std::uint8_t> bytes);
   // Bytes the caller keeps alive as long as the source is used.
@@ -42,7 +45,14 @@ class PsuSource {
   PsuSource() = default;
   Bytes View() const { return held_.empty() ? viewed_ : Bytes(held_); }
 
+  // Removes the file it names when it goes.
+  struct TemporaryFile {
+    std::string path;
+    ~TemporaryFile();
+  };
+
   std::string path_;
+  std::unique_ptr<TemporaryFile> owned_;
   std::vector<std::uint8_t> held_;
   Bytes viewed_;
   std::uint64_t size_ = 0;

@@ -6,7 +6,9 @@
 #include "core/formats/pc_file.h"
 #include "core/formats/ps1_save_formats.h"
 #include "core/formats/psu.h"
+#include "core/formats/psv.h"
 #include "core/formats/save_files.h"
+#include "core/saves/converted_psu.h"
 
 namespace tq::saves {
 namespace {
@@ -63,20 +65,19 @@ formats::FormatResult<Ps2CardSave> LoadSaveForPs2Card(const std::string& path) {
   if (IsPs1OnlyFormat(*format)) {
     return Fail(FormatError::Unsupported, "\"" + path + "\" holds a PS1 save; it goes onto a PS1 card.");
   }
-  // Converted in memory: the file's bytes go as soon as the save is read from them, the save as soon
-  // as it is laid out for the card.
-  auto content = formats::ReadWholeFile(path);
-  if (!content) return content.failure();
-  auto loaded = formats::ReadSave(*content, name);
-  *content = std::vector<std::uint8_t>();
-  if (!loaded) return Fail(loaded.code(), "\"" + path + "\": " + loaded.message());
-  // A ".psv" holds a PS1 save or a PS2 save; only reading it tells which.
-  if (loaded->IsPs1()) {
+  // A ".psv" holds a PS1 save or a PS2 save; its header tells which. A PS1 one is small: it is read
+  // whole so that a damaged one is refused for its damage.
+  if (*format == SaveFormat::Psv && formats::psv::Recognise(head->bytes) &&
+      formats::psv::KindOf(head->bytes) == formats::psv::Kind::Ps1) {
+    auto content = formats::ReadWholeFile(path);
+    if (!content) return content.failure();
+    auto loaded = formats::ReadSave(*content, name);
+    if (!loaded) return Fail(loaded.code(), "\"" + path + "\": " + loaded.message());
     return Fail(FormatError::Unsupported, "\"" + path + "\" holds a PS1 save; it goes onto a PS1 card.");
   }
-  std::string save_name = loaded->ps2().name;
-  auto psu = formats::psu::Write(loaded->ps2());
-  return Ps2CardSave{std::move(save_name), PsuSource::OfBytes(std::move(psu)), true};
+  auto converted = ConvertToTemporaryPsu(path, *format);
+  if (!converted) return converted.failure();
+  return Ps2CardSave{std::move(converted->name), std::move(converted->psu), true};
 }
 
 formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path) {

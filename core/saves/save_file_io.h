@@ -27,7 +27,8 @@ struct Ps2CardSave {
 
 // Any PS2 save file; ".psu" files (and files of no known format) go to the card as they are, so the
 // card's import judges them: they are told apart by their head and read from the file as the card
-// takes them. A file of another tool's format is converted in memory.
+// takes them. A file of another tool's format is converted as a stream into a temporary ".psu" file
+// the returned source owns.
 formats::FormatResult<Ps2CardSave> LoadSaveForPs2Card(const std::string& path);
 // Any PS1 save file; ".ps1" files (and files of no known format) go to the card as they are.
 formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path);

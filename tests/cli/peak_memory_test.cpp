@@ -4,12 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/cli/peak_rss_runner.h"
 #include "tests/cli/tq_runner.h"
 #include "tests/support/card_bench.h"
 
@@ -18,27 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr long kLimitKb = 16 * 1024;
-// AddressSanitizer's shadow memory and quarantine multiply what a process holds (110 MB for a listing):
-// the limit speaks of the program as released, and a sanitizer build only checks that the commands
-// work.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kReleasedProgram = false;
-#else
-constexpr bool kReleasedProgram = true;
-#endif
-
-// The peak resident size of tq run with `arguments`, of that process alone, in KB; -1 when it did not
-// end with exit code 0.
-long PeakKbOf(const std::vector<std::string>& arguments) {
-  std::string command = ShellQuote(TQ_PEAK_RSS) + " " + ShellQuote(TQ_EXECUTABLE);
-  for (const std::string& argument : arguments) command += " " + ShellQuote(argument);
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return -1;
-  long peak = -1;
-  if (std::fscanf(pipe, "%ld", &peak) != 1) peak = -1;
-  ::pclose(pipe);
-  return peak;
-}
 
 void PutHeader(std::ofstream& out, std::uint16_t mode, std::uint32_t length, const std::string& name) {
   char entry[512] = {};

@@ -1,10 +1,13 @@
 // PS2 save files on their way to the card: a ".psu" file, or one of no known format, is left on the
-// PC and read as the card takes it; a file of another tool's format is converted in memory; a PS1
-// save and a file that cannot be read are refused with their reason.
+// PC and read as the card takes it; a file of another tool's format is converted into a temporary
+// ".psu" file that goes with the save; a PS1 save and a file that cannot be read are refused with
+// their reason, and leave no temporary file behind.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,11 +38,36 @@ std::vector<std::pair<std::string, ByteVector>> NamesAndData(const ByteVector& p
 
 class Ps2SaveFileTest : public SaverSessionTest {
  protected:
+  // Temporary files go to a folder of the test's own, so what is left there can be seen.
+  void SetUp() override {
+    SaverSessionTest::SetUp();
+    temporary_folder_ = TempFile("tmp");
+    std::filesystem::create_directories(temporary_folder_);
+    const char* previous = std::getenv("TMPDIR");
+    previous_tmpdir_ = previous != nullptr ? std::optional<std::string>(previous) : std::nullopt;
+    ::setenv("TMPDIR", temporary_folder_.c_str(), 1);
+  }
+  void TearDown() override {
+    if (previous_tmpdir_) {
+      ::setenv("TMPDIR", previous_tmpdir_->c_str(), 1);
+    } else {
+      ::unsetenv("TMPDIR");
+    }
+    SaverSessionTest::TearDown();
+  }
+  std::size_t TemporaryFiles() const {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(temporary_folder_),
+                                                  std::filesystem::directory_iterator()));
+  }
+
   ByteVector OtherFormat(const char* file_name) {
     const auto save = formats::psu::Read(BuildSaverFile(Contents()));
     const auto written = formats::WritePs2Save(save.value(), file_name);
     return written.value();
   }
+
+  std::string temporary_folder_;
+  std::optional<std::string> previous_tmpdir_;
 };
 
 TEST_F(Ps2SaveFileTest, PsuFilesStayOnThePcAndOtherFormatsAreConverted) {
@@ -75,13 +103,30 @@ TEST_F(Ps2SaveFileTest, PsuFilesStayOnThePcAndOtherFormatsAreConverted) {
     const ByteVector on_card = PsuBytes(loaded->psu);
     EXPECT_EQ(loaded->psu.size(), on_card.size());
     if (c.converted) {
-      EXPECT_TRUE(loaded->psu.path().empty()) << "a converted save is held in memory";
+      EXPECT_EQ(std::filesystem::path(loaded->psu.path()).parent_path(), temporary_folder_)
+          << "a converted save is laid out in a temporary file";
+      EXPECT_EQ(on_card.size(), std::filesystem::file_size(loaded->psu.path()));
       EXPECT_EQ(NamesAndData(on_card), NamesAndData(psu));
     } else {
       EXPECT_EQ(loaded->psu.path(), path) << "the file is read as the card takes it";
       EXPECT_EQ(on_card, c.content);
     }
   }
+}
+
+TEST_F(Ps2SaveFileTest, TemporaryFileGoesWithTheLastSourceOfTheSave) {
+  const std::string path = WriteSaveFile("a.sps", OtherFormat("a.sps"));
+  std::optional<PsuSource> kept;
+  {
+    auto loaded = LoadSaveForPs2Card(path);
+    ASSERT_TRUE(loaded) << loaded.message();
+    kept.emplace(std::move(loaded->psu));
+  }
+  // The source it was moved from went without taking the file along.
+  EXPECT_EQ(TemporaryFiles(), 1u);
+  EXPECT_EQ(NamesAndData(PsuBytes(*kept)), NamesAndData(BuildSaverFile(Contents())));
+  kept.reset();
+  EXPECT_EQ(TemporaryFiles(), 0u);
 }
 
 TEST_F(Ps2SaveFileTest, PsuFileIsReadWhenTheCardTakesIt) {
@@ -101,6 +146,13 @@ TEST_F(Ps2SaveFileTest, Ps1SavesAndUnreadableFilesAreRefused) {
   ps1.dir_frame = formats::MakePs1DirectoryFrame("BASLUS-01066TNHXG01", 1);
   ByteVector damaged_max = OtherFormat("a.max");
   damaged_max.resize(damaged_max.size() / 2);
+  // Cut short, each found out at another step: inside the stream, the body, a file's data.
+  ByteVector cut_cbs = OtherFormat("a.cbs");
+  cut_cbs.resize(cut_cbs.size() - 8);
+  ByteVector cut_sps = OtherFormat("a.sps");
+  cut_sps.resize(cut_sps.size() - 100);
+  ByteVector cut_psv = OtherFormat("a.psv");
+  cut_psv.resize(cut_psv.size() - 1);
   const std::string missing = TempFile("missing.psu");
   const struct Case {
     const char* what;
@@ -115,6 +167,12 @@ TEST_F(Ps2SaveFileTest, Ps1SavesAndUnreadableFilesAreRefused) {
       {"no file", missing, formats::FormatError::FileIo, "\"" + missing + "\" does not exist or is not a file."},
       {"damaged .max", WriteSaveFile("half.max", damaged_max), formats::FormatError::ChecksumMismatch,
        "\"" + TempFile("half.max") + "\": "},
+      {"cut .cbs", WriteSaveFile("cut.cbs", cut_cbs), formats::FormatError::TooShort,
+       "\"" + TempFile("cut.cbs") + "\": The .cbs file's compressed files end early"},
+      {"cut .sps", WriteSaveFile("cut.sps", cut_sps), formats::FormatError::TooShort,
+       "\"" + TempFile("cut.sps") + "\": The .sps/.xps file ends at byte"},
+      {"cut .psv", WriteSaveFile("cut.psv", cut_psv), formats::FormatError::TooShort,
+       "\"" + TempFile("cut.psv") + "\": The .psv file places the"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -122,6 +180,7 @@ TEST_F(Ps2SaveFileTest, Ps1SavesAndUnreadableFilesAreRefused) {
     ASSERT_FALSE(loaded);
     EXPECT_EQ(loaded.code(), c.code) << loaded.message();
     EXPECT_EQ(loaded.message().rfind(c.message_start, 0), 0u) << loaded.message();
+    EXPECT_EQ(TemporaryFiles(), 0u) << "a refused file leaves nothing behind";
   }
 }
 
