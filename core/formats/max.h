@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_sink.h"
 #include "core/formats/format_error.h"
+#include "core/formats/ps2_save_source.h"
 #include "core/formats/save_model.h"
 
 namespace tq::formats::max {
@@ -16,5 +18,8 @@ bool Recognise(Bytes content);
 // time it has for them in place.
 FormatResult<Ps2Save> Read(Bytes content);
 std::vector<std::uint8_t> Write(const Ps2Save& save);
+// Write for a save read in pieces: the same bytes, made as the data comes, the header's sizes and
+// CRC-32 put in place at the end.
+FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink);
 
 }  // namespace tq::formats::max

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_sink.h"
 #include "core/formats/format_error.h"
+#include "core/formats/ps2_save_source.h"
 #include "core/formats/save_model.h"
 
 namespace tq::formats::sps {
@@ -14,8 +16,12 @@ namespace tq::formats::sps {
 bool Recognise(Bytes content);
 FormatResult<Ps2Save> Read(Bytes content);
 std::vector<std::uint8_t> Write(const Ps2Save& save);
+// Write for a save read in pieces: the same bytes, made as the data comes.
+FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink);
 
 // The body checksum: h += byte << (h mod 24), modulo 2^32.
 std::uint32_t Checksum(Bytes body);
+// The checksum of a body so far (`checksum`) carried on over the bytes that follow.
+std::uint32_t ChecksumOn(std::uint32_t checksum, Bytes more);
 
 }  // namespace tq::formats::sps
