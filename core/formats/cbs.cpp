@@ -18,6 +18,7 @@ namespace {
 constexpr std::uint8_t kMagic[4] = {'C', 'F', 'U', 0};
 constexpr std::size_t kHeaderBytes = 0x128;
 constexpr std::size_t kRecordHead = 0x40;
+constexpr std::size_t kFileSizeOffset = 0x10;
 constexpr std::uint32_t kLargestPayload = 16u << 20;
 
 // The fixed initial RC4 state every CodeBreaker file is encrypted with (no key schedule).
@@ -146,6 +147,40 @@ class Inflater final : public ByteSource {
   std::optional<Failure<FormatError>> failure_;
 };
 
+// The files compressed as compress2 does at level 9, encrypted, and given to the sink as they come.
+class EncryptedDeflate {
+ public:
+  explicit EncryptedDeflate(ByteSink& sink) : sink_(sink), out_(kOutputPiece) { deflateInit(&z_, 9); }
+  ~EncryptedDeflate() { deflateEnd(&z_); }
+  EncryptedDeflate(const EncryptedDeflate&) = delete;
+  EncryptedDeflate& operator=(const EncryptedDeflate&) = delete;
+
+  void Feed(Bytes bytes) { Run(bytes, Z_NO_FLUSH); }
+  void Finish() { Run({}, Z_FINISH); }
+
+ private:
+  static constexpr std::size_t kOutputPiece = 64 * 1024;
+
+  void Run(Bytes bytes, int flush) {
+    z_.next_in = const_cast<Bytef*>(bytes.data());
+    z_.avail_in = static_cast<uInt>(bytes.size());
+    int result = Z_OK;
+    do {
+      z_.next_out = out_.data();
+      z_.avail_out = static_cast<uInt>(out_.size());
+      result = deflate(&z_, flush);
+      const MutableBytes made(out_.data(), out_.size() - z_.avail_out);
+      cipher_.Apply(made);
+      sink_.Append(made);
+    } while (z_.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  }
+
+  ByteSink& sink_;
+  z_stream z_{};
+  Rc4 cipher_;
+  std::vector<std::uint8_t> out_;
+};
+
 }  // namespace
 
 void Crypt(MutableBytes bytes) { Rc4().Apply(bytes); }
@@ -153,11 +188,7 @@ void Crypt(MutableBytes bytes) { Rc4().Apply(bytes); }
 bool Recognise(Bytes content) { return content.size() >= 4 && std::memcmp(content.data(), kMagic, 4) == 0; }
 
 FormatResult<Ps2Save> Read(Bytes content) {
-  MemorySource source(content);
-  Ps2DataCollector collector;
-  auto save = ReadStream(source, content.size(), collector);
-  if (!save) return save.failure();
-  return collector.Complete(std::move(*save));
+  return ReadWholeWith(ReadStream, content);
 }
 
 FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
@@ -210,41 +241,57 @@ FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2Save
   return save;
 }
 
-std::vector<std::uint8_t> Write(const Ps2Save& save) {
-  ByteWriter payload;
-  for (const Ps2File& file : save.files) {
-    payload.Append(file.created);
-    payload.Append(file.modified);
-    payload.U32(static_cast<std::uint32_t>(file.data.size()));
-    payload.U32(file.mode);
-    payload.Zeros(8);
-    payload.Field(file.name, 32);
-    payload.Append(file.data);
-  }
-  uLongf compressed_size = compressBound(static_cast<uLong>(payload.size()));
-  std::vector<std::uint8_t> compressed(compressed_size);
-  compress2(compressed.data(), &compressed_size, payload.bytes().data(), static_cast<uLong>(payload.size()), 9);
-  compressed.resize(compressed_size);
-  Crypt(compressed);
+FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink) {
+  const Ps2Save& save = source.Outline();
+  std::size_t payload_size = 0;
+  for (std::size_t i = 0; i < save.files.size(); ++i) payload_size += kRecordHead + source.FileSize(i);
 
-  ByteWriter out;
-  out.Append(Bytes(kMagic, 4));
-  out.U32(0x1F40);
-  out.U32(kHeaderBytes);
-  out.U32(static_cast<std::uint32_t>(payload.size()));
-  out.U32(static_cast<std::uint32_t>(compressed.size() + kHeaderBytes));
-  out.Field(save.name, 32);
-  out.Append(save.created);
-  out.Append(save.modified);
-  out.U32(0);
-  out.U32(save.mode);
-  out.Zeros(16);
+  ByteWriter header;
+  header.Append(Bytes(kMagic, 4));
+  header.U32(0x1F40);
+  header.U32(kHeaderBytes);
+  header.U32(static_cast<std::uint32_t>(payload_size));
+  header.U32(0);  // the file's size, known once the files are compressed
+  header.Field(save.name, 32);
+  header.Append(save.created);
+  header.Append(save.modified);
+  header.U32(0);
+  header.U32(save.mode);
+  header.Zeros(16);
   std::string title = AsciiTitleOf(save);
   if (title.empty()) title = save.name;
-  out.Field(title, 72);
-  out.Zeros(132);
-  out.Append(compressed);
-  return out.Take();
+  header.Field(title, 72);
+  header.Zeros(132);
+  const std::size_t start = sink.size();
+  sink.Append(header.bytes());
+
+  EncryptedDeflate compressed(sink);
+  for (std::size_t i = 0; i < save.files.size(); ++i) {
+    const Ps2File& file = save.files[i];
+    ByteWriter record;
+    record.Append(file.created);
+    record.Append(file.modified);
+    record.U32(static_cast<std::uint32_t>(source.FileSize(i)));
+    record.U32(file.mode);
+    record.Zeros(8);
+    record.Field(file.name, 32);
+    compressed.Feed(record.bytes());
+    if (auto read = source.ReadFile(i, [&](Bytes piece) { compressed.Feed(piece); }); !read) return read;
+  }
+  compressed.Finish();
+
+  std::array<std::uint8_t, 4> file_size{};
+  StoreLe32(file_size.data(), static_cast<std::uint32_t>(sink.size() - start));
+  sink.Overwrite(start + kFileSizeOffset, file_size);
+  return {};
+}
+
+std::vector<std::uint8_t> Write(const Ps2Save& save) {
+  Ps2SaveInMemory source(save);
+  MemorySink sink;
+  // A save in memory is never short of data, so the writer cannot fail.
+  (void)WriteTo(source, sink);
+  return sink.Take();
 }
 
 }  // namespace tq::formats::cbs

@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_sink.h"
 #include "core/formats/format_error.h"
 #include "core/formats/byte_source.h"
+#include "core/formats/ps2_save_source.h"
 #include "core/formats/save_model.h"
 #include "core/formats/save_sink.h"
 
@@ -18,6 +20,9 @@ FormatResult<Ps2Save> Read(Bytes content);
 // `sink`, the save returned has none.
 FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink);
 std::vector<std::uint8_t> Write(const Ps2Save& save);
+// Write for a save read in pieces: the same bytes, made as the data comes, the header's file size put
+// in place at the end.
+FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink);
 
 // The RC4 keystream from the format's fixed state, applied in place (it encrypts and decrypts).
 void Crypt(MutableBytes bytes);

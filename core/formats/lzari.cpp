@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <memory>
 
 namespace tq::formats::lzari {
 namespace {
@@ -204,6 +205,7 @@ namespace {
 
 class Encoder {
  public:
+  explicit Encoder(ByteSink& sink) : sink_(sink) { buffer_.reserve(kOutputPiece); }
   void Char(int c) {
     const int sym = model_.char_to_sym[c];
     Interval(model_.cum[sym], model_.cum[sym - 1], model_.cum[0]);
@@ -213,13 +215,17 @@ class Encoder {
     const auto& pcum = PositionCum();
     Interval(pcum[p + 1], pcum[p], pcum[0]);
   }
-  std::vector<std::uint8_t> Finish() {
+  void Finish() {
     ++pending_;
     Emit(low_ < kQ1 ? 0 : 1);
-    return std::move(out_);
+    if (bits_used_ > 0) buffer_.push_back(byte_);
+    Flush();
   }
 
  private:
+  // The stream goes to the sink in pieces rather than a byte at a time.
+  static constexpr std::size_t kOutputPiece = 4096;
+
   void Interval(std::uint64_t lo, std::uint64_t hi, std::uint64_t total) {
     const std::uint64_t range = high_ - low_;
     high_ = low_ + range * hi / total;
@@ -247,17 +253,26 @@ class Encoder {
     for (; pending_ > 0; --pending_) Put(1 - bit);
   }
   void Put(int bit) {
-    if (bit_count_ % 8 == 0) out_.push_back(0);
-    if (bit) out_.back() |= static_cast<std::uint8_t>(0x80 >> (bit_count_ % 8));
-    ++bit_count_;
+    if (bit) byte_ |= static_cast<std::uint8_t>(0x80 >> bits_used_);
+    if (++bits_used_ < 8) return;
+    buffer_.push_back(byte_);
+    byte_ = 0;
+    bits_used_ = 0;
+    if (buffer_.size() == kOutputPiece) Flush();
+  }
+  void Flush() {
+    sink_.Append(buffer_);
+    buffer_.clear();
   }
 
+  ByteSink& sink_;
   CharModel model_;
   std::uint64_t low_ = 0;
   std::uint64_t high_ = kQ4;
   std::uint64_t pending_ = 0;
-  std::vector<std::uint8_t> out_;
-  std::size_t bit_count_ = 0;
+  std::vector<std::uint8_t> buffer_;
+  std::uint8_t byte_ = 0;
+  int bits_used_ = 0;
 };
 
 }  // namespace
@@ -333,63 +348,110 @@ FormatResult<std::vector<std::uint8_t>> Decode(Bytes stream, std::size_t size) {
   return out;
 }
 
-std::vector<std::uint8_t> Encode(Bytes data) {
-  // The data behind its virtual prefix of spaces, so matches may start in the prefix as the
-  // decoder's window allows.
-  std::vector<std::uint8_t> text(kPrefix + data.size(), ' ');
-  std::copy(data.begin(), data.end(), text.begin() + kPrefix);
-  // Chains of earlier positions with the same three bytes. A chain is followed only while its
-  // positions lie within the window behind the current one, so each position's link is kept in a ring
-  // of the window's size: a link is overwritten only once its position is out of reach. (One link per
-  // byte of the data would be four times the save.)
-  constexpr int kHashBits = 15;
-  constexpr int kChainSteps = 128;
-  static_assert((kWindow & (kWindow - 1)) == 0 && kPrefix < kWindow);
-  std::vector<int> head(1u << kHashBits, -1);
-  std::vector<int> previous(kWindow, -1);
-  auto link_of = [&](std::size_t i) -> int& { return previous[i & (kWindow - 1)]; };
-  auto hash = [&](std::size_t i) {
-    return ((text[i] << 10) ^ (text[i + 1] << 5) ^ text[i + 2]) & ((1u << kHashBits) - 1);
-  };
-  auto insert = [&](std::size_t i) {
-    if (i + 2 >= text.size()) return;
-    const auto h = hash(i);
-    link_of(i) = head[h];
-    head[h] = static_cast<int>(i);
-  };
-  for (std::size_t i = 0; i < static_cast<std::size_t>(kPrefix); ++i) insert(i);
+// The data behind a virtual prefix of spaces, so matches may start in the prefix as the decoder's
+// window allows. Only the window behind the current position and the longest match ahead of it are
+// ever looked at, so the text lives in a ring of twice the window: the data can come in pieces of any
+// size, and a position is coded only once enough follows it to code it as the whole data would.
+//
+// Chains of earlier positions with the same three bytes. A chain is followed only while its positions
+// lie within the window behind the current one, so each position's link is kept in a ring of the
+// window's size: a link is overwritten only once its position is out of reach.
+struct StreamEncoder::State {
+  static constexpr int kHashBits = 15;
+  static constexpr int kChainSteps = 128;
+  static constexpr std::size_t kRing = 2 * kWindow;
+  // Bytes a position needs after it before it is coded mid-stream: its longest match, and the two
+  // bytes that hash the last position the match takes in.
+  static constexpr std::size_t kLookahead = kLongest + 3;
+  static_assert((kWindow & (kWindow - 1)) == 0 && kPrefix < kWindow && kPrefix + kLookahead <= kRing);
 
-  Encoder encoder;
-  std::size_t pos = kPrefix;
-  while (pos < text.size()) {
-    const std::size_t limit = std::min<std::size_t>(kLongest, text.size() - pos);
-    std::size_t best_length = 0;
-    std::size_t best_distance = 0;
-    if (limit >= static_cast<std::size_t>(kShortest)) {
-      int candidate = head[hash(pos)];
-      for (int step = 0; candidate >= 0 && step < kChainSteps; ++step, candidate = link_of(static_cast<std::size_t>(candidate))) {
-        const std::size_t distance = pos - static_cast<std::size_t>(candidate);
-        if (distance > static_cast<std::size_t>(kPrefix)) break;
-        std::size_t length = 0;
-        while (length < limit && text[static_cast<std::size_t>(candidate) + length] == text[pos + length]) ++length;
-        if (length > best_length) {
-          best_length = length;
-          best_distance = distance;
-          if (length == limit) break;
+  explicit State(ByteSink& sink) : encoder(sink) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kPrefix); ++i) text[i] = ' ';
+  }
+
+  std::uint8_t At(std::size_t i) const { return text[i & (kRing - 1)]; }
+  std::int64_t& LinkOf(std::size_t i) { return previous[i & (kWindow - 1)]; }
+  std::size_t Hash(std::size_t i) const {
+    return ((At(i) << 10) ^ (At(i + 1) << 5) ^ At(i + 2)) & ((1u << kHashBits) - 1);
+  }
+  // Every position before `until` joins its chain, once the three bytes that hash it are known.
+  void InsertUpTo(std::size_t until) {
+    for (; inserted < until; ++inserted) {
+      if (inserted + 2 >= end) continue;
+      const auto h = Hash(inserted);
+      LinkOf(inserted) = head[h];
+      head[h] = static_cast<std::int64_t>(inserted);
+    }
+  }
+  // Codes the positions that have `lookahead` bytes known after them.
+  void Code(std::size_t lookahead) {
+    while (pos < end && end - pos >= lookahead) {
+      InsertUpTo(pos);
+      const std::size_t limit = std::min<std::size_t>(kLongest, end - pos);
+      std::size_t best_length = 0;
+      std::size_t best_distance = 0;
+      if (limit >= static_cast<std::size_t>(kShortest)) {
+        std::int64_t candidate = head[Hash(pos)];
+        for (int step = 0; candidate >= 0 && step < kChainSteps;
+             ++step, candidate = LinkOf(static_cast<std::size_t>(candidate))) {
+          const std::size_t distance = pos - static_cast<std::size_t>(candidate);
+          if (distance > static_cast<std::size_t>(kPrefix)) break;
+          std::size_t length = 0;
+          while (length < limit && At(static_cast<std::size_t>(candidate) + length) == At(pos + length)) ++length;
+          if (length > best_length) {
+            best_length = length;
+            best_distance = distance;
+            if (length == limit) break;
+          }
         }
       }
+      if (best_length >= static_cast<std::size_t>(kShortest)) {
+        encoder.Char(static_cast<int>(best_length) + 256 - kShortest);
+        encoder.Position(static_cast<int>(best_distance) - 1);
+      } else {
+        best_length = 1;
+        encoder.Char(At(pos));
+      }
+      pos += best_length;
     }
-    if (best_length >= static_cast<std::size_t>(kShortest)) {
-      encoder.Char(static_cast<int>(best_length) + 256 - kShortest);
-      encoder.Position(static_cast<int>(best_distance) - 1);
-    } else {
-      best_length = 1;
-      encoder.Char(text[pos]);
-    }
-    for (std::size_t k = 0; k < best_length; ++k) insert(pos + k);
-    pos += best_length;
   }
-  return encoder.Finish();
+
+  std::array<std::uint8_t, kRing> text{};
+  std::vector<std::int64_t> head = std::vector<std::int64_t>(std::size_t{1} << kHashBits, -1);
+  std::vector<std::int64_t> previous = std::vector<std::int64_t>(kWindow, -1);
+  std::size_t inserted = 0;  // positions before it are in their chains
+  std::size_t pos = kPrefix;  // the next position to code
+  std::size_t end = kPrefix;  // the positions known
+  Encoder encoder;
+};
+
+StreamEncoder::StreamEncoder(ByteSink& sink) : state_(std::make_unique<State>(sink)) {}
+StreamEncoder::~StreamEncoder() = default;
+
+void StreamEncoder::Feed(Bytes data) {
+  State& s = *state_;
+  while (!data.empty()) {
+    // The ring takes bytes as far as the oldest position a match may still start from.
+    const std::size_t room = s.pos + State::kRing - kPrefix - s.end;
+    const std::size_t count = std::min(room, data.size());
+    for (std::size_t i = 0; i < count; ++i) s.text[(s.end + i) & (State::kRing - 1)] = data[i];
+    s.end += count;
+    data = data.subspan(count);
+    s.Code(State::kLookahead);
+  }
+}
+
+void StreamEncoder::Finish() {
+  state_->Code(1);
+  state_->encoder.Finish();
+}
+
+std::vector<std::uint8_t> Encode(Bytes data) {
+  MemorySink sink;
+  StreamEncoder encoder(sink);
+  encoder.Feed(data);
+  encoder.Finish();
+  return sink.Take();
 }
 
 }  // namespace tq::formats::lzari

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_sink.h"
 #include "core/formats/byte_source.h"
 #include "core/formats/format_error.h"
 
@@ -43,6 +44,23 @@ class StreamDecoder final : public ByteSource {
   std::size_t pending_at_ = 0;
   std::size_t pending_count_ = 0;
   std::optional<Failure<FormatError>> failure_;
+};
+
+// Encode for data that comes in pieces: the stream goes to `sink` as it is made, the same bytes
+// Encode gives for the data whole, while the encoder holds only its window and models.
+class StreamEncoder {
+ public:
+  explicit StreamEncoder(ByteSink& sink);
+  ~StreamEncoder();
+  StreamEncoder(const StreamEncoder&) = delete;
+  StreamEncoder& operator=(const StreamEncoder&) = delete;
+  void Feed(Bytes data);
+  // Codes what is left and the stream's last bits; nothing may be fed after.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace tq::formats::lzari

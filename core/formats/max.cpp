@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/formats/byte_io.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr char kMagic[] = "Ps2PowerSave";
 constexpr std::size_t kMagicBytes = 12;
 constexpr std::size_t kCrcOffset = 0x0C;
+constexpr std::size_t kStreamSizeOffset = 0x50;
 constexpr std::size_t kStreamOffset = 0x5C;
 constexpr std::size_t kRecordHead = 36;  // size and name
 // Nothing larger fits on any card; a header declaring more is damaged.
@@ -47,6 +49,26 @@ std::uint32_t Crc32(Bytes content) {
   return static_cast<std::uint32_t>(crc32(0L, copy.data(), static_cast<uInt>(copy.size())));
 }
 
+// The stream on its way to the file, its CRC-32 and length kept as it passes.
+class Crc32Sink final : public ByteSink {
+ public:
+  explicit Crc32Sink(ByteSink& out) : out_(out) {}
+  void Append(Bytes bytes) override {
+    out_.Append(bytes);
+    crc_ = crc32(crc_, bytes.data(), static_cast<uInt>(bytes.size()));
+    count_ += bytes.size();
+  }
+  void Overwrite(std::size_t offset, Bytes bytes) override { out_.Overwrite(offset, bytes); }
+  std::size_t size() const override { return out_.size(); }
+  uLong crc() const { return crc_; }
+  std::size_t count() const { return count_; }
+
+ private:
+  ByteSink& out_;
+  uLong crc_ = crc32(0L, Z_NULL, 0);
+  std::size_t count_ = 0;
+};
+
 // Records start 8 bytes before a 16-byte boundary.
 std::size_t NextRecord(std::size_t end) { return (end + 8 + 15) / 16 * 16 - 8; }
 
@@ -57,11 +79,7 @@ bool Recognise(Bytes content) {
 }
 
 FormatResult<Ps2Save> Read(Bytes content) {
-  MemorySource source(content);
-  Ps2DataCollector collector;
-  auto save = ReadStream(source, content.size(), collector);
-  if (!save) return save.failure();
-  return collector.Complete(std::move(*save));
+  return ReadWholeWith(ReadStream, content);
 }
 
 FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
@@ -124,31 +142,57 @@ FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2Save
   return save;
 }
 
-std::vector<std::uint8_t> Write(const Ps2Save& save) {
-  ByteWriter payload;
-  for (const Ps2File& file : save.files) {
-    payload.U32(static_cast<std::uint32_t>(file.data.size()));
-    payload.Field(file.name, 32);
-    payload.Append(file.data);
-    payload.PadTo(NextRecord(payload.size()));
-  }
-  const auto stream = lzari::Encode(payload.bytes());
+FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink) {
+  const Ps2Save& save = source.Outline();
+  std::size_t payload_size = 0;
+  for (std::size_t i = 0; i < save.files.size(); ++i) payload_size = NextRecord(payload_size + kRecordHead + source.FileSize(i));
 
-  ByteWriter out;
-  out.Append(Bytes(reinterpret_cast<const std::uint8_t*>(kMagic), kMagicBytes));
-  out.U32(0);
-  out.Field(save.name, 32);
+  ByteWriter header;
+  header.Append(Bytes(reinterpret_cast<const std::uint8_t*>(kMagic), kMagicBytes));
+  header.U32(0);
+  header.Field(save.name, 32);
   // Other tools want a title here; the save's name stands in for one without an icon.sys.
   std::string title = AsciiTitleOf(save);
   if (title.empty()) title = save.name;
-  out.Field(title, 32);
-  out.U32(static_cast<std::uint32_t>(stream.size() + 4));
-  out.U32(static_cast<std::uint32_t>(save.files.size()));
-  out.U32(static_cast<std::uint32_t>(payload.size()));
-  out.Append(stream);
-  auto file = out.Take();
-  StoreLe32(file.data() + kCrcOffset, Crc32(file));
-  return file;
+  header.Field(title, 32);
+  header.U32(0);  // the stream's size, known once it is made
+  header.U32(static_cast<std::uint32_t>(save.files.size()));
+  header.U32(static_cast<std::uint32_t>(payload_size));
+  const std::size_t start = sink.size();
+  sink.Append(header.bytes());
+
+  Crc32Sink stream(sink);
+  lzari::StreamEncoder encoder(stream);
+  std::size_t written = 0;
+  for (std::size_t i = 0; i < save.files.size(); ++i) {
+    ByteWriter record;
+    record.U32(static_cast<std::uint32_t>(source.FileSize(i)));
+    record.Field(save.files[i].name, 32);
+    encoder.Feed(record.bytes());
+    if (auto read = source.ReadFile(i, [&](Bytes piece) { encoder.Feed(piece); }); !read) return read;
+    written += kRecordHead + source.FileSize(i);
+    const std::array<std::uint8_t, 16> padding{};
+    encoder.Feed(Bytes(padding).first(NextRecord(written) - written));
+    written = NextRecord(written);
+  }
+  encoder.Finish();
+
+  // The CRC-32 covers the header with its CRC field zeroed, then the stream: the header's part is
+  // joined to the stream's, which was summed as it went out.
+  StoreLe32(header.bytes().data() + kStreamSizeOffset, static_cast<std::uint32_t>(stream.count() + 4));
+  const uLong header_crc = crc32(0L, header.bytes().data(), static_cast<uInt>(header.size()));
+  const auto crc = static_cast<std::uint32_t>(crc32_combine(header_crc, stream.crc(), static_cast<z_off_t>(stream.count())));
+  StoreLe32(header.bytes().data() + kCrcOffset, crc);
+  sink.Overwrite(start, header.bytes());
+  return {};
+}
+
+std::vector<std::uint8_t> Write(const Ps2Save& save) {
+  Ps2SaveInMemory source(save);
+  MemorySink sink;
+  // A save in memory is never short of data, so the writer cannot fail.
+  (void)WriteTo(source, sink);
+  return sink.Take();
 }
 
 }  // namespace tq::formats::max

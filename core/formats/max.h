@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_sink.h"
 #include "core/formats/format_error.h"
 #include "core/formats/byte_source.h"
+#include "core/formats/ps2_save_source.h"
 #include "core/formats/save_model.h"
 #include "core/formats/save_sink.h"
 
@@ -21,5 +23,8 @@ FormatResult<Ps2Save> Read(Bytes content);
 // decodes the files in pieces. Their data goes to `sink`, the save returned has none.
 FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink);
 std::vector<std::uint8_t> Write(const Ps2Save& save);
+// Write for a save read in pieces: the same bytes, made as the data comes, the header's sizes and
+// CRC-32 put in place at the end.
+FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink);
 
 }  // namespace tq::formats::max

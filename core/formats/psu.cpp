@@ -34,7 +34,7 @@ Entry Decode(Bytes bytes) {
 bool IsDirectory(std::uint16_t mode) { return (mode & (kModeExists | kModeDirectory | kModeFile)) == (kModeExists | kModeDirectory); }
 bool IsFile(std::uint16_t mode) { return (mode & (kModeExists | kModeDirectory | kModeFile)) == (kModeExists | kModeFile); }
 
-void Encode(ByteWriter& out, std::uint16_t mode, std::uint32_t length, const TimeOfDay& created,
+void EncodeInto(ByteWriter& out, std::uint16_t mode, std::uint32_t length, const TimeOfDay& created,
             const TimeOfDay& modified, const std::string& name) {
   const std::size_t start = out.size();
   out.U16(mode);
@@ -49,6 +49,13 @@ void Encode(ByteWriter& out, std::uint16_t mode, std::uint32_t length, const Tim
 }
 
 }  // namespace
+
+std::vector<std::uint8_t> EncodeEntry(std::uint16_t mode, std::uint32_t length, const TimeOfDay& created,
+                                      const TimeOfDay& modified, const std::string& name) {
+  ByteWriter out;
+  EncodeInto(out, mode, length, created, modified, name);
+  return out.Take();
+}
 
 bool Recognise(Bytes content) {
   if (content.size() < 3 * kEntryBytes) return false;
@@ -109,11 +116,11 @@ FormatResult<Ps2Save> Read(Bytes content) {
 
 std::vector<std::uint8_t> Write(const Ps2Save& save) {
   ByteWriter out;
-  Encode(out, save.mode, static_cast<std::uint32_t>(save.files.size() + 2), save.created, save.modified, save.name);
-  Encode(out, kDefaultDirectoryMode, 0, save.created, save.modified, ".");
-  Encode(out, kDefaultDirectoryMode, 0, save.created, save.modified, "..");
+  EncodeInto(out, save.mode, static_cast<std::uint32_t>(save.files.size() + 2), save.created, save.modified, save.name);
+  EncodeInto(out, kDefaultDirectoryMode, 0, save.created, save.modified, ".");
+  EncodeInto(out, kDefaultDirectoryMode, 0, save.created, save.modified, "..");
   for (const Ps2File& file : save.files) {
-    Encode(out, file.mode, static_cast<std::uint32_t>(file.data.size()), file.created, file.modified, file.name);
+    EncodeInto(out, file.mode, static_cast<std::uint32_t>(file.data.size()), file.created, file.modified, file.name);
     out.Append(file.data);
     out.Zeros((kClusterBytes - file.data.size() % kClusterBytes) % kClusterBytes);
   }

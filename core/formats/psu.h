@@ -16,6 +16,9 @@ inline constexpr std::size_t kClusterBytes = 1024;
 
 bool Recognise(Bytes content);
 FormatResult<Ps2Save> Read(Bytes content);
+// One 512-byte entry: mode, length, both stamps and the name; cluster and parent fields left 0.
+std::vector<std::uint8_t> EncodeEntry(std::uint16_t mode, std::uint32_t length, const TimeOfDay& created,
+                                      const TimeOfDay& modified, const std::string& name);
 // Pads with zero bytes; cluster and parent fields are left 0 (the card fills them on import).
 std::vector<std::uint8_t> Write(const Ps2Save& save);
 

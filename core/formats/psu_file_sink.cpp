@@ -1,30 +1,8 @@
 #include "core/formats/psu_file_sink.h"
 
-#include "core/formats/byte_io.h"
 #include "core/formats/psu.h"
 
 namespace tq::formats {
-namespace {
-
-// The entry of the card's directory a ".psu" repeats; cluster and parent fields stay 0, as the
-// card fills them on import.
-std::vector<std::uint8_t> Entry(std::uint16_t mode, std::uint32_t length, const TimeOfDay& created,
-                                const TimeOfDay& modified, const std::string& name) {
-  ByteWriter out;
-  out.U16(mode);
-  out.U16(0);
-  out.U32(length);
-  out.Append(created);
-  out.Zeros(8);
-  out.Append(modified);
-  out.PadTo(0x40);
-  out.Field(name, 32);
-  out.PadTo(psu::kEntryBytes);
-  return out.Take();
-}
-
-}  // namespace
-
 PsuFileSink::PsuFileSink(std::FILE* file, std::string shown_path) : file_(file), shown_path_(std::move(shown_path)) {}
 
 FormatStatus PsuFileSink::Write(Bytes bytes) {
@@ -53,7 +31,7 @@ FormatStatus PsuFileSink::PadCluster() {
 FormatStatus PsuFileSink::BeginFile(const Ps2File& file, std::uint32_t length) {
   if (auto padded = PadCluster(); !padded) return padded;
   ++files_;
-  return Write(Entry(file.mode, length, file.created, file.modified, file.name));
+  return Write(psu::EncodeEntry(file.mode, length, file.created, file.modified, file.name));
 }
 
 FormatStatus PsuFileSink::FileData(Bytes piece) {
@@ -64,9 +42,9 @@ FormatStatus PsuFileSink::FileData(Bytes piece) {
 FormatResult<std::uint64_t> PsuFileSink::Finish(const Ps2Save& save) {
   if (auto padded = PadCluster(); !padded) return padded.failure();
   std::vector<std::uint8_t> head =
-      Entry(save.mode, static_cast<std::uint32_t>(save.files.size() + 2), save.created, save.modified, save.name);
+      psu::EncodeEntry(save.mode, static_cast<std::uint32_t>(save.files.size() + 2), save.created, save.modified, save.name);
   for (const char* dots : {".", ".."}) {
-    const auto entry = Entry(kDefaultDirectoryMode, 0, save.created, save.modified, dots);
+    const auto entry = psu::EncodeEntry(kDefaultDirectoryMode, 0, save.created, save.modified, dots);
     head.insert(head.end(), entry.begin(), entry.end());
   }
   if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(head.data(), 1, head.size(), file_) != head.size() ||

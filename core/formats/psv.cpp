@@ -1,11 +1,13 @@
 #include "core/formats/psv.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "core/formats/byte_io.h"
 #include "core/formats/stream_reader.h"
 #include "core/formats/ps1_save_formats.h"
 #include "core/formats/psv_signature.h"
+#include "core/formats/stream_digests.h"
 
 namespace tq::formats::psv {
 namespace {
@@ -62,11 +64,7 @@ bool Recognise(Bytes content) {
 Kind KindOf(Bytes content) { return LoadLe32(content.data() + kTypeOffset) == 1 ? Kind::Ps1 : Kind::Ps2; }
 
 FormatResult<Ps2Save> ReadPs2(Bytes content) {
-  MemorySource source(content);
-  Ps2DataCollector collector;
-  auto save = ReadPs2Stream(source, content.size(), collector);
-  if (!save) return save.failure();
-  return collector.Complete(std::move(*save));
+  return ReadWholeWith(ReadPs2Stream, content);
 }
 
 FormatResult<Ps2Save> ReadPs2Stream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
@@ -143,22 +141,26 @@ FormatResult<Ps1Save> ReadPs1(Bytes content) {
   return save;
 }
 
-std::vector<std::uint8_t> WritePs2(const Ps2Save& save) {
+namespace {
+
+// The whole file but its signature, which is left zero; `seed` goes into its field.
+FormatStatus EmitPs2(Ps2SaveSource& source, const Digest20& seed, const std::function<void(Bytes)>& put) {
+  const Ps2Save& save = source.Outline();
   const std::size_t n = save.files.size();
   std::size_t displayed = 1024 * ((n + 2 + 1) / 2);
-  for (const auto& file : save.files) displayed += RoundUp(file.data.size(), 1024);
+  for (std::size_t i = 0; i < n; ++i) displayed += RoundUp(source.FileSize(i), 1024);
 
   // Where each file's data will lie.
   std::vector<std::uint32_t> offsets;
   std::size_t next = kPs2TableOffset + kPs2EntryBytes * n;
-  for (const auto& file : save.files) {
+  for (std::size_t i = 0; i < n; ++i) {
     offsets.push_back(static_cast<std::uint32_t>(next));
-    next += file.data.size();
+    next += source.FileSize(i);
   }
   auto span_of = [&](std::size_t index, ByteWriter& out) {
     if (index < n) {
       out.U32(offsets[index]);
-      out.U32(static_cast<std::uint32_t>(save.files[index].data.size()));
+      out.U32(static_cast<std::uint32_t>(source.FileSize(index)));
     } else {
       out.U32(0);
       out.U32(0);
@@ -167,6 +169,7 @@ std::vector<std::uint8_t> WritePs2(const Ps2Save& save) {
 
   ByteWriter out;
   CommonHeader(out, 0x2C, 2);
+  std::copy(seed.begin(), seed.end(), out.bytes().begin() + kSeedOffset);
   out.U32(static_cast<std::uint32_t>(displayed));
   const std::size_t icon_sys = FileIndex(save, "icon.sys");
   span_of(icon_sys, out);
@@ -188,13 +191,45 @@ std::vector<std::uint8_t> WritePs2(const Ps2Save& save) {
     const Ps2File& file = save.files[i];
     out.Append(file.created);
     out.Append(file.modified);
-    out.U32(static_cast<std::uint32_t>(file.data.size()));
+    out.U32(static_cast<std::uint32_t>(source.FileSize(i)));
     out.U32(file.mode);
     out.Field(file.name, 32);
     out.U32(offsets[i]);
   }
-  for (const auto& file : save.files) out.Append(file.data);
-  return Signed(out.Take(), SignatureKind::Ps2Psv);
+  put(out.bytes());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto read = source.ReadFile(i, put); !read) return read;
+  }
+  return {};
+}
+
+}  // namespace
+
+FormatStatus WritePs2To(Ps2SaveSource& source, ByteSink& sink) {
+  // The seed is the SHA-1 of the file unsigned and the signature an HMAC of the file with the seed in
+  // place: two passes over the save, so the file is never read back nor held.
+  Sha1 unsigned_file;
+  if (auto hashed = EmitPs2(source, Digest20{}, [&](Bytes piece) { unsigned_file.Update(piece); }); !hashed) {
+    return hashed;
+  }
+  const Digest20 seed = unsigned_file.Final();
+  HmacSha1 signature(SignatureKey(SignatureKind::Ps2Psv, seed));
+  const std::size_t start = sink.size();
+  auto emitted = EmitPs2(source, seed, [&](Bytes piece) {
+    sink.Append(piece);
+    signature.Update(piece);
+  });
+  if (!emitted) return emitted;
+  sink.Overwrite(start + kSignatureOffset, signature.Final());
+  return {};
+}
+
+std::vector<std::uint8_t> WritePs2(const Ps2Save& save) {
+  Ps2SaveInMemory source(save);
+  MemorySink sink;
+  // A save in memory is never short of data, so the writer cannot fail.
+  (void)WritePs2To(source, sink);
+  return sink.Take();
 }
 
 std::vector<std::uint8_t> WritePs1(const Ps1Save& save) {

@@ -161,6 +161,17 @@ FormatResult<std::vector<std::uint8_t>> WritePs2Save(const Ps2Save& save, const 
                                             "(.psu, .psd, .max, .pws, .cbs, .sps, .xps, .psv).");
 }
 
+FormatStatus WritePs2SaveTo(Ps2SaveSource& source, const std::string& file_name, ByteSink& sink) {
+  const std::string extension = LowerExtension(file_name);
+  if (extension == ".psv") return psv::WritePs2To(source, sink);
+  if (extension == ".max" || extension == ".pws") return max::WriteTo(source, sink);
+  if (extension == ".cbs") return cbs::WriteTo(source, sink);
+  if (extension == ".sps" || extension == ".xps") return sps::WriteTo(source, sink);
+  return Fail(FormatError::Unsupported, "A PS2 save cannot be converted to \"" + file_name +
+                                            "\": its extension names no other tool's format this program writes "
+                                            "(.max, .pws, .cbs, .sps, .xps, .psv).");
+}
+
 FormatResult<std::vector<std::uint8_t>> WritePs1Save(const Ps1Save& save, const std::string& file_name) {
   const std::string extension = LowerExtension(file_name);
   if (extension == ".ps1" || extension == ".mcs") return mcs::Write(save);

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_sink.h"
 #include "core/formats/format_error.h"
+#include "core/formats/ps2_save_source.h"
 #include "core/formats/save_model.h"
 
 namespace tq::formats {
@@ -44,6 +46,9 @@ FormatResult<std::vector<std::uint8_t>> WritePs1Save(const Ps1Save& save, const 
 
 // The same written to the PC file, complete or not at all.
 FormatStatus WritePs2SaveFile(const Ps2Save& save, const std::string& path);
+// A save read in pieces written to `sink` in the other tool's format `file_name`'s extension names
+// (.max, .pws, .cbs, .sps, .xps, .psv), without holding its data whole.
+FormatStatus WritePs2SaveTo(Ps2SaveSource& source, const std::string& file_name, ByteSink& sink);
 FormatStatus WritePs1SaveFile(const Ps1Save& save, const std::string& path);
 
 // The time of day the console would stamp at `utc`: Japan time, UTC + 9 hours.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_source.h"
 #include "core/formats/format_error.h"
 #include "core/formats/save_model.h"
 
@@ -42,5 +43,16 @@ class Ps2DataCollector final : public Ps2SaveSink {
  private:
   std::vector<std::vector<std::uint8_t>> data_;
 };
+
+// A streaming reader run over bytes in memory, the save's data kept with it: what each format's
+// Read(Bytes) is.
+template <typename StreamReaderFn>
+FormatResult<Ps2Save> ReadWholeWith(StreamReaderFn read_stream, Bytes content) {
+  MemorySource source(content);
+  Ps2DataCollector collector;
+  auto save = read_stream(source, content.size(), collector);
+  if (!save) return save.failure();
+  return collector.Complete(std::move(*save));
+}
 
 }  // namespace tq::formats

@@ -76,15 +76,14 @@ FormatResult<std::string> ReadString(StreamReader& reader, const std::string& wh
   return std::string(text->begin(), text->end());
 }
 
-// The checksum carried on over the next piece of the body.
-std::uint32_t ChecksumFrom(std::uint32_t h, Bytes piece) {
-  for (const std::uint8_t byte : piece) h += static_cast<std::uint32_t>(byte) << (h % 24);
-  return h;
-}
-
 }  // namespace
 
-std::uint32_t Checksum(Bytes body) { return ChecksumFrom(0, body); }
+std::uint32_t ChecksumOn(std::uint32_t checksum, Bytes more) {
+  for (const std::uint8_t byte : more) checksum += static_cast<std::uint32_t>(byte) << (checksum % 24);
+  return checksum;
+}
+
+std::uint32_t Checksum(Bytes body) { return ChecksumOn(0, body); }
 
 bool Recognise(Bytes content) {
   return content.size() >= 4 + kMagicBytes && LoadLe32(content.data()) == kMagicBytes &&
@@ -92,11 +91,7 @@ bool Recognise(Bytes content) {
 }
 
 FormatResult<Ps2Save> Read(Bytes content) {
-  MemorySource source(content);
-  Ps2DataCollector collector;
-  auto save = ReadStream(source, content.size(), collector);
-  if (!save) return save.failure();
-  return collector.Complete(std::move(*save));
+  return ReadWholeWith(ReadStream, content);
 }
 
 FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2SaveSink& sink) {
@@ -110,7 +105,7 @@ FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2Save
   const std::uint64_t body_start = reader.offset();
   std::uint32_t computed = 0;
   if (auto body = reader.Pass(*body_length, "the body", [&](Bytes piece) -> FormatStatus {
-        computed = ChecksumFrom(computed, piece);
+        computed = ChecksumOn(computed, piece);
         return {};
       });
       !body) {
@@ -157,29 +152,52 @@ FormatResult<Ps2Save> ReadStream(ByteSource& source, std::uint64_t size, Ps2Save
   return save;
 }
 
-std::vector<std::uint8_t> Write(const Ps2Save& save) {
+FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink) {
+  const Ps2Save& save = source.Outline();
   std::string title = AsciiTitleOf(save);
   if (title.empty()) title = save.name;
-  ByteWriter body;
-  WriteDescriptor(body, save.name, static_cast<std::uint32_t>(save.files.size() + 2), save.mode, save.created,
-                  save.modified, static_cast<std::uint32_t>(save.files.size()), title, title);
-  for (const Ps2File& file : save.files) {
-    WriteDescriptor(body, file.name, static_cast<std::uint32_t>(file.data.size()), file.mode, file.created,
-                    file.modified, 1, file.name, file.name);
-    body.Append(file.data);
-  }
+  std::size_t body_size = kDescriptorBytes;
+  for (std::size_t i = 0; i < save.files.size(); ++i) body_size += kDescriptorBytes + source.FileSize(i);
 
-  ByteWriter out;
-  out.U32(kMagicBytes);
-  out.Append(Bytes(reinterpret_cast<const std::uint8_t*>(kMagic), kMagicBytes));
-  out.U32(0);
-  WriteString(out, title);
-  WriteString(out, "Made with Tessa Quillon");
-  WriteString(out, "");
-  out.U32(static_cast<std::uint32_t>(body.size()));
-  out.Append(body.bytes());
-  out.U32(Checksum(body.bytes()));
-  return out.Take();
+  ByteWriter header;
+  header.U32(kMagicBytes);
+  header.Append(Bytes(reinterpret_cast<const std::uint8_t*>(kMagic), kMagicBytes));
+  header.U32(0);
+  WriteString(header, title);
+  WriteString(header, "Made with Tessa Quillon");
+  WriteString(header, "");
+  header.U32(static_cast<std::uint32_t>(body_size));
+  sink.Append(header.bytes());
+
+  std::uint32_t checksum = 0;
+  auto body = [&](Bytes bytes) {
+    sink.Append(bytes);
+    checksum = ChecksumOn(checksum, bytes);
+  };
+  ByteWriter descriptor;
+  WriteDescriptor(descriptor, save.name, static_cast<std::uint32_t>(save.files.size() + 2), save.mode, save.created,
+                  save.modified, static_cast<std::uint32_t>(save.files.size()), title, title);
+  body(descriptor.bytes());
+  for (std::size_t i = 0; i < save.files.size(); ++i) {
+    const Ps2File& file = save.files[i];
+    descriptor = ByteWriter();
+    WriteDescriptor(descriptor, file.name, static_cast<std::uint32_t>(source.FileSize(i)), file.mode, file.created,
+                    file.modified, 1, file.name, file.name);
+    body(descriptor.bytes());
+    if (auto read = source.ReadFile(i, body); !read) return read;
+  }
+  ByteWriter trailer;
+  trailer.U32(checksum);
+  sink.Append(trailer.bytes());
+  return {};
+}
+
+std::vector<std::uint8_t> Write(const Ps2Save& save) {
+  Ps2SaveInMemory source(save);
+  MemorySink sink;
+  // A save in memory is never short of data, so the writer cannot fail.
+  (void)WriteTo(source, sink);
+  return sink.Take();
 }
 
 }  // namespace tq::formats::sps

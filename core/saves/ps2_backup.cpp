@@ -1,7 +1,6 @@
 // BACKUP on a PS2 card or a SmartMedia card: the chosen saver to a ".psu" file on the PC.
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -33,6 +32,22 @@ std::string LeftOutText(const std::vector<std::string>& folders) {
          (folders.size() > 1 ? "them." : "it.");
 }
 
+// A file made only to be read once more, gone on every way out.
+class SpoolFile {
+ public:
+  explicit SpoolFile(std::string path) : path_(std::move(path)) {}
+  ~SpoolFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  SpoolFile(const SpoolFile&) = delete;
+  SpoolFile& operator=(const SpoolFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace
 
 FlowOutcome BackupPs2Saver(SaverSession& session) {
@@ -61,17 +76,17 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
       return FlowOutcome::Failed(exported.message());
     }
   } else {
-    // Other tools' formats are made from the whole ".psu".
-    std::ostringstream psu;
-    const auto exported = session.component().ExportSaver(psu, record);
+    // Other tools' formats are made from the save in the ".psu" layout, spooled beside the target and
+    // converted a piece at a time: neither the save nor the file made from it sits in memory whole.
+    const SpoolFile spool(choice->path + ".spool.psu");
+    const auto exported = ExportSaverToFile(session.component(), spool.path(), record);
     dialogs.HideProgress();
     session.IdentifyAdapter();
     if (!exported) {
       dialogs.Inform(text::kBackupFail);
       return FlowOutcome::Failed(exported.message());
     }
-    const std::string bytes = std::move(psu).str();
-    if (auto stored = StorePs2SaveFile(choice->path, AsBytes(bytes)); !stored) {
+    if (auto stored = ConvertPs2SaveFile(spool.path(), choice->path); !stored) {
       dialogs.Inform(text::kBackupFail);
       return FlowOutcome::Failed(stored.message());
     }

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "core/formats/pc_file.h"
+#include "core/formats/pc_output_file.h"
+#include "core/formats/ps2_save_source.h"
 #include "core/formats/ps1_save_formats.h"
 #include "core/formats/psu.h"
 #include "core/formats/psv.h"
@@ -105,6 +107,16 @@ formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu) {
   auto save = formats::psu::Read(psu);
   if (!save) return save.failure();
   return formats::WritePs2SaveFile(*save, path);
+}
+
+formats::FormatStatus ConvertPs2SaveFile(const std::string& psu_path, const std::string& path) {
+  auto source = formats::OpenPsuFileSource(psu_path);
+  if (!source) return source.failure();
+  formats::PcOutputFile out;
+  if (auto opened = out.Open(path); !opened) return opened;
+  formats::StreamSink sink(out.stream());
+  if (auto written = formats::WritePs2SaveTo(**source, FileName(path), sink); !written) return written;
+  return out.Commit();
 }
 
 formats::FormatStatus StorePs1SaveFile(const std::string& path, Bytes ps1_file) {

@@ -11,15 +11,13 @@
 #include "core/formats/pc_file.h"
 #include "core/formats/psu.h"
 #include "core/formats/save_files.h"
-#include "tests/cli/peak_rss_runner.h"
+#include "tests/cli/peak_memory_support.h"
 #include "tests/cli/tq_runner.h"
 #include "tests/support/card_bench.h"
 
 namespace tq::testing {
 namespace {
 namespace fs = std::filesystem;
-
-constexpr long kLimitKb = 16 * 1024;
 
 // A save of a 15 MB file and a small one: with the FAT and the directories it fills the card but for
 // its last kilobytes. The data repeats only loosely, so the compressing formats stay large too.
@@ -72,7 +70,7 @@ TEST(PeakMemory, RestoringAFull16MbCardFromEveryFormatStaysWithin16Mb) {
     std::printf("peak of restoring %s: %ld KB\n", c.file_name, peak);
     EXPECT_GT(peak, 0) << "the restore failed";
     if (kReleasedProgram) {
-      EXPECT_LE(peak, kLimitKb);
+      EXPECT_LE(peak, kPeakLimitKb);
     }
 
     const std::string back = temp.file(std::string(c.file_name) + ".back.psu");

@@ -5,28 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "tests/cli/peak_rss_runner.h"
+#include "tests/cli/peak_memory_support.h"
 #include "tests/cli/tq_runner.h"
 #include "tests/support/card_bench.h"
 
 namespace tq::testing {
 namespace {
 namespace fs = std::filesystem;
-
-constexpr long kLimitKb = 16 * 1024;
-
-void PutHeader(std::ofstream& out, std::uint16_t mode, std::uint32_t length, const std::string& name) {
-  char entry[512] = {};
-  entry[0] = static_cast<char>(mode);
-  entry[1] = static_cast<char>(mode >> 8);
-  for (int i = 0; i < 4; ++i) entry[4 + i] = static_cast<char>(length >> (8 * i));
-  name.copy(entry + 64, name.size());
-  out.write(entry, sizeof entry);
-}
 
 TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
   TempDir temp;
@@ -35,18 +23,7 @@ TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
   // One save of a 15 MB file: with the FAT and the directories it fills the card but for its last
   // kilobytes.
   const std::uint32_t length = 15u * 1024 * 1024;
-  {
-    std::ofstream out(temp.file("huge.psu"), std::ios::binary);
-    PutHeader(out, 0x8427, 3, "BASLUS-20001HUGE");
-    PutHeader(out, 0x8427, 0, ".");
-    PutHeader(out, 0x8427, 0, "..");
-    PutHeader(out, 0x8497, length, "DATA");
-    std::vector<char> chunk(64 * 1024);
-    for (std::uint32_t at = 0; at < length; at += static_cast<std::uint32_t>(chunk.size())) {
-      for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((at + i) * 31 + (at + i) / 1021);
-      out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    }
-  }
+  WriteHugePsu(temp.file("huge.psu"), length);
   const std::vector<std::string> options = {"--adapter", "virtual:" + temp.file("adapter"), "--workdir",
                                             temp.file("work"), "--yes"};
   auto with = [&](std::vector<std::string> arguments) {
@@ -69,7 +46,7 @@ TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
   for (const auto& c : cases) {
     const long peak = PeakKbOf(with(c.arguments));
     EXPECT_GT(peak, 0) << c.what << " failed";
-    if (kReleasedProgram) EXPECT_LE(peak, kLimitKb) << c.what;
+    if (kReleasedProgram) EXPECT_LE(peak, kPeakLimitKb) << c.what;
   }
   EXPECT_EQ(fs::file_size(temp.file("back.psu")), 512u * 4 + length) << "the backup is whole";
   EXPECT_EQ(fs::file_size(temp.file("card.ps2")), 16u * 1024 * 1024 / 512 * 528) << "the dump is whole";
