@@ -1,6 +1,12 @@
 // BACKUP on a PS2 card or a SmartMedia card: the chosen saver to a ".psu" file on the PC.
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -32,10 +38,21 @@ std::string LeftOutText(const std::vector<std::string>& folders) {
          (folders.size() > 1 ? "them." : "it.");
 }
 
-// A file made only to be read once more, gone on every way out.
+// A file made only to be read once more, gone on every way out. Its name is new (made with O_EXCL),
+// so no file of the user's that happens to be called alike is overwritten or removed.
 class SpoolFile {
  public:
-  explicit SpoolFile(std::string path) : path_(std::move(path)) {}
+  // Beside `target`, on the same disk; nothing, with `problem` set, when the folder takes no file.
+  static std::unique_ptr<SpoolFile> Beside(const std::string& target, std::string& problem) {
+    std::string name = target + ".XXXXXX.spool.psu";
+    const int descriptor = ::mkstemps(name.data(), static_cast<int>(std::strlen(".spool.psu")));
+    if (descriptor < 0) {
+      problem = "Cannot make a temporary file beside \"" + target + "\": " + std::strerror(errno) + ".";
+      return nullptr;
+    }
+    ::close(descriptor);
+    return std::unique_ptr<SpoolFile>(new SpoolFile(std::move(name)));
+  }
   ~SpoolFile() {
     std::error_code ignored;
     std::filesystem::remove(path_, ignored);
@@ -45,6 +62,7 @@ class SpoolFile {
   const std::string& path() const { return path_; }
 
  private:
+  explicit SpoolFile(std::string path) : path_(std::move(path)) {}
   std::string path_;
 };
 
@@ -78,15 +96,21 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
   } else {
     // Other tools' formats are made from the save in the ".psu" layout, spooled beside the target and
     // converted a piece at a time: neither the save nor the file made from it sits in memory whole.
-    const SpoolFile spool(choice->path + ".spool.psu");
-    const auto exported = ExportSaverToFile(session.component(), spool.path(), record);
+    std::string problem;
+    const auto spool = SpoolFile::Beside(choice->path, problem);
+    if (!spool) {
+      dialogs.HideProgress();
+      dialogs.Inform(text::kBackupFail);
+      return FlowOutcome::Failed(problem);
+    }
+    const auto exported = ExportSaverToFile(session.component(), spool->path(), record);
     dialogs.HideProgress();
     session.IdentifyAdapter();
     if (!exported) {
       dialogs.Inform(text::kBackupFail);
       return FlowOutcome::Failed(exported.message());
     }
-    if (auto stored = ConvertPs2SaveFile(spool.path(), choice->path); !stored) {
+    if (auto stored = ConvertPs2SaveFile(spool->path(), choice->path); !stored) {
       dialogs.Inform(text::kBackupFail);
       return FlowOutcome::Failed(stored.message());
     }

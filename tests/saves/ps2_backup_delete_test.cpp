@@ -61,6 +61,9 @@ TEST_F(BackupTest, EveryFormatTheDialogOffersIsWrittenAndReadsBack) {
   ASSERT_EQ(dialogs_.SaveRequests().size(), 1u);
   const std::vector<FileFilter> filters = dialogs_.SaveRequests()[0].filters;
   ASSERT_GT(filters.size(), 5u) << "the other tools' formats are offered";
+  // A file of the user's named as a careless spool of the backup would be must come through untouched.
+  const ByteVector users_file = Pattern(99, 4);
+  ps2fs::fstest::WriteFileBytes(TempFile("backup.max.spool.psu"), users_file);
   for (const FileFilter& filter : filters) {
     SCOPED_TRACE(filter.description);
     ASSERT_EQ(filter.pattern.rfind("*.", 0), 0u);
@@ -80,6 +83,11 @@ TEST_F(BackupTest, EveryFormatTheDialogOffersIsWrittenAndReadsBack) {
       }
     }
     EXPECT_TRUE(read_back == expected) << "the save read back from " << path << " differs from the .psu backup";
+  }
+  EXPECT_EQ(ReadFileBytes(TempFile("backup.max.spool.psu")), users_file);
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(TempFile("first.psu")).parent_path())) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name.find(".spool") == std::string::npos || name == "backup.max.spool.psu") << name << " was left behind";
   }
 }
 
@@ -114,13 +122,17 @@ TEST_F(BackupTest, CancelledDialogAndUnwritableFile) {
   session_.Backup();
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::SaveFile, ""}}));
 
-  dialogs_.ClearEvents();
-  const std::string path = TempFile("no-such-folder/backup.psu");
-  dialogs_.AnswerSaveFile(path);
-  session_.Backup();
-  EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Saver backup Fail."});
-  EXPECT_FALSE(dialogs_.ProgressVisible());
-  EXPECT_FALSE(std::filesystem::exists(path));
+  // The card's own layout and a format made from it.
+  for (const char* name : {"no-such-folder/backup.psu", "no-such-folder/backup.max"}) {
+    SCOPED_TRACE(name);
+    dialogs_.ClearEvents();
+    const std::string path = TempFile(name);
+    dialogs_.AnswerSaveFile(path);
+    session_.Backup();
+    EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Saver backup Fail."});
+    EXPECT_FALSE(dialogs_.ProgressVisible());
+    EXPECT_FALSE(std::filesystem::exists(path));
+  }
 }
 
 // The list entry's catalog index may name no saver directory: a file, the top of the list, or
