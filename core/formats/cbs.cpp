@@ -150,18 +150,23 @@ class Inflater final : public ByteSource {
 // The files compressed as compress2 does at level 9, encrypted, and given to the sink as they come.
 class EncryptedDeflate {
  public:
-  explicit EncryptedDeflate(ByteSink& sink) : sink_(sink), out_(kOutputPiece) { deflateInit(&z_, 9); }
+  explicit EncryptedDeflate(ByteSink& sink) : sink_(sink), out_(kOutputPiece) {
+    failed_ = deflateInit(&z_, 9) != Z_OK;
+  }
   ~EncryptedDeflate() { deflateEnd(&z_); }
   EncryptedDeflate(const EncryptedDeflate&) = delete;
   EncryptedDeflate& operator=(const EncryptedDeflate&) = delete;
 
   void Feed(Bytes bytes) { Run(bytes, Z_NO_FLUSH); }
   void Finish() { Run({}, Z_FINISH); }
+  // zlib could not start or go on (it had no memory): what was made is no stream.
+  bool failed() const { return failed_; }
 
  private:
   static constexpr std::size_t kOutputPiece = 64 * 1024;
 
   void Run(Bytes bytes, int flush) {
+    if (failed_) return;
     z_.next_in = const_cast<Bytef*>(bytes.data());
     z_.avail_in = static_cast<uInt>(bytes.size());
     int result = Z_OK;
@@ -169,6 +174,11 @@ class EncryptedDeflate {
       z_.next_out = out_.data();
       z_.avail_out = static_cast<uInt>(out_.size());
       result = deflate(&z_, flush);
+      // Z_BUF_ERROR only says no progress was possible this call; any other error ends the stream.
+      if (result < 0 && result != Z_BUF_ERROR) {
+        failed_ = true;
+        return;
+      }
       const MutableBytes made(out_.data(), out_.size() - z_.avail_out);
       cipher_.Apply(made);
       sink_.Append(made);
@@ -179,6 +189,7 @@ class EncryptedDeflate {
   z_stream z_{};
   Rc4 cipher_;
   std::vector<std::uint8_t> out_;
+  bool failed_ = false;
 };
 
 }  // namespace
@@ -279,6 +290,9 @@ FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink) {
     if (auto read = source.ReadFile(i, [&](Bytes piece) { compressed.Feed(piece); }); !read) return read;
   }
   compressed.Finish();
+  if (compressed.failed()) {
+    return Fail(FormatError::FileIo, "The .cbs file cannot be made: zlib could not compress the files (out of memory?).");
+  }
 
   std::array<std::uint8_t, 4> file_size{};
   StoreLe32(file_size.data(), static_cast<std::uint32_t>(sink.size() - start));
