@@ -188,11 +188,7 @@ FormatStatus WriteTo(Ps2SaveSource& source, ByteSink& sink) {
 }
 
 std::vector<std::uint8_t> Write(const Ps2Save& save) {
-  Ps2SaveInMemory source(save);
-  MemorySink sink;
-  // A save in memory is never short of data, so the writer cannot fail.
-  (void)WriteTo(source, sink);
-  return sink.Take();
+  return WriteWholeWith(WriteTo, save);
 }
 
 }  // namespace tq::formats::max

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/common/bytes.h"
+#include "core/formats/byte_sink.h"
 #include "core/formats/format_error.h"
 #include "core/formats/save_model.h"
 
@@ -40,5 +41,16 @@ class Ps2SaveInMemory final : public Ps2SaveSource {
 
 // The ".psu" file at `path`, read entry by entry; its files' data is read again at each ReadFile.
 FormatResult<std::unique_ptr<Ps2SaveSource>> OpenPsuFileSource(const std::string& path);
+
+// A streaming writer run over a save in memory into bytes in memory: what each format's Write(save)
+// is. A save in memory is never short of data; what else can fail a writer (zlib without memory)
+// would fail the allocations of the bytes in memory first.
+template <typename StreamWriterFn>
+std::vector<std::uint8_t> WriteWholeWith(StreamWriterFn write_to, const Ps2Save& save) {
+  Ps2SaveInMemory source(save);
+  MemorySink sink;
+  (void)write_to(source, sink);
+  return sink.Take();
+}
 
 }  // namespace tq::formats

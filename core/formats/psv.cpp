@@ -225,11 +225,7 @@ FormatStatus WritePs2To(Ps2SaveSource& source, ByteSink& sink) {
 }
 
 std::vector<std::uint8_t> WritePs2(const Ps2Save& save) {
-  Ps2SaveInMemory source(save);
-  MemorySink sink;
-  // A save in memory is never short of data, so the writer cannot fail.
-  (void)WritePs2To(source, sink);
-  return sink.Take();
+  return WriteWholeWith(WritePs2To, save);
 }
 
 std::vector<std::uint8_t> WritePs1(const Ps1Save& save) {
