@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ using ClusterBuffer = std::array<std::uint8_t, layout::kClusterBytes>;
 using ClusterSpan = std::span<std::uint8_t, layout::kClusterBytes>;
 using ConstClusterSpan = std::span<const std::uint8_t, layout::kClusterBytes>;
 using EntryBytes = std::span<const std::uint8_t, layout::kEntryBytes>;
+using EntryHeaderBytes = std::array<std::uint8_t, layout::kEntryBytes>;
 
 // Decodes one 512-byte entry into `record`. False for a slot marked unused. A deleted entry keeps the
 // `isDir` and `firstCluster` of the entry previously read into the same record.
@@ -116,8 +118,17 @@ class TCardVolume {
 
   FsResult<DirContext> ContextOf(const TfileIP& context) const;
   // The first slot free for a new entry in the context's directory, or a new cluster appended to it.
-  // `buffer` returns the content of the slot's cluster.
-  FsResult<FreeSlot> FindFreeSlot(const TfileIP& context, ClusterSpan buffer);
+  // `buffer` returns the content of the slot's cluster. Refused when a live entry lies past the
+  // directory's length (a cut write left it; the check reports it). A directory already on the card
+  // comes to count a slot past its length in a commit of its own, so call it before the operation
+  // caches anything else.
+  // `clusters_after` is what the rest of the operation will allocate, for a caller that knows its
+  // input to be whole: only then, and when the card has that much free, may a slot be prepared in a
+  // commit of its own; without it the slot and the folder's growth wait for the operation's commit.
+  FsResult<FreeSlot> FindFreeSlot(const TfileIP& context, ClusterSpan buffer,
+                                  std::optional<std::uint64_t> clusters_after = std::nullopt);
+  // The length stored in the directory's own entry, through the cache.
+  FsResult<std::uint32_t> StoredLength(const DirContext& directory);
   // The slot count stored as a directory's length.
   FsResult<std::uint32_t> CountEntries(const TfileIP& context);
   FsResult<std::uint32_t> CountEntriesFrom(std::uint32_t first_cluster);
@@ -129,11 +140,15 @@ class TCardVolume {
   FsStatus UnlinkDirCluster(const TfileIP& record, ConstClusterSpan content);
 
   // ---- Files ------------------------------------------------------------------------------------
-  // Creates a file from a header and its padded data in the context's directory.
-  FsStatus CreateFileFromStream(std::istream& stream, TfileIP& context);
+  // Creates a file from a header and its padded data in the context's directory. `clusters_after`:
+  // see FindFreeSlot.
+  FsStatus CreateFileFromStream(std::istream& stream, TfileIP& context,
+                                std::optional<std::uint64_t> clusters_after = std::nullopt);
   // Creates a directory from its header and its "." and ".." headers; returns the number of file
   // entries that follow in the stream and turns `context` into the new directory's context.
-  FsResult<std::int32_t> CreateDirFromStream(std::istream& stream, TfileIP& context);
+  // `clusters_after`: what the directory's files and further clusters need (see FindFreeSlot).
+  FsResult<std::int32_t> CreateDirFromStream(std::istream& stream, TfileIP& context,
+                                             std::optional<std::uint64_t> clusters_after = std::nullopt);
   // The halves of a replace that never leaves the card without the old entry or the new one: the
   // directory (or file) of the stream takes the slot of `old`, an entry of the same name in the
   // context's directory, instead of a free one. The old entry's clusters stay in use, so the new
@@ -176,10 +191,18 @@ class TCardVolume {
   FsStatus RequireMounted() const;
   // The common part of creating a directory or a file in `slot` (whose cluster's content is
   // `slot_cluster`); a non-null `required_name` is the name the stream's header must carry.
-  FsResult<std::int32_t> CreateDirInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot,
-                                         ClusterSpan slot_cluster, const std::string* required_name);
-  FsStatus CreateFileInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot, ClusterSpan slot_cluster,
-                            const std::string* required_name);
+  FsResult<std::int32_t> CreateDirInSlot(std::istream& stream, EntryHeaderBytes& header, TfileIP& context,
+                                         const FreeSlot& slot, ClusterSpan slot_cluster);
+  FsStatus CreateFileInSlot(std::istream& stream, EntryHeaderBytes& header, TfileIP& context, const FreeSlot& slot,
+                            ClusterSpan slot_cluster);
+  // FindFreeSlot's step for a slot past the directory's length (`slot`, or none: a cluster is
+  // added): the directory comes to count it before the entry is written.
+  FsResult<FreeSlot> CountSlotFirst(const DirContext& directory, std::optional<FreeSlot> slot,
+                                    std::uint32_t last_cluster, std::uint32_t slots_in_chain, std::uint32_t length,
+                                    std::optional<std::uint64_t> clusters_after, ClusterSpan buffer);
+  // Reads the stream's next header and makes every check it must pass before anything is allocated.
+  FsStatus ReadHeader(std::istream& stream, EntryHeaderBytes& header, bool want_directory,
+                      const std::string* required_name);
   bool InRootDirectory(std::uint32_t c) const;
   WriteOrder OrderOf(std::uint32_t c, ConstClusterSpan data);
   FsStatus CheckCluster(std::uint32_t c, const char* what) const;

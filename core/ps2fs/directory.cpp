@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace tq::ps2fs {
 using namespace layout;
@@ -213,25 +214,104 @@ FsResult<DirContext> TCardVolume::ContextOf(const TfileIP& context) const {
   return directory;
 }
 
-FsResult<FreeSlot> TCardVolume::FindFreeSlot(const TfileIP& context, ClusterSpan buffer) {
+FsResult<std::uint32_t> TCardVolume::StoredLength(const DirContext& directory) {
+  ClusterBuffer holder{};
+  if (auto read = CachedRead(directory.lengthCluster, holder); !read) return read.failure();
+  return LoadLe32(holder.data() + (directory.lengthOffset & kEntryBytes) + kLengthOffset);
+}
+
+FsResult<FreeSlot> TCardVolume::FindFreeSlot(const TfileIP& context, ClusterSpan buffer,
+                                             std::optional<std::uint64_t> clusters_after) {
   if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
   auto directory = ContextOf(context);
   if (!directory) return directory.failure();
   auto chain = fat_.FollowChain(directory->firstCluster);
   if (!chain) return chain.failure();
+  auto length = StoredLength(*directory);
+  if (!length) return length.failure();
+
+  // Slots past the length are where a write that grew the folder and was cut before its length
+  // leaves its entry. Such an entry is not part of the folder, yet what it reaches may be in use:
+  // writing beside it would let the next length take it in, sharing clusters with the new entry.
+  std::optional<FreeSlot> free;
+  std::uint32_t in_buffer = kNoCluster;
   std::uint32_t index = 0;
   for (std::uint32_t cluster : *chain) {
+    const bool past_length_here = index + 2 > *length;
+    if (free && !past_length_here) {
+      index += 2;
+      continue;
+    }
     if (auto read = CachedRead(cluster, buffer); !read) return read.failure();
+    in_buffer = cluster;
     for (std::uint16_t offset : {std::uint16_t{0}, static_cast<std::uint16_t>(kEntryBytes)}) {
-      if (IsFreeSlot(SlotOf(buffer, offset))) return FreeSlot{cluster, offset, index};
+      const EntryBytes slot = SlotOf(buffer, offset);
+      if (index >= *length && IsLiveSlot(slot)) {
+        return Fail(FsError::Corrupt, "The folder the new entry belongs in holds an entry past its length of " +
+                                          std::to_string(*length) +
+                                          " entries, left by a write that was cut short; nothing was written. "
+                                          "Check the card's file system before writing to this folder.");
+      }
+      if (!free && IsFreeSlot(slot)) free = FreeSlot{cluster, offset, index};
       ++index;
     }
   }
-  auto added = fat_.ExtendChain(chain->back());
-  if (!added) return added.failure();
-  if (auto read = CachedRead(*added, buffer); !read) return read.failure();
-  std::fill(buffer.begin(), buffer.end(), 0xFF);
-  return FreeSlot{*added, 0, index};
+  if (free && free->cluster != in_buffer) {
+    if (auto read = CachedRead(free->cluster, buffer); !read) return read.failure();
+  }
+  if (free && free->index < *length) return *free;
+  return CountSlotFirst(*directory, free, chain->back(), index, *length, clusters_after, buffer);
+}
+
+FsResult<FreeSlot> TCardVolume::CountSlotFirst(const DirContext& directory, std::optional<FreeSlot> slot,
+                                               std::uint32_t last_cluster, std::uint32_t slots_in_chain,
+                                               std::uint32_t length, std::optional<std::uint64_t> clusters_after,
+                                               ClusterSpan buffer) {
+  // A folder made in this operation is reached by nothing until the operation's commit: its slots
+  // and its length go with the rest of it.
+  const bool on_card = !fat_.HandedOut(directory.firstCluster);
+  if (!clusters_after || !on_card || !cache_.CommitOrder().empty()) {
+    if (slot) return *slot;
+    auto added = fat_.ExtendChain(last_cluster);
+    if (!added) return added.failure();
+    if (auto read = CachedRead(*added, buffer); !read) return read.failure();
+    std::fill(buffer.begin(), buffer.end(), 0xFF);
+    return FreeSlot{*added, 0, slots_in_chain};
+  }
+  // The new entry's slot lies past the folder's length. Writing the entry and then the length would
+  // leave, after a cut between the two, a live entry the folder does not count: not part of the
+  // folder, yet holding clusters. So the slot is made part of the folder first, in a commit of its
+  // own that writes no entry: the slot emptied (zero-filled, as the console makes a folder's new
+  // cluster; a new cluster is added first when the chain has no slot left), the FAT link to a new
+  // cluster, then the length that counts the slot. A cut inside it leaves at most an empty cluster
+  // past the length. The entry then goes into a slot the folder counts: a rewrite of one block,
+  // which the backup blocks make whole.
+  // An operation that would not fit changes nothing, this commit included.
+  const std::uint64_t needed = *clusters_after + (slot ? 0 : 1);
+  if (fat_.CountFree() < needed) {
+    return Fail(FsError::CardFull, "The memory card is full: " + std::to_string(needed) + " free clusters are needed, " +
+                                       std::to_string(fat_.CountFree()) + " are left. Delete a saver to make room.");
+  }
+  if (!slot) {
+    auto added = fat_.ExtendChain(last_cluster);
+    if (!added) return added.failure();
+    std::fill(buffer.begin(), buffer.end(), 0);
+    slot = FreeSlot{*added, 0, slots_in_chain};
+  } else {
+    std::fill_n(buffer.begin() + slot->offset, kEntryBytes, 0);
+  }
+  // Counted by nothing yet, so it goes before the FAT and the length.
+  if (auto written = cache_.CachedWriteCluster(PageOfCluster(slot->cluster), buffer, write_order::kUnreachable);
+      !written) {
+    return written.failure();
+  }
+  if (auto stored = WriteFatBack(); !stored) return stored.failure();
+  if (auto counted = StoreLength(directory.lengthCluster, directory.lengthOffset, std::max(length, slot->index + 1));
+      !counted) {
+    return counted.failure();
+  }
+  if (auto committed = Commit(); !committed) return committed.failure();
+  return *slot;
 }
 
 FsResult<FreeSlot> TCardVolume::SlotOfEntry(const TfileIP& record) {

@@ -56,10 +56,21 @@ std::span<const std::uint32_t> TFatTable::FatCluster(std::size_t i) const {
   return std::span<const std::uint32_t>(entries_).subspan(i * kFatEntriesPerCluster, kFatEntriesPerCluster);
 }
 
-FsResult<std::uint32_t> TFatTable::FindFree() const {
+std::size_t TFatTable::AllocatableEnd() const {
   // The last entry of the FAT is never handed out, nor any cluster beyond the end of the card.
   const std::size_t fat_entries = static_cast<std::size_t>(fat_cluster_count_) * kFatEntriesPerCluster;
-  const std::size_t end = std::min<std::size_t>(fat_entries == 0 ? 0 : fat_entries - 1, cluster_limit_);
+  return std::min<std::size_t>(fat_entries == 0 ? 0 : fat_entries - 1, cluster_limit_);
+}
+
+std::uint32_t TFatTable::CountFree() const {
+  const std::size_t end = AllocatableEnd();
+  return static_cast<std::uint32_t>(
+      std::count_if(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(std::min(end, entries_.size())),
+                    [](std::uint32_t value) { return !InUse(value); }));
+}
+
+FsResult<std::uint32_t> TFatTable::FindFree() const {
+  const std::size_t end = AllocatableEnd();
   for (std::size_t c = 0; c < end; ++c) {
     if (!InUse(entries_[c])) return static_cast<std::uint32_t>(c);
   }

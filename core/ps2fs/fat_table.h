@@ -37,6 +37,8 @@ class TFatTable {
   // The 256 entries of FAT cluster i, as they are written back.
   std::span<const std::uint32_t> FatCluster(std::size_t i) const;
 
+  // The clusters AllocChain and ExtendChain could still hand out.
+  std::uint32_t CountFree() const;
   // A new one-cluster chain: the lowest free entry becomes EndOfChain.
   FsResult<std::uint32_t> AllocChain();
   // Appends the lowest free cluster after `last` and returns it; nothing changes on failure.
@@ -65,6 +67,7 @@ class TFatTable {
 
  private:
   FsResult<std::uint32_t> FindFree() const;
+  std::size_t AllocatableEnd() const;
 
   void Changed(std::size_t entry) { changed_[entry / kFatEntriesPerCluster] = true; }
 

@@ -12,7 +12,7 @@ using namespace layout;
 
 namespace {
 
-using Header = std::array<std::uint8_t, kEntryBytes>;
+using Header = EntryHeaderBytes;
 
 FsStatus ReadExact(std::istream& stream, std::uint8_t* data, std::size_t bytes, const std::string& what) {
   stream.read(reinterpret_cast<char*>(data), static_cast<std::streamsize>(bytes));
@@ -104,7 +104,46 @@ FsStatus CheckReplacedName(const Header& header, const std::string* required_nam
 
 std::uint64_t ClustersFor(std::uint64_t length) { return (length + kClusterBytes - 1) / kClusterBytes; }
 
+// Whether `bytes` more can be read from the stream: false where it cannot tell (not seekable).
+bool StreamHolds(std::istream& stream, std::uint64_t bytes) {
+  const auto here = stream.tellg();
+  if (here < 0) return false;
+  stream.seekg(0, std::ios::end);
+  const auto end = stream.tellg();
+  stream.clear();
+  stream.seekg(here);
+  return end >= here && static_cast<std::uint64_t>(end - here) >= bytes;
+}
+
 }  // namespace
+
+// The header of the next file or directory of the stream, with every check it must pass before
+// anything is allocated or written for it.
+FsStatus TCardVolume::ReadHeader(std::istream& stream, Header& header, bool want_directory,
+                                 const std::string* required_name) {
+  const char* what = want_directory ? "the saver's header" : "a file header";
+  if (auto read = ReadExact(stream, header.data(), header.size(), what); !read) return read;
+  if (auto checked = CheckHeader(header, want_directory); !checked) return checked;
+  if (auto named = CheckReplacedName(header, required_name); !named) return named;
+  const std::uint32_t length = LoadLe32(header.data() + kLengthOffset);
+  if (!want_directory) {
+    if (ClustersFor(length) > fat_.ClusterLimit()) {
+      return Fail(FsError::CardFull, "The file \"" + HeaderName(header) + "\" (" + std::to_string(length) +
+                                         " bytes) is larger than the card.");
+    }
+    return {};
+  }
+  if (length < 2) {
+    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(length) +
+                                          " entries, fewer than its \".\" and \"..\"; the save file is damaged.");
+  }
+  // Each entry takes a 512-byte header in the file, so a count this large is never held.
+  if (length > static_cast<std::uint32_t>(INT32_MAX)) {
+    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(length) +
+                                          " entries, more than any save file holds; the save file is damaged.");
+  }
+  return {};
+}
 
 FsStatus TCardVolume::StoreEntryCount(const TfileIP& context) {
   auto directory = ContextOf(context);
@@ -114,36 +153,40 @@ FsStatus TCardVolume::StoreEntryCount(const TfileIP& context) {
   return StoreLength(directory->lengthCluster, directory->lengthOffset, *count);
 }
 
-FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& context) {
+FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& context,
+                                           std::optional<std::uint64_t> clusters_after) {
   if (auto mounted = RequireMounted(); !mounted) return mounted;
+  Header header{};
+  if (auto read = ReadHeader(stream, header, false, nullptr); !read) return read;
+  // The slot may be made part of its folder in a commit of its own; only for a file known to be
+  // whole, so that a file cut short changes nothing on the card.
+  std::optional<std::uint64_t> needed;
+  const std::uint64_t clusters = std::max<std::uint64_t>(1, ClustersFor(LoadLe32(header.data() + kLengthOffset)));
+  if (clusters_after && StreamHolds(stream, ClustersFor(LoadLe32(header.data() + kLengthOffset)) * kClusterBytes)) {
+    needed = clusters + *clusters_after;
+  }
   ClusterBuffer slot_cluster{};
-  auto slot = FindFreeSlot(context, slot_cluster);
+  auto slot = FindFreeSlot(context, slot_cluster, needed);
   if (!slot) return slot.failure();
-  return CreateFileInSlot(stream, context, *slot, slot_cluster, nullptr);
+  return CreateFileInSlot(stream, header, context, *slot, slot_cluster);
 }
 
 FsStatus TCardVolume::CreateFileInPlaceOf(std::istream& stream, const TfileIP& old, TfileIP& context) {
   if (auto mounted = RequireMounted(); !mounted) return mounted;
   if (!old.IsLiveFile()) return Fail(FsError::WrongEntry, "\"" + old.name + "\" is not a file that can be replaced.");
+  Header header{};
+  if (auto read = ReadHeader(stream, header, false, &old.name); !read) return read;
   auto slot = SlotOfEntry(old);
   if (!slot) return slot.failure();
   ClusterBuffer slot_cluster{};
   if (auto read = CachedRead(slot->cluster, slot_cluster); !read) return read;
-  return CreateFileInSlot(stream, context, *slot, slot_cluster, &old.name);
+  return CreateFileInSlot(stream, header, context, *slot, slot_cluster);
 }
 
-FsStatus TCardVolume::CreateFileInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot,
-                                       ClusterSpan slot_cluster, const std::string* required_name) {
-  Header header{};
-  if (auto read = ReadExact(stream, header.data(), header.size(), "a file header"); !read) return read;
-  if (auto checked = CheckHeader(header, false); !checked) return checked;
-  if (auto named = CheckReplacedName(header, required_name); !named) return named;
+FsStatus TCardVolume::CreateFileInSlot(std::istream& stream, Header& header, TfileIP& context, const FreeSlot& slot,
+                                       ClusterSpan slot_cluster) {
   const std::uint32_t length = LoadLe32(header.data() + kLengthOffset);
   const std::uint64_t clusters = ClustersFor(length);
-  if (clusters > fat_.ClusterLimit()) {
-    return Fail(FsError::CardFull, "The file \"" + HeaderName(header) + "\" (" + std::to_string(length) +
-                                       " bytes) is larger than the card.");
-  }
 
   // A file of length 0 still owns one cluster, which is never written.
   auto first = fat_.AllocChain();
@@ -171,12 +214,17 @@ FsStatus TCardVolume::CreateFileInSlot(std::istream& stream, TfileIP& context, c
   return WriteFatBack();
 }
 
-FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, TfileIP& context) {
+FsResult<std::int32_t> TCardVolume::CreateDirFromStream(std::istream& stream, TfileIP& context,
+                                                        std::optional<std::uint64_t> clusters_after) {
   if (auto mounted = RequireMounted(); !mounted) return mounted.failure();
+  Header header{};
+  if (auto read = ReadHeader(stream, header, true, nullptr); !read) return read.failure();
   ClusterBuffer slot_cluster{};
-  auto slot = FindFreeSlot(context, slot_cluster);
+  std::optional<std::uint64_t> needed;
+  if (clusters_after) needed = 1 + *clusters_after;  // the directory's first cluster, then the rest
+  auto slot = FindFreeSlot(context, slot_cluster, needed);
   if (!slot) return slot.failure();
-  return CreateDirInSlot(stream, context, *slot, slot_cluster, nullptr);
+  return CreateDirInSlot(stream, header, context, *slot, slot_cluster);
 }
 
 FsResult<std::int32_t> TCardVolume::CreateDirInPlaceOf(std::istream& stream, const TfileIP& old, TfileIP& context) {
@@ -184,32 +232,18 @@ FsResult<std::int32_t> TCardVolume::CreateDirInPlaceOf(std::istream& stream, con
   if (!old.IsSaverDirectory() || old.absent) {
     return Fail(FsError::WrongEntry, "\"" + old.name + "\" is not a saver directory that can be replaced.");
   }
+  Header header{};
+  if (auto read = ReadHeader(stream, header, true, &old.name); !read) return read.failure();
   auto slot = SlotOfEntry(old);
   if (!slot) return slot.failure();
   ClusterBuffer slot_cluster{};
   if (auto read = CachedRead(slot->cluster, slot_cluster); !read) return read.failure();
-  return CreateDirInSlot(stream, context, *slot, slot_cluster, &old.name);
+  return CreateDirInSlot(stream, header, context, *slot, slot_cluster);
 }
 
-FsResult<std::int32_t> TCardVolume::CreateDirInSlot(std::istream& stream, TfileIP& context, const FreeSlot& slot,
-                                                    ClusterSpan slot_cluster, const std::string* required_name) {
-  Header header{};
-  if (auto read = ReadExact(stream, header.data(), header.size(), "the saver's header"); !read) {
-    return read.failure();
-  }
-  if (auto checked = CheckHeader(header, true); !checked) return checked.failure();
-  if (auto named = CheckReplacedName(header, required_name); !named) return named.failure();
-  const std::uint32_t announced = LoadLe32(header.data() + kLengthOffset);
-  if (announced < 2) {
-    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(announced) +
-                                          " entries, fewer than its \".\" and \"..\"; the save file is damaged.");
-  }
-  // Each entry takes a 512-byte header in the file, so a count this large is never held.
-  if (announced > static_cast<std::uint32_t>(INT32_MAX)) {
-    return Fail(FsError::BadSaveFile, "The saver \"" + HeaderName(header) + "\" announces " + std::to_string(announced) +
-                                          " entries, more than any save file holds; the save file is damaged.");
-  }
-  const auto entries = static_cast<std::int32_t>(announced);
+FsResult<std::int32_t> TCardVolume::CreateDirInSlot(std::istream& stream, Header& header, TfileIP& context,
+                                                    const FreeSlot& slot, ClusterSpan slot_cluster) {
+  const auto entries = static_cast<std::int32_t>(LoadLe32(header.data() + kLengthOffset));
 
   auto new_cluster = fat_.AllocChain();
   if (!new_cluster) return new_cluster.failure();
@@ -291,7 +325,7 @@ FsStatus TCardVolume::WriteEntryToStream(std::ostream& stream, const TfileIP& re
 }
 
 FsStatus TCardVolume::ImportEntry(std::istream& in, TfileIP& context) {
-  if (auto created = CreateFileFromStream(in, context); !created) return created;
+  if (auto created = CreateFileFromStream(in, context, 0); !created) return created;
   return Commit();
 }
 

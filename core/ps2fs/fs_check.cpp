@@ -11,7 +11,8 @@ using namespace layout;
 
 bool FsCheckReport::Repairable() const {
   return std::all_of(findings.begin(), findings.end(), [](const FsFinding& finding) {
-    return finding.kind == FsDamage::LostChain || finding.kind == FsDamage::InterruptedWrite;
+    return finding.kind == FsDamage::LostChain || finding.kind == FsDamage::InterruptedWrite ||
+           finding.kind == FsDamage::LongChain || finding.kind == FsDamage::EntryPastLength;
   });
 }
 

@@ -25,6 +25,9 @@ enum class FsDamage : std::uint8_t {
   BadDotEntry,       // a directory whose first two entries are not "." and ".."
   ShortChain,        // a file or a folder whose chain ends before its length does
   ErasedEntry,       // a slot inside a folder's length that reads as erased flash: what it held is gone
+  LongChain,         // a folder's chain holds clusters past its length, with no entry in them
+  EntryPastLength,   // a live entry past its folder's length, whole: a write cut before the length
+  BrokenEntryPastLength,  // the same, but what it holds is damaged or its name is taken
   Unreadable,        // superblock or FAT placed outside the card, nesting too deep
 };
 
@@ -44,14 +47,29 @@ struct PendingRewrite {
   bool complete = false;
 };
 
+// How a repair mends a folder whose chain runs past its length (LongChain, EntryPastLength): the
+// length, in the entry at (length_cluster, length_offset), comes to count the whole entries past it;
+// then the chain ends at the last cluster the length needs, and the clusters after it are lost
+// clusters that the next round frees.
+struct FolderFix {
+  std::string folder;  // as the findings name it
+  std::uint32_t length_cluster = 0;
+  std::uint16_t length_offset = 0;
+  std::uint32_t old_length = 0;
+  std::uint32_t new_length = 0;
+  std::uint32_t last_cluster = 0;  // the chain ends here; layout::kNoCluster: it already does
+};
+
 struct FsCheckReport {
   std::vector<FsFinding> findings;
   std::optional<PendingRewrite> pending;
   // Relative clusters a repair may free: in use, reached by no entry.
   std::vector<std::uint32_t> lost_clusters;
+  std::vector<FolderFix> folder_fixes;
 
   bool Clean() const { return findings.empty(); }
-  // Everything found is of a kind a repair resolves: lost chains and an interrupted write.
+  // Everything found is of a kind a repair resolves: lost chains, an interrupted write, and folders
+  // whose chain runs past their length with nothing or whole entries there.
   bool Repairable() const;
   std::size_t Count(FsDamage kind) const;
 };

@@ -54,7 +54,8 @@ class Walker {
     ClusterBuffer first{};
     if (auto read = ReadCluster(tables_.root_cluster, first); !read) return read;
     const Entry dot = DecodeEntry(first.data());
-    if (auto walked = WalkDirectory("the root directory", "", tables_.root_cluster, dot.length, 0); !walked) {
+    const Slot length_at{tables_.root_cluster, 0};
+    if (auto walked = WalkDirectory("the root directory", "", tables_.root_cluster, dot.length, length_at, 0); !walked) {
       return walked;
     }
     CollectLost();
@@ -119,8 +120,14 @@ class Walker {
     return chain;
   }
 
+  // Where an entry lies: its cluster and its offset in it.
+  struct Slot {
+    std::uint32_t cluster = 0;
+    std::uint16_t offset = 0;
+  };
+
   FsStatus WalkDirectory(const std::string& what, const std::string& path, std::uint32_t first,
-                         std::uint32_t length, std::size_t depth) {
+                         std::uint32_t length, Slot length_at, std::size_t depth) {
     if (depth >= kMaxDepth) {
       Add(FsDamage::Unreadable, what + " lies deeper than " + std::to_string(kMaxDepth) +
                                     " folders; what is below it was not checked.");
@@ -128,16 +135,18 @@ class Walker {
     }
     const std::size_t found_before = report_.findings.size();
     const std::vector<std::uint32_t> chain = Claim(what, first);
+    const bool chain_sound = report_.findings.size() == found_before;
     // A length past the chain is read as far as the chain goes, as the listing does. The entries the
     // length counts beyond it are out of reach, and the clusters they own would look lost: freeing
     // those could throw away saves, so this is damage a repair leaves alone.
     const std::size_t slots = std::min<std::size_t>(length, chain.size() * 2);
-    if (report_.findings.size() == found_before && slots < length) {
+    if (chain_sound && slots < length) {
       Add(FsDamage::ShortChain, what + " counts " + std::to_string(length) + " entries, but its chain ends after " +
                                     std::to_string(chain.size()) + " cluster(s), which hold " +
                                     std::to_string(chain.size() * 2) + ".");
     }
     ClusterBuffer cluster{};
+    std::vector<std::string> names;
     for (std::size_t slot = 0; slot < slots; ++slot) {
       if (slot % 2 == 0) {
         if (auto read = ReadCluster(chain[slot / 2], cluster); !read) return read;
@@ -160,23 +169,91 @@ class Walker {
         continue;
       }
       if (!entry.Live()) continue;
-      const std::string child_path = path.empty() ? entry.name : path + "/" + entry.name;
-      if (entry.Directory()) {
-        if (auto walked = WalkDirectory("the folder \"" + child_path + "\"", child_path, entry.cluster, entry.length,
-                                        depth + 1);
-            !walked) {
-          return walked;
-        }
-      } else if (entry.length > 0 || entry.cluster != kNoCluster) {
-        const std::string file = "the file \"" + child_path + "\"";
-        const std::size_t found_before = report_.findings.size();
-        const std::vector<std::uint32_t> data = Claim(file, entry.cluster);
-        const std::uint64_t needed = (std::uint64_t{entry.length} + kClusterBytes - 1) / kClusterBytes;
-        if (report_.findings.size() == found_before && data.size() < needed) {
-          Add(FsDamage::ShortChain, file + " holds " + std::to_string(entry.length) + " bytes, but its chain ends after " +
-                                        std::to_string(data.size()) + " of the " + std::to_string(needed) +
-                                        " clusters they need.");
-        }
+      names.push_back(entry.name);
+      const Slot at{chain[slot / 2], static_cast<std::uint16_t>((slot % 2) * kEntryBytes)};
+      if (auto walked = WalkEntry(entry, path, at, depth); !walked) return walked;
+    }
+    if (!chain_sound || slots < length) return {};
+    return WalkPastLength(what, path, chain, length, length_at, names, depth);
+  }
+
+  // The slots of a folder's chain past its length. A write that adds an entry there and is cut
+  // before the length counts it leaves an entry the listing does not show but whose clusters are in
+  // use; a chain that grew and was cut before anything was written there leaves empty clusters.
+  // Entries there are walked like the others, so that what they hold never looks lost.
+  FsStatus WalkPastLength(const std::string& what, const std::string& path, const std::vector<std::uint32_t>& chain,
+                          std::uint32_t length, Slot length_at, const std::vector<std::string>& names,
+                          std::size_t depth) {
+    const std::size_t found_before = report_.findings.size();
+    std::size_t counted = length;  // slots a repair makes the length count
+    bool whole = true;             // every entry past the length may be counted in as it is
+    bool erased_between = false;   // an erased slot lies between the length and an entry
+    std::vector<std::string> seen = names;
+    ClusterBuffer cluster{};
+    for (std::size_t slot = length; slot < chain.size() * 2; ++slot) {
+      if (slot == length || slot % 2 == 0) {
+        if (auto read = ReadCluster(chain[slot / 2], cluster); !read) return read;
+      }
+      const Entry entry = DecodeEntry(cluster.data() + (slot % 2) * kEntryBytes);
+      if (!entry.Live()) {
+        if (entry.mode == 0xFFFF) erased_between = true;
+        continue;
+      }
+      const std::size_t findings_before = report_.findings.size();
+      const Slot at{chain[slot / 2], static_cast<std::uint16_t>((slot % 2) * kEntryBytes)};
+      if (auto walked = WalkEntry(entry, path, at, depth); !walked) return walked;
+      const bool taken = std::find(seen.begin(), seen.end(), entry.name) != seen.end();
+      const bool sound = report_.findings.size() == findings_before && !taken && !erased_between && entry.name != "." &&
+                         entry.name != "..";
+      seen.push_back(entry.name);
+      const std::string where = what + " holds \"" + entry.name + "\" at entry " + std::to_string(slot) +
+                                ", past its length of " + std::to_string(length) +
+                                " entries: a write that added it was cut short before the length counted it";
+      if (sound) {
+        Add(FsDamage::EntryPastLength, where + ". What it holds is whole; a repair makes the folder count it.");
+        counted = slot + 1;
+      } else {
+        whole = false;
+        Add(FsDamage::BrokenEntryPastLength,
+            where + (taken ? ", and its name is taken by another entry of the folder"
+                           : ", and it is damaged or lies behind an erased slot") +
+                ". It is left as it is, and what it reaches stays in use; back up the saves you need and format the "
+                "card to be rid of it.");
+      }
+    }
+    const std::size_t needed_clusters = std::max<std::size_t>(1, (counted + 1) / 2);
+    const bool long_chain = chain.size() > needed_clusters;
+    if (report_.findings.size() == found_before && long_chain) {
+      Add(FsDamage::LongChain, what + " counts " + std::to_string(length) + " entries, but its chain goes on for " +
+                                   std::to_string(chain.size() - needed_clusters) +
+                                   " cluster(s) past them that hold none; a repair ends the chain at its length.");
+    }
+    if (!whole || (counted == length && !long_chain)) return {};
+    FolderFix fix;
+    fix.folder = what;
+    fix.length_cluster = length_at.cluster;
+    fix.length_offset = length_at.offset;
+    fix.old_length = length;
+    fix.new_length = static_cast<std::uint32_t>(counted);
+    fix.last_cluster = long_chain ? chain[needed_clusters - 1] : kNoCluster;
+    report_.folder_fixes.push_back(fix);
+    return {};
+  }
+
+  FsStatus WalkEntry(const Entry& entry, const std::string& path, Slot at, std::size_t depth) {
+    const std::string child_path = path.empty() ? entry.name : path + "/" + entry.name;
+    if (entry.Directory()) {
+      return WalkDirectory("the folder \"" + child_path + "\"", child_path, entry.cluster, entry.length, at, depth + 1);
+    }
+    if (entry.length > 0 || entry.cluster != kNoCluster) {
+      const std::string file = "the file \"" + child_path + "\"";
+      const std::size_t found_before = report_.findings.size();
+      const std::vector<std::uint32_t> data = Claim(file, entry.cluster);
+      const std::uint64_t needed = (std::uint64_t{entry.length} + kClusterBytes - 1) / kClusterBytes;
+      if (report_.findings.size() == found_before && data.size() < needed) {
+        Add(FsDamage::ShortChain, file + " holds " + std::to_string(entry.length) + " bytes, but its chain ends after " +
+                                      std::to_string(data.size()) + " of the " + std::to_string(needed) +
+                                      " clusters they need.");
       }
     }
     return {};

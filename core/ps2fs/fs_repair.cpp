@@ -40,6 +40,21 @@ FsStatus FinishPendingRewrite(link::TCardAccess& access, const PendingRewrite& p
   return {};
 }
 
+FsStatus ApplyFolderFixes(TPS2MFMSYS& component, const std::vector<FolderFix>& fixes) {
+  if (fixes.empty()) return {};
+  TCardVolume& volume = component.Volume();
+  if (auto mounted = volume.MountCard(); !mounted) return mounted;
+  for (const FolderFix& fix : fixes) {
+    if (fix.last_cluster != layout::kNoCluster) volume.Fat().Set(fix.last_cluster, layout::kEndOfChain);
+  }
+  if (auto stored = volume.WriteFatBack(); !stored) return stored;
+  for (const FolderFix& fix : fixes) {
+    if (fix.new_length == fix.old_length) continue;
+    if (auto stored = volume.StoreLength(fix.length_cluster, fix.length_offset, fix.new_length); !stored) return stored;
+  }
+  return component.CommitChanges();
+}
+
 FsStatus FreeLostClusters(TPS2MFMSYS& component, const std::vector<std::uint32_t>& clusters) {
   if (clusters.empty()) return {};
   TCardVolume& volume = component.Volume();

@@ -17,6 +17,11 @@ namespace tq::ps2fs {
 // With both marks, copies backup block 1 into the block they name; then erases backup block 2.
 FsStatus FinishPendingRewrite(link::TCardAccess& access, const PendingRewrite& pending);
 
+// Makes each folder count the whole entries past its length and ends its chain at the last cluster
+// that length needs, in one commit; the clusters past the end are then lost clusters for the next
+// round. The component mounts the card itself, so call it after FinishPendingRewrite.
+FsStatus ApplyFolderFixes(TPS2MFMSYS& component, const std::vector<FolderFix>& fixes);
+
 // Marks the clusters free in the FAT of the mounted card and commits. The component mounts the card
 // itself, so call it after FinishPendingRewrite.
 FsStatus FreeLostClusters(TPS2MFMSYS& component, const std::vector<std::uint32_t>& clusters);

@@ -1,8 +1,11 @@
 #include "core/saves/card_check_run.h"
 
+#include <cctype>
+
 #include "core/ps1/card_check.h"
 #include "core/ps1/ps1_fs_check.h"
 #include "core/ps2fs/fs_check.h"
+#include "core/ps2fs/card_layout.h"
 #include "core/ps2fs/fs_repair.h"
 
 namespace tq::saves {
@@ -29,7 +32,7 @@ CardCheckRun RunPs2CardCheck(link::TCardAccess& access, const CardCheckHooks& ho
   if (!report) return NotChecked(report.message());
   CardCheckRun run{Verdict(hooks, *report, false), {}, false};
   if (run.verdict == CardCheckVerdict::Sound) return run;
-  const bool fixable = report->pending || !report->lost_clusters.empty();
+  const bool fixable = report->pending || !report->lost_clusters.empty() || !report->folder_fixes.empty();
   if (!fixable || !hooks.want_repair()) return run;
 
   if (report->pending) {
@@ -39,6 +42,25 @@ CardCheckRun RunPs2CardCheck(link::TCardAccess& access, const CardCheckHooks& ho
     run.repaired = true;
     hooks.say(report->pending->complete ? "The interrupted write was completed."
                                         : "The mark of the interrupted write was discarded.");
+    report = ps2fs::CheckPs2FileSystem(access.Pages());
+    if (!report) return NotChecked(report.message());
+  }
+  if (!report->folder_fixes.empty() && report->Repairable()) {
+    if (auto fixed = ps2fs::ApplyFolderFixes(hooks.component(), report->folder_fixes); !fixed) {
+      return NotChecked(fixed.message());
+    }
+    run.repaired = true;
+    for (const auto& fix : report->folder_fixes) {
+      std::string done = fix.folder;
+      if (!done.empty()) done[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(done[0])));
+      if (fix.new_length != fix.old_length) {
+        done += " now counts " + std::to_string(fix.new_length) + " entries";
+        if (fix.last_cluster != ps2fs::layout::kNoCluster) done += ", and its chain ends there";
+      } else {
+        done += "'s chain now ends at its length";
+      }
+      hooks.say(done + ".");
+    }
     report = ps2fs::CheckPs2FileSystem(access.Pages());
     if (!report) return NotChecked(report.message());
   }

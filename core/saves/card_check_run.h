@@ -37,7 +37,8 @@ struct CardCheckHooks {
 
 inline constexpr const char* kCardRepairQuestion =
     "Repair the card? Lost clusters and blocks that belong to no save are freed and an interrupted write is "
-    "finished; nothing that a save holds is changed.";
+    "finished (a folder comes to count the whole entry a cut write left past its length); nothing that a save "
+    "holds is changed.";
 
 // The card access must be opened on the card to check (the PS1 check opens a PS1 card itself).
 CardCheckRun RunPs2CardCheck(link::TCardAccess& access, const CardCheckHooks& hooks);

@@ -184,6 +184,40 @@ std::vector<DamageCase> DamageCases() {
          PatchPage(image, PageOfRelative(CardImageView(image), LocateSaver(image).files) + 1, 0, Bytes(512, 0xFF));
        },
        "The folder \"BASLUS-20001GOOD\" holds an erased slot at entry 3", false},
+      // A folder that grew, cut before its length counted what the new cluster holds. With nothing
+      // there the chain ends at the length; a whole entry there is what the cut write was adding, and
+      // the length comes to count it; an entry whose name is taken or whose clusters were freed meanwhile
+      // is left alone, and what it reaches is never freed.
+      {"a root chain running past its length, empty there", Port::Ps2,
+       [](const std::string& image) {
+         const std::uint32_t extra = FreeCluster(image);
+         SetFatEntry(image, 1, extra | kInUse);
+         SetFatEntry(image, extra, kEnd);
+         const int page = PageOfRelative(CardImageView(image), extra);
+         PatchPage(image, page, 0, Bytes(512, 0));
+         PatchPage(image, page + 1, 0, Bytes(512, 0));
+       },
+       "The root directory counts 3 entries, but its chain goes on for 1 cluster(s) past them that hold none", true,
+       "BASLUS-20001GOOD"},
+      {"a whole saver past the root's length", Port::Ps2,
+       [](const std::string& image) { PatchLe32(image, PageOfRelative(CardImageView(image), 0), 4, 2); },
+       "The root directory holds \"BASLUS-20001GOOD\" at entry 2, past its length of 2 entries", true,
+       "BASLUS-20001GOOD"},
+      {"a saver past the root's length whose name is taken", Port::Ps2,
+       [](const std::string& image) {
+         const CardImageView view(image);
+         const auto entry = view.Entry(1, 0);
+         PatchPage(image, PageOfRelative(view, 1) + 1, 0, Bytes(entry.begin(), entry.end()));
+       },
+       "and its name is taken by another entry of the folder", false},
+      {"a saver past the root's length whose clusters were freed", Port::Ps2,
+       [](const std::string& image) {
+         PatchLe32(image, PageOfRelative(CardImageView(image), 0), 4, 2);
+         SetFatEntry(image, LocateSaver(image).data_first, LocateSaver(image).data_last);
+       },
+       "past its length of 2 entries: a write that added it was cut short before the length counted it, and it is "
+       "damaged",
+       false},
       {"a rewrite cut short after backup block 1 was written", Port::Ps2,
        // The new image of the root's block renames the saver.
        [](const std::string& image) {

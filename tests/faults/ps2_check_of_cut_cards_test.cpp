@@ -39,6 +39,8 @@ SaverContents SaveA() { return {"BASLUS-20001AAAA", {{"DATA", Pattern(3000, 1)},
 SaverContents SaveB() { return {"BASLUS-20002BBBB", {{"BIG", Pattern(9000, 3)}}}; }
 SaverContents SaveC() { return {"BASLUS-20003CCCC", {{"ONE", Pattern(100, 4)}, {"TWO", Pattern(2100, 5)}}}; }
 SaverContents SaveD() { return {"BESLES-40004DDDD", {{"MAIN", Pattern(12000, 6)}, {"SYS", Pattern(1500, 7)}}}; }
+// With it on the card the root's entries fill its clusters, so importing D makes the root grow.
+SaverContents SaveE() { return {"BESLES-40005EEEE", {{"E", Pattern(600, 8)}}}; }
 
 const char* DamageName(FsDamage kind) {
   switch (kind) {
@@ -51,6 +53,9 @@ const char* DamageName(FsDamage kind) {
     case FsDamage::BadDotEntry: return "bad \".\" / \"..\"";
     case FsDamage::ShortChain: return "chain shorter than its length";
     case FsDamage::ErasedEntry: return "erased entry";
+    case FsDamage::LongChain: return "folder chain past its length";
+    case FsDamage::EntryPastLength: return "whole entry past its folder's length";
+    case FsDamage::BrokenEntryPastLength: return "damaged entry past its folder's length";
     case FsDamage::Unreadable: return "unreadable tables";
   }
   return "?";
@@ -77,12 +82,12 @@ struct Tally {
 
 class CheckOfCutCards : public FaultBench {
  protected:
-  void SetUp() override {
-    FaultBench::SetUp();
+  void SetUpCard(bool root_full) {
     bench_.InsertErasedPs2Card();
     StartComponent();
     ASSERT_NO_FATAL_FAILURE(FormatCard(1700000000));
     for (const SaverContents& saver : {SaveA(), SaveB(), SaveC()}) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(saver));
+    if (root_full) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(SaveE()));
     old_card_ = testing::ReadFileBytes(bench_.cardPortImage());
     WriteFileBytes(PcFile("import.psu"), BuildSaverFile(SaveD()));
   }
@@ -155,6 +160,14 @@ class CheckOfCutCards : public FaultBench {
       report = Check();
       ASSERT_TRUE(report.ok()) << at << report.message();
     }
+    if (!report->folder_fixes.empty()) {
+      ASSERT_TRUE(report->Repairable()) << at << "an interrupted write completed left damage: "
+                                        << report->findings.front().text;
+      auto fixed = ps2fs::ApplyFolderFixes(fm_, report->folder_fixes);
+      ASSERT_TRUE(fixed.ok()) << at << fixed.message();
+      report = Check();
+      ASSERT_TRUE(report.ok()) << at << report.message();
+    }
     if (!report->lost_clusters.empty()) {
       ASSERT_TRUE(report->Repairable()) << at << "an interrupted write completed left damage: "
                                         << report->findings.front().text;
@@ -182,6 +195,12 @@ class CheckOfCutCards : public FaultBench {
     return tally;
   }
 
+  // The clusters of the root's chain on the card as it now is.
+  std::size_t RootChainClusters() {
+    const Bytes card = testing::ReadFileBytes(bench_.cardPortImage());
+    return testing::CheckPs2Image(card).root_clusters;
+  }
+
   Bytes old_card_;
 };
 
@@ -189,14 +208,27 @@ struct CutCase {
   const char* name;
   bool delete_operation;
   bool in_place;
+  bool root_full = false;  // the import makes the root grow by a cluster
 };
 
 class CheckOfCutCardsTable : public CheckOfCutCards, public ::testing::WithParamInterface<CutCase> {};
 
 TEST_P(CheckOfCutCardsTable, AgreesWithTheIndependentCheckAndRepairsWhatItOffers) {
   const CutCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(SetUpCard(c.root_full));
+  if (c.root_full) {
+    const auto before = RootChainClusters();
+    RunCut(c.delete_operation, c.in_place, 0);
+    ASSERT_EQ(RootChainClusters(), before + 1) << "the import was meant to make the root grow";
+  }
   const Tally tally = SweepCuts(c.delete_operation, c.in_place);
   std::cout << "[ cut cards ] " << c.name << ": " << tally.Text() << "\n";
+  if (c.root_full) {
+    // The slot past the root's length is counted before the entry is written: no cut leaves a live
+    // entry the root does not count.
+    EXPECT_EQ(tally.kinds.count(FsDamage::EntryPastLength) + tally.kinds.count(FsDamage::BrokenEntryPastLength), 0u)
+        << tally.Text();
+  }
   if (c.in_place) {
     // Written in place, some cuts must have left damage for the check to find, or the table tests nothing.
     EXPECT_GT(tally.faulted_independently, 0) << tally.Text();
@@ -211,7 +243,9 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CheckOfCutCardsTable,
                          ::testing::Values(CutCase{"DeleteInPlace", true, true},
                                            CutCase{"ImportInPlace", false, true},
                                            CutCase{"DeleteThroughBackupBlocks", true, false},
-                                           CutCase{"ImportThroughBackupBlocks", false, false}),
+                                           CutCase{"ImportThroughBackupBlocks", false, false},
+                                           CutCase{"ImportGrowingTheRootInPlace", false, true, true},
+                                           CutCase{"ImportGrowingTheRootThroughBackupBlocks", false, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

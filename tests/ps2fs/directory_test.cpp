@@ -243,6 +243,7 @@ TEST_P(FindFreeSlotTest, FindsTheFirstFreeSlotOrAppendsACluster) {
   for (TfileIP context : {SaveContext(), [] {
                             TfileIP file;  // a file's record names the directory holding it
                             file.dotCluster = 10;
+                            file.parentEntryCluster = 1;  // and the entry that holds its length
                             return file;
                           }()}) {
     ClusterBuffer buffer{};
@@ -284,6 +285,78 @@ INSTANTIATE_TEST_SUITE_P(
                      {2, 0, 4},
                      true}),
     [](const ::testing::TestParamInfo<FreeSlotCase>& info) { return std::string(info.param.what); });
+
+// A slot past a directory's length is made part of the directory, in a commit that writes no entry,
+// before the entry goes in: a cut between the entry and the length can then never leave a live
+// entry the directory does not count.
+struct PastLengthCase {
+  const char* what;
+  std::vector<std::pair<ByteVector, ByteVector>> clusters;
+  std::uint32_t length;
+  FreeSlot expected;
+  std::uint32_t length_after;
+};
+
+class SlotPastTheLengthTest : public DirectoryTest, public ::testing::WithParamInterface<PastLengthCase> {};
+
+TEST_P(SlotPastTheLengthTest, IsCountedOnTheCardBeforeAnyEntryIsWritten) {
+  const PastLengthCase& c = GetParam();
+  MakeSave(c.clusters, c.length);
+  Mount();
+  ClusterBuffer buffer{};
+  auto slot = volume().FindFreeSlot(SaveContext(), buffer, 0);
+  ASSERT_TRUE(slot.ok()) << slot.message();
+  EXPECT_EQ(slot->cluster, c.expected.cluster);
+  EXPECT_EQ(slot->offset, c.expected.offset);
+  EXPECT_EQ(slot->index, c.expected.index);
+
+  // Already on the card, read back by a fresh mount: the slot zeroed, linked and counted.
+  Mount();
+  EXPECT_EQ(LoadLe32(View().Entry(1, 0).data() + 4), c.length_after);
+  auto chain = volume().Fat().FollowChain(10);
+  ASSERT_TRUE(chain.ok());
+  EXPECT_EQ(chain->back(), c.expected.cluster);
+  const ByteVector slot_bytes = View().Entry(c.expected.cluster, c.expected.offset);
+  EXPECT_TRUE(std::all_of(slot_bytes.begin(), slot_bytes.end(), [](std::uint8_t b) { return b == 0; }));
+  EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + c.expected.offset, buffer.begin() + c.expected.offset + 512),
+            slot_bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, SlotPastTheLengthTest,
+    ::testing::Values(PastLengthCase{"full_chain_grows", {Dots(), {FileEntry("A", 40), FileEntry("B", 41)}}, 4, {2, 0, 4}, 5},
+                      PastLengthCase{"blank_half_of_the_last_cluster",
+                                     {Dots(), {FileEntry("A", 40), Blank()}},
+                                     3,
+                                     {11, 512, 3},
+                                     4}),
+    [](const ::testing::TestParamInfo<PastLengthCase>& info) { return std::string(info.param.what); });
+
+TEST_F(DirectoryTest, ALiveEntryPastTheLengthRefusesANewEntryAndChangesNothing) {
+  // B lies past the length of 3: a write that added it was cut before its length.
+  MakeSave({Dots(), {FileEntry("A", 40), FileEntry("B", 41)}}, 3);
+  const ByteVector card = ReadFileBytes(Image());
+  Mount();
+  ClusterBuffer buffer{};
+  for (std::optional<std::uint64_t> after : {std::optional<std::uint64_t>{}, std::optional<std::uint64_t>{0}}) {
+    auto slot = volume().FindFreeSlot(SaveContext(), buffer, after);
+    ASSERT_FALSE(slot.ok());
+    EXPECT_EQ(slot.code(), FsError::Corrupt);
+    EXPECT_NE(slot.message().find("past its length of 3 entries"), std::string::npos) << slot.message();
+  }
+  EXPECT_TRUE(ReadFileBytes(Image()) == card);
+}
+
+TEST_F(DirectoryTest, ASlotPastTheLengthIsNotPreparedWhenTheRestWouldNotFit) {
+  MakeSave({Dots(), {FileEntry("A", 40), FileEntry("B", 41)}}, 4);
+  const ByteVector card = ReadFileBytes(Image());
+  Mount();
+  ClusterBuffer buffer{};
+  auto slot = volume().FindFreeSlot(SaveContext(), buffer, volume().Fat().CountFree());
+  ASSERT_FALSE(slot.ok());
+  EXPECT_EQ(slot.code(), FsError::CardFull) << slot.message();
+  EXPECT_TRUE(ReadFileBytes(Image()) == card);
+}
 
 TEST_F(DirectoryTest, CountsSlotsOfTheChainLessAHalfUsedLastCluster) {
   MakeSave({Dots(), {Deleted(FileEntry("GONE", 40)), FileEntry("DATA", 41)}, {FileEntry("MORE", 42), Blank()}}, 5);

@@ -1,5 +1,6 @@
 #include "tests/support/ps2_image_check.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <set>
@@ -187,8 +188,13 @@ class Checker {
   void CheckDirectory(std::uint32_t first, std::uint32_t length, const std::string& name, int depth) {
     const std::vector<std::uint32_t> chain = Chain(first, "directory \"" + name + "\"");
     if (!report_.problems.empty()) return;
+    if (depth == 0) report_.root_clusters = chain.size();
     if (chain.size() * 2 < length) {
       Problem("directory \"" + name + "\" announces more entries than its clusters hold");
+      return;
+    }
+    if (chain.size() > std::max<std::size_t>(1, (length + 1) / 2)) {
+      Problem("directory \"" + name + "\": its chain continues after the end of its entries");
       return;
     }
     const char* dot = reinterpret_cast<const char*>(Entry(chain, 0) + 0x40);

@@ -11,7 +11,7 @@
 //   - the indirect FAT naming the FAT clusters, with the allocatable area right after the last;
 //   - the root directory's "." and ".." entries, and every directory and file reachable from the root
 //     owning a chain of in-use FAT entries that ends, inside the allocatable area, with no cluster
-//     owned twice.
+//     owned twice, and no directory's chain going on for whole clusters past its length.
 // An unformatted image (all pages erased) passes the page checks and is reported as unformatted.
 
 #include <cstdint>
@@ -24,6 +24,7 @@ struct Ps2ImageReport {
   bool formatted = false;
   int directories = 0;  // below the root
   int files = 0;
+  std::size_t root_clusters = 0;  // the root directory's chain
   std::vector<std::string> problems;  // empty: the image passes
 };
 
