@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/context.h"
 #include "cli/interrupts.h"
+#include "core/formats/leftover_records.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   if (app.count("--workdir")) options.workdir = workdir;
   if (app.count("--medium")) options.medium = medium;
 
+  // What runs of tq that were killed left behind; this run's own files go with it.
+  tq::formats::RemoveLeftoversOfEndedRuns();
   CatchStopSignals();
   Context context(options);
   for (auto& [sub, command] : subcommands) {
