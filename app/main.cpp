@@ -10,6 +10,7 @@
 
 #include "app/application.h"
 #include "app/working_folder.h"
+#include "core/formats/leftover_records.h"
 
 int main(int argc, char** argv) {
   QElapsedTimer started;
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
     QMessageBox::critical(nullptr, tq::app::kApplicationTitle, QString::fromStdString(adapter.message()));
     return 1;
   }
+  // What runs that were killed left behind; this run's own files go with it.
+  tq::formats::RemoveLeftoversOfEndedRuns();
   tq::app::AppWindows windows(tq::app::WorkFolderAtStart(), *adapter);
   windows.main().MeasureFirstFrameFrom(started);
   if (std::getenv("TQ_REPORT_STARTUP")) {

@@ -7,16 +7,26 @@
 #include "cli/commands.h"
 #include "cli/context.h"
 #include "cli/interrupts.h"
+#include "core/formats/leftover_records.h"
 
 namespace {
 
+const char* WorkOnTheCard(tq::cli::CardUse use) {
+  switch (use) {
+    case tq::cli::CardUse::Reads: return "the card was being read";
+    case tq::cli::CardUse::Writes: return "the card was being written";
+    case tq::cli::CardUse::None: break;
+  }
+  return "tq was at work";
+}
+
 // What a stop signal left: the command either stopped at a safe point, its own message having said
 // what it had done, or it was past the last one and finished.
-int ReportStop(tq::cli::Terminal& terminal, int signal, int code) {
+int ReportStop(tq::cli::Terminal& terminal, tq::cli::CardUse use, int signal, int code) {
   using namespace tq::cli;
   const std::string name = StopSignalName(signal);
   if (code == kExitOk) {
-    terminal.Error(name + " arrived while the card was being written; the work was finished first and is complete.");
+    terminal.Error(name + " arrived while " + WorkOnTheCard(use) + "; the work was finished first and is complete.");
     return code;
   }
   terminal.Error("stopped by " + name + " at a safe point: the work was not completed (see above for what was "
@@ -61,13 +71,17 @@ int main(int argc, char** argv) {
   if (app.count("--workdir")) options.workdir = workdir;
   if (app.count("--medium")) options.medium = medium;
 
+  // What runs of tq that were killed left behind; this run's own files go with it.
+  tq::formats::RemoveLeftoversOfEndedRuns();
   CatchStopSignals();
   Context context(options);
   for (auto& [sub, command] : subcommands) {
     if (sub->parsed()) {
       int code = command->Run(context);
       context.ReportStats();
-      if (int signal = StopSignal(); signal != 0) code = ReportStop(context.terminal(), signal, code);
+      if (int signal = StopSignal(); signal != 0) {
+        code = ReportStop(context.terminal(), command->cardUse(), signal, code);
+      }
       return code;
     }
   }

@@ -34,6 +34,10 @@ AdapterLink::AdapterLink(const AdapterChoice& choice) {
     if (const char* at = std::getenv("TQ_VIRTUAL_INTERRUPT_AT"); at && *at) {
       adapter->SetFaultPlan({.fail_transfer = 0, .unplug_after = 0, .interrupt_at = std::atoll(at)});
     }
+    // A test hook: the crash tests kill tq (SIGKILL) at a chosen transfer of its run.
+    if (const char* at = std::getenv("TQ_VIRTUAL_KILL_AT"); at && *at) {
+      adapter->SetFaultPlan({.fail_transfer = 0, .unplug_after = 0, .interrupt_at = 0, .kill_at = std::atoll(at)});
+    }
     transport_ = std::move(adapter);
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());

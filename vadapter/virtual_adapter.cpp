@@ -131,6 +131,7 @@ LinkStatus VirtualAdapter::BeginTransfer() {
   }
   if (!present_ || !pipes_open_) return Fail(LinkError::NotPresent, "the card adapter is not connected");
   if (faults_.interrupt_at > 0 && number == faults_.interrupt_at) std::raise(SIGINT);
+  if (faults_.kill_at > 0 && number == faults_.kill_at) std::raise(SIGKILL);
   if (faults_.fail_transfer > 0 && number == faults_.fail_transfer) {
     reply_.reset();
     pending_write_ = PendingWrite::None;

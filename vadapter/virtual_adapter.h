@@ -30,6 +30,9 @@ struct FaultPlan {
   std::int64_t unplug_after = 0;
   // With this transfer the process receives SIGINT, as from a user's Ctrl-C at that moment.
   std::int64_t interrupt_at = 0;
+  // With this transfer the process is killed (SIGKILL: no handler runs, nothing is cleaned up), as by a
+  // crash or a power cut of the PC at that moment.
+  std::int64_t kill_at = 0;
 };
 
 class VirtualAdapter final : public link::Transport {

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/common/positioned_io.h"
+#include "core/formats/unnamed_files.h"
+
 namespace tq::formats {
 namespace fs = std::filesystem;
 
@@ -57,26 +60,12 @@ FormatResult<FileHead> ReadFileHead(const std::string& path, std::size_t head_by
 FormatStatus WriteFileAtomically(const std::string& path, Bytes content) {
   std::error_code error;
   if (fs::is_directory(path, error)) return Fail(FormatError::FileIo, "\"" + path + "\" is a folder, not a file.");
-  const fs::path target(path);
-  const std::string temp = (target.parent_path() / ("." + target.filename().string() + ".tq-partial")).string();
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (file == nullptr) {
-    return Fail(FormatError::FileIo, "Cannot create \"" + temp + "\": " + std::strerror(errno) + ".");
+  auto staged = StagedFile::For(path);
+  if (!staged) return staged.failure();
+  if (!PwriteAll(staged->descriptor(), content.data(), content.size(), 0)) {
+    return Fail(FormatError::FileIo, "Cannot write \"" + path + "\": " + std::strerror(errno) + ".");
   }
-  const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  const int write_errno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    fs::remove(temp, error);
-    return Fail(FormatError::FileIo, "Cannot write \"" + temp + "\": " + std::strerror(written ? errno : write_errno) + ".");
-  }
-  fs::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return Fail(FormatError::FileIo, "Cannot put \"" + path + "\" in place: " + error.message() + ".");
-  }
-  return {};
+  return staged->PutInPlace();
 }
 
 std::string LowerExtension(const std::string& path) {

@@ -1,7 +1,7 @@
 #pragma once
 // PC files of the formats layer: a file read whole or by its head (with a size limit, so a huge file
-// is refused before it is loaded) and a file written under a temporary name and renamed into place when
-// complete, so a failed write never leaves half a file where a good one was.
+// is refused before it is loaded) and a file written whole before it is put in place (unnamed_files.h),
+// so a failed or killed write never leaves half a file where a good one was.
 
 #include <cstdint>
 #include <string>

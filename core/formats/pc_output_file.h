@@ -1,34 +1,38 @@
 #pragma once
-// A PC file written as a stream under a temporary name and moved into place only when complete, so a
-// failed or stopped export never leaves half a file where a good one was. For content made piece by
-// piece (a card read block by block); content already whole in memory goes to WriteFileAtomically.
+// A PC file written as a stream and put in place only when complete, so a failed, stopped or killed
+// export never leaves half a file where a good one was, nor a temporary file beside it (see
+// unnamed_files.h). For content made piece by piece (a card read block by block); content already
+// whole in memory goes to WriteFileAtomically.
 
-#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 
+#include "core/formats/descriptor_stream.h"
 #include "core/formats/format_error.h"
+#include "core/formats/unnamed_files.h"
 
 namespace tq::formats {
 
 class PcOutputFile {
  public:
   PcOutputFile() = default;
-  ~PcOutputFile();  // removes the temporary file unless committed
   PcOutputFile(const PcOutputFile&) = delete;
   PcOutputFile& operator=(const PcOutputFile&) = delete;
 
   FormatStatus Open(const std::string& path);
-  std::ostream& stream() { return out_; }
-  // Flushes, closes and renames the temporary file to the final path.
+  // Seekable; a stream that takes nothing until Open succeeded.
+  std::ostream& stream() { return stream_ ? static_cast<std::ostream&>(*stream_) : unopened_; }
+  // Writes what the stream holds and puts the file in place under the path.
   FormatStatus Commit();
 
  private:
-  void Discard();
-
   std::string path_;
-  std::string temporary_;
-  std::ofstream out_;
-  bool committed_ = false;
+  std::optional<StagedFile> file_;
+  // Declared after the file it writes to, so it goes first.
+  std::unique_ptr<DescriptorStream> stream_;
+  std::ostream unopened_{nullptr};
 };
 
 }  // namespace tq::formats

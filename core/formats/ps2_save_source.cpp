@@ -16,7 +16,7 @@ constexpr std::size_t kIconSysHead = 964;
 
 class PsuFileSource final : public Ps2SaveSource {
  public:
-  PsuFileSource(std::string path, std::ifstream in) : path_(std::move(path)), in_(std::move(in)) {}
+  PsuFileSource(std::string shown, std::unique_ptr<std::istream> in) : shown_(std::move(shown)), in_(std::move(in)) {}
 
   FormatStatus Index();
   const Ps2Save& Outline() const override { return outline_; }
@@ -25,14 +25,14 @@ class PsuFileSource final : public Ps2SaveSource {
 
  private:
   FormatStatus Corrupt(const std::string& why) const {
-    return Fail(FormatError::Corrupt, "The .psu file '" + path_ + "' is damaged: " + why);
+    return Fail(FormatError::Corrupt, "The .psu file " + shown_ + " is damaged: " + why);
   }
   bool ReadEntry(std::array<std::uint8_t, psu::kEntryBytes>& entry) {
-    return static_cast<bool>(in_.read(reinterpret_cast<char*>(entry.data()), entry.size()));
+    return static_cast<bool>(in_->read(reinterpret_cast<char*>(entry.data()), entry.size()));
   }
 
-  std::string path_;
-  std::ifstream in_;
+  std::string shown_;
+  std::unique_ptr<std::istream> in_;
   Ps2Save outline_;
   std::vector<std::size_t> sizes_;
   std::vector<std::uint64_t> offsets_;
@@ -47,9 +47,9 @@ void EntryInto(const std::array<std::uint8_t, psu::kEntryBytes>& entry, std::str
 }
 
 FormatStatus PsuFileSource::Index() {
-  in_.seekg(0, std::ios::end);
-  const auto file_size = static_cast<std::uint64_t>(in_.tellg());
-  in_.seekg(0);
+  in_->seekg(0, std::ios::end);
+  const auto file_size = static_cast<std::uint64_t>(in_->tellg());
+  in_->seekg(0);
   std::array<std::uint8_t, psu::kEntryBytes> entry{};
   if (!ReadEntry(entry)) return Corrupt("it ends within the save directory's entry.");
   EntryInto(entry, outline_.name, outline_.mode, outline_.created, outline_.modified);
@@ -67,7 +67,7 @@ FormatStatus PsuFileSource::Index() {
     if (at + size > file_size) return Corrupt("it ends within the data of \"" + file.name + "\".");
     if (file.name == "icon.sys") {
       file.data.resize(std::min<std::size_t>(size, kIconSysHead));
-      if (!in_.read(reinterpret_cast<char*>(file.data.data()), static_cast<std::streamsize>(file.data.size()))) {
+      if (!in_->read(reinterpret_cast<char*>(file.data.data()), static_cast<std::streamsize>(file.data.size()))) {
         return Corrupt("it ends within the data of \"icon.sys\".");
       }
     }
@@ -75,18 +75,18 @@ FormatStatus PsuFileSource::Index() {
     sizes_.push_back(size);
     outline_.files.push_back(std::move(file));
     at += (size + psu::kClusterBytes - 1) / psu::kClusterBytes * psu::kClusterBytes;
-    in_.seekg(static_cast<std::streamoff>(at));
+    in_->seekg(static_cast<std::streamoff>(at));
   }
   return CheckPs2Save(outline_, ".psu");
 }
 
 FormatStatus PsuFileSource::ReadFile(std::size_t index, const std::function<void(Bytes)>& consume) {
-  in_.clear();
-  in_.seekg(static_cast<std::streamoff>(offsets_[index]));
+  in_->clear();
+  in_->seekg(static_cast<std::streamoff>(offsets_[index]));
   std::vector<std::uint8_t> piece(std::min(kReadPiece, sizes_[index]));
   for (std::size_t left = sizes_[index]; left > 0;) {
     const std::size_t count = std::min(left, piece.size());
-    if (!in_.read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(count))) {
+    if (!in_->read(reinterpret_cast<char*>(piece.data()), static_cast<std::streamsize>(count))) {
       return Corrupt("it ends within the data of \"" + outline_.files[index].name + "\".");
     }
     consume(Bytes(piece.data(), count));
@@ -104,12 +104,17 @@ FormatStatus Ps2SaveInMemory::ReadFile(std::size_t index, const std::function<vo
   return {};
 }
 
-FormatResult<std::unique_ptr<Ps2SaveSource>> OpenPsuFileSource(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) return Fail(FormatError::FileIo, "The save file '" + path + "' cannot be opened.");
-  auto source = std::make_unique<PsuFileSource>(path, std::move(in));
+FormatResult<std::unique_ptr<Ps2SaveSource>> OpenPsuStreamSource(std::unique_ptr<std::istream> in,
+                                                                  const std::string& shown) {
+  auto source = std::make_unique<PsuFileSource>(shown, std::move(in));
   if (auto indexed = source->Index(); !indexed) return indexed.failure();
   return std::unique_ptr<Ps2SaveSource>(std::move(source));
+}
+
+FormatResult<std::unique_ptr<Ps2SaveSource>> OpenPsuFileSource(const std::string& path) {
+  auto in = std::make_unique<std::ifstream>(path, std::ios::binary);
+  if (!in->is_open()) return Fail(FormatError::FileIo, "The save file '" + path + "' cannot be opened.");
+  return OpenPsuStreamSource(std::move(in), "'" + path + "'");
 }
 
 }  // namespace tq::formats

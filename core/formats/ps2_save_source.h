@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <istream>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ class Ps2SaveInMemory final : public Ps2SaveSource {
 
 // The ".psu" file at `path`, read entry by entry; its files' data is read again at each ReadFile.
 FormatResult<std::unique_ptr<Ps2SaveSource>> OpenPsuFileSource(const std::string& path);
+// The same from a seekable stream at the file's start; `shown` names the file in messages.
+FormatResult<std::unique_ptr<Ps2SaveSource>> OpenPsuStreamSource(std::unique_ptr<std::istream> in,
+                                                                  const std::string& shown);
 
 // A streaming writer run over a save in memory into bytes in memory: what each format's Write(save)
 // is. A save in memory is never short of data; what else can fail a writer (zlib without memory)

@@ -77,6 +77,11 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
   std::vector<HeldSave> held = ReadSources(session, request, result.report);
   dialogs.HideProgress();
   session.IdentifyAdapter();
+  if (dialogs.progress().Cancelled()) {
+    result.problem = "the copy was stopped while the savers were being read; nothing was written to " +
+                     std::string(MediumText(request.to));
+    return result;
+  }
 
   if (!session.OpenMedium(request.to)) {
     result.problem = std::string(MediumText(request.to)) + " could not be catalogued: " + session.LastProblem();
@@ -110,6 +115,11 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
   }
 
   for (const HeldSave* save : planned) {
+    // A saver not begun when the user asked the copy to stop is left out, untouched.
+    if (dialogs.progress().Cancelled()) {
+      result.report.left_out.push_back(save->name + ": the copy was stopped before it was written");
+      continue;
+    }
     // A replacement rescans the card; the catalog then knows the savers written before it.
     const CatalogNode* old = session.catalog().FindSaverDirectory(save->name);
     const SaverWriteResult written = WriteSaverInPlace(session, PsuSource::Viewing(AsBytes(save->psu)), old,

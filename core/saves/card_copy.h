@@ -22,7 +22,8 @@ struct CardCopyRequest {
 
 struct CardCopyResult {
   BatchReport report;
-  // Set when the copy could not start (a medium missing or unreadable); nothing was written then.
+  // Set when the copy could not start (a medium missing or unreadable, or a stop asked for while the
+  // savers were read); nothing was written then.
   std::string problem;
   std::int64_t bytes_needed = 0;  // what the planned saves take, as the free-space test counts it
   std::int64_t bytes_free = 0;    // what the target had free before the first write

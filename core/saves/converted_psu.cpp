@@ -1,6 +1,6 @@
 #include "core/saves/converted_psu.h"
 
-#include <stdlib.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,60 +15,39 @@
 #include "core/formats/psu_file_sink.h"
 #include "core/formats/psv.h"
 #include "core/formats/sps.h"
+#include "core/formats/unnamed_files.h"
 
 namespace tq::saves {
 namespace {
 
 using formats::FormatError;
 
-// An open temporary file, removed when it goes unless it was handed on.
-class TemporaryPsuFile {
+// The converted save's ".psu" layout as it is written: a stdio stream on a descriptor of its own, so
+// closing it leaves the scratch file open for the card to read.
+class ScratchWriter {
  public:
-  static formats::FormatResult<TemporaryPsuFile> Create() {
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error);
-    if (error) return Fail(FormatError::FileIo, "There is no folder for temporary files: " + error.message() + ".");
-    std::string pattern = (folder / "tq-converted-XXXXXX.psu").string();
-    const int descriptor = ::mkstemps(pattern.data(), 4);
-    if (descriptor < 0) {
-      return Fail(FormatError::FileIo, "Cannot create a temporary file in \"" + folder.string() +
-                                           "\" for the converted save: " + std::strerror(errno) + ".");
+  static formats::FormatResult<ScratchWriter> On(const formats::ScratchFile& file, const std::string& shown) {
+    const int descriptor = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
+    std::FILE* stream = descriptor < 0 ? nullptr : ::fdopen(descriptor, "w+b");
+    if (stream == nullptr) {
+      const int error = errno;
+      if (descriptor >= 0) ::close(descriptor);
+      return Fail(FormatError::FileIo, "Cannot write " + shown + ": " + std::strerror(error) + ".");
     }
-    TemporaryPsuFile file;
-    file.path_ = pattern;
-    file.stream_ = ::fdopen(descriptor, "w+b");
-    if (file.stream_ == nullptr) {
-      ::close(descriptor);
-      return Fail(FormatError::FileIo, "Cannot write the temporary file \"" + pattern + "\": " + std::strerror(errno) + ".");
-    }
-    return file;
+    return ScratchWriter(stream);
   }
-
-  TemporaryPsuFile(TemporaryPsuFile&& other) noexcept
-      : path_(std::exchange(other.path_, {})), stream_(std::exchange(other.stream_, nullptr)) {}
-  TemporaryPsuFile& operator=(TemporaryPsuFile&&) = delete;
-  ~TemporaryPsuFile() {
+  ScratchWriter(ScratchWriter&& other) noexcept : stream_(std::exchange(other.stream_, nullptr)) {}
+  ScratchWriter& operator=(ScratchWriter&&) = delete;
+  ~ScratchWriter() {
     if (stream_ != nullptr) std::fclose(stream_);
-    if (!path_.empty()) {
-      std::error_code ignored;
-      std::filesystem::remove(path_, ignored);
-    }
   }
-
   std::FILE* stream() const { return stream_; }
-  const std::string& path() const { return path_; }
-
-  // Closes the file and leaves its removal to the caller's new owner.
-  formats::FormatResult<std::string> Release() {
-    const bool closed = std::fclose(std::exchange(stream_, nullptr)) == 0;
-    if (!closed) return Fail(FormatError::FileIo, "Cannot write the temporary file \"" + path_ + "\".");
-    return std::exchange(path_, {});
-  }
+  // Whether everything written reached the file.
+  bool Close() { return std::fclose(std::exchange(stream_, nullptr)) == 0; }
 
  private:
-  TemporaryPsuFile() = default;
-  std::string path_;
-  std::FILE* stream_ = nullptr;
+  explicit ScratchWriter(std::FILE* stream) : stream_(stream) {}
+  std::FILE* stream_;
 };
 
 formats::FormatResult<formats::Ps2Save> ReadAs(formats::SaveFormat format, formats::ByteSource& source,
@@ -89,16 +68,21 @@ formats::FormatResult<formats::Ps2Save> ReadAs(formats::SaveFormat format, forma
 formats::FormatResult<ConvertedPsu> ConvertToTemporaryPsu(const std::string& path, formats::SaveFormat format) {
   auto source = formats::FileSource::Open(path);
   if (!source) return source.failure();
-  auto temporary = TemporaryPsuFile::Create();
-  if (!temporary) return temporary.failure();
-  formats::PsuFileSink sink(temporary->stream(), "\"" + temporary->path() + "\"");
+  std::error_code error;
+  const auto folder = std::filesystem::temp_directory_path(error);
+  if (error) return Fail(FormatError::FileIo, "There is no folder for temporary files: " + error.message() + ".");
+  auto scratch = formats::ScratchFile::In(folder.string(), "for the converted save");
+  if (!scratch) return scratch.failure();
+  const std::string shown = "a temporary file in \"" + folder.string() + "\"";
+  auto writer = ScratchWriter::On(*scratch, shown);
+  if (!writer) return writer.failure();
+  formats::PsuFileSink sink(writer->stream(), shown);
   auto save = ReadAs(format, *source, source->size(), sink);
   if (!save) return Fail(save.code(), "\"" + path + "\": " + save.message());
   auto size = sink.Finish(*save);
   if (!size) return size.failure();
-  auto kept = temporary->Release();
-  if (!kept) return kept.failure();
-  return ConvertedPsu{save->name, PsuSource::OwningTemporaryFile(*kept, *size)};
+  if (!writer->Close()) return Fail(FormatError::FileIo, "The converted save cannot be written to " + shown + ".");
+  return ConvertedPsu{save->name, PsuSource::OwningScratchFile(std::move(*scratch), *size)};
 }
 
 }  // namespace tq::saves

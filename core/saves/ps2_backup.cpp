@@ -1,16 +1,13 @@
 // BACKUP on a PS2 card or a SmartMedia card: the chosen saver to a ".psu" file on the PC.
 
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/formats/descriptor_stream.h"
+#include "core/formats/unnamed_files.h"
 #include "core/saves/ps2_card_files.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
@@ -38,33 +35,12 @@ std::string LeftOutText(const std::vector<std::string>& folders) {
          (folders.size() > 1 ? "them." : "it.");
 }
 
-// A file made only to be read once more, gone on every way out. Its name is new (made with O_EXCL),
-// so no file of the user's that happens to be called alike is overwritten or removed.
-class SpoolFile {
- public:
-  // Beside `target`, on the same disk; nothing, with `problem` set, when the folder takes no file.
-  static std::unique_ptr<SpoolFile> Beside(const std::string& target, std::string& problem) {
-    std::string name = target + ".XXXXXX.spool.psu";
-    const int descriptor = ::mkstemps(name.data(), static_cast<int>(std::strlen(".spool.psu")));
-    if (descriptor < 0) {
-      problem = "Cannot make a temporary file beside \"" + target + "\": " + std::strerror(errno) + ".";
-      return nullptr;
-    }
-    ::close(descriptor);
-    return std::unique_ptr<SpoolFile>(new SpoolFile(std::move(name)));
-  }
-  ~SpoolFile() {
-    std::error_code ignored;
-    std::filesystem::remove(path_, ignored);
-  }
-  SpoolFile(const SpoolFile&) = delete;
-  SpoolFile& operator=(const SpoolFile&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  explicit SpoolFile(std::string path) : path_(std::move(path)) {}
-  std::string path_;
-};
+// The folder a backup's target lies in: its spool goes there, to a disk with room for the file made
+// from it.
+std::string FolderOf(const std::string& target) {
+  const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+  return folder.empty() ? "." : folder.string();
+}
 
 }  // namespace
 
@@ -96,21 +72,25 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
   } else {
     // Other tools' formats are made from the save in the ".psu" layout, spooled beside the target and
     // converted a piece at a time: neither the save nor the file made from it sits in memory whole.
-    std::string problem;
-    const auto spool = SpoolFile::Beside(choice->path, problem);
+    // The spool is an unnamed scratch file, so no file of the user's is ever taken for it, and it is
+    // gone however the backup ends.
+    const auto spool = formats::ScratchFile::In(FolderOf(choice->path), "for the save on its way to \"" +
+                                                                            choice->path + "\"");
     if (!spool) {
       dialogs.HideProgress();
       dialogs.Inform(text::kBackupFail);
-      return FlowOutcome::Failed(problem);
+      return FlowOutcome::Failed(spool.message());
     }
-    const auto exported = ExportSaverToFile(session.component(), spool->path(), record);
+    const std::string shown = "a temporary file beside \"" + choice->path + "\"";
+    const auto exported = ExportSaverToScratch(session.component(), *spool, shown, record);
     dialogs.HideProgress();
     session.IdentifyAdapter();
     if (!exported) {
       dialogs.Inform(text::kBackupFail);
       return FlowOutcome::Failed(exported.message());
     }
-    if (auto stored = ConvertPs2SaveFile(spool->path(), choice->path); !stored) {
+    auto spooled = std::make_unique<formats::DescriptorStream>(spool->descriptor());
+    if (auto stored = ConvertPs2Save(std::move(spooled), shown, choice->path); !stored) {
       dialogs.Inform(text::kBackupFail);
       return FlowOutcome::Failed(stored.message());
     }

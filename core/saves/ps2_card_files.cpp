@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "core/formats/descriptor_stream.h"
 #include "core/formats/pc_output_file.h"
 
 namespace tq::saves {
@@ -27,6 +28,16 @@ ps2fs::FsStatus ExportToFile(const std::string& path, Export&& export_to) {
 ps2fs::FsStatus ExportSaverToFile(ps2fs::TPS2MFMSYS& component, const std::string& path,
                                   const ps2fs::TfileIP& record) {
   return ExportToFile(path, [&](std::ostream& out) { return component.ExportSaver(out, record); });
+}
+
+ps2fs::FsStatus ExportSaverToScratch(ps2fs::TPS2MFMSYS& component, const formats::ScratchFile& spool,
+                                     const std::string& shown, const ps2fs::TfileIP& record) {
+  formats::DescriptorStream out(spool.descriptor());
+  if (auto exported = component.ExportSaver(out, record); !exported) return exported;
+  if (!out.flush()) {
+    return Fail(ps2fs::FsError::FileIo, "The save cannot be written to " + shown + "; check the free space of its disk.");
+  }
+  return {};
 }
 
 ps2fs::FsStatus ExportEntryToFile(ps2fs::TPS2MFMSYS& component, const std::string& path,

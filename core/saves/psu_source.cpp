@@ -1,8 +1,9 @@
 #include "core/saves/psu_source.h"
 
-#include <filesystem>
 #include <fstream>
 #include <streambuf>
+
+#include "core/formats/descriptor_stream.h"
 
 namespace tq::saves {
 namespace {
@@ -34,16 +35,11 @@ PsuSource PsuSource::OfFile(std::string path, std::uint64_t size) {
   return source;
 }
 
-PsuSource PsuSource::OwningTemporaryFile(std::string path, std::uint64_t size) {
-  PsuSource source = OfFile(path, size);
-  // Made in place: a temporary TemporaryFile would remove the file as it went.
-  source.owned_.reset(new TemporaryFile{std::move(path)});
+PsuSource PsuSource::OwningScratchFile(formats::ScratchFile file, std::uint64_t size) {
+  PsuSource source;
+  source.scratch_ = std::make_unique<formats::ScratchFile>(std::move(file));
+  source.size_ = size;
   return source;
-}
-
-PsuSource::TemporaryFile::~TemporaryFile() {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
 }
 
 PsuSource PsuSource::OfBytes(std::vector<std::uint8_t> bytes) {
@@ -61,12 +57,15 @@ PsuSource PsuSource::Viewing(Bytes bytes) {
 }
 
 std::unique_ptr<std::istream> PsuSource::Open() const {
+  if (scratch_) return std::make_unique<formats::DescriptorStream>(scratch_->descriptor());
   if (path_.empty()) return std::make_unique<ByteSpanStream>(View());
   auto file = std::make_unique<std::ifstream>(path_, std::ios::binary);
   if (!file->is_open()) return nullptr;
   return file;
 }
 
-std::string PsuSource::CannotReadMessage() const { return "The save file " + path_ + " cannot be read."; }
+std::string PsuSource::CannotReadMessage() const {
+  return scratch_ ? "The converted save cannot be read." : "The save file " + path_ + " cannot be read.";
+}
 
 }  // namespace tq::saves

@@ -1,8 +1,8 @@
 #pragma once
 // A save in the card's ".psu" layout on its way to a PS2 card. A ".psu" file goes to the card as it
 // lies on the PC, read while the card takes it, so a save as large as the card never sits in memory;
-// a save converted from another tool's format is laid out in a temporary ".psu" file the source owns
-// and removes when it goes, so the card reads it from there as well.
+// a save converted from another tool's format is laid out in an unnamed scratch file the source owns
+// (gone with it, or with the process however it ends), so the card reads it from there as well.
 
 #include <cstdint>
 #include <istream>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/formats/unnamed_files.h"
 
 namespace tq::saves {
 
@@ -24,16 +25,16 @@ class PsuSource {
 
   // The PC file at `path`, `size` bytes long when it was looked at.
   static PsuSource OfFile(std::string path, std::uint64_t size);
-  // A temporary file the source owns: it is removed when the source (the last one it was moved to)
-  // goes, whatever path the flow took.
-  static PsuSource OwningTemporaryFile(std::string path, std::uint64_t size);
+  // A scratch file the source owns: it is gone when the source (the last one it was moved to) goes,
+  // whatever path the flow took.
+  static PsuSource OwningScratchFile(formats::ScratchFile file, std::uint64_t size);
   // Bytes the source keeps.
   static PsuSource OfBytes(std::vector<std::uint8_t> bytes);
   // Bytes the caller keeps alive as long as the source is used.
   static PsuSource Viewing(Bytes bytes);
 
   std::uint64_t size() const { return size_; }
-  // The PC file's path; empty for bytes in memory.
+  // The PC file's path; empty for bytes in memory and a scratch file.
   const std::string& path() const { return path_; }
   // A stream from the save's first byte; every call starts there again. Null when the file cannot
   // be opened (any more).
@@ -45,14 +46,8 @@ class PsuSource {
   PsuSource() = default;
   Bytes View() const { return held_.empty() ? viewed_ : Bytes(held_); }
 
-  // Removes the file it names when it goes.
-  struct TemporaryFile {
-    std::string path;
-    ~TemporaryFile();
-  };
-
   std::string path_;
-  std::unique_ptr<TemporaryFile> owned_;
+  std::unique_ptr<formats::ScratchFile> scratch_;
   std::vector<std::uint8_t> held_;
   Bytes viewed_;
   std::uint64_t size_ = 0;

@@ -109,8 +109,9 @@ formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu) {
   return formats::WritePs2SaveFile(*save, path);
 }
 
-formats::FormatStatus ConvertPs2SaveFile(const std::string& psu_path, const std::string& path) {
-  auto source = formats::OpenPsuFileSource(psu_path);
+formats::FormatStatus ConvertPs2Save(std::unique_ptr<std::istream> psu, const std::string& shown,
+                                     const std::string& path) {
+  auto source = formats::OpenPsuStreamSource(std::move(psu), shown);
   if (!source) return source.failure();
   formats::PcOutputFile out;
   if (auto opened = out.Open(path); !opened) return opened;

@@ -3,6 +3,8 @@
 // a PS2 card, ".ps1" for a PS1 card); the save-file formats turn a file of any format they read into
 // that layout, and the card's bytes into the format a file name asks for.
 
+#include <istream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,11 @@ formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path);
 // The card's ".psu" (".ps1") bytes written to `path` in the format its extension names; a ".psu"
 // (".ps1") or an extension of no other format gets the bytes as they are. Complete or not at all.
 formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu);
-// The ".psu" file at `psu_path` converted to `path` in the format its extension names (one
-// StoresPs2SaveAsIs refuses), read and written in pieces. Complete or not at all.
-formats::FormatStatus ConvertPs2SaveFile(const std::string& psu_path, const std::string& path);
+// The save in the ".psu" layout that `psu` gives (seekable, at its start; `shown` names it in a
+// message) converted to `path` in the format its extension names (one StoresPs2SaveAsIs refuses), read
+// and written in pieces. Complete or not at all.
+formats::FormatStatus ConvertPs2Save(std::unique_ptr<std::istream> psu, const std::string& shown,
+                                     const std::string& path);
 // Whether StorePs2SaveFile writes the ".psu" bytes to `path` as they are.
 bool StoresPs2SaveAsIs(const std::string& path);
 formats::FormatStatus StorePs1SaveFile(const std::string& path, Bytes ps1_file);

@@ -1,12 +1,13 @@
 // tq copy, run as a user runs it: savers go from the PS2 card to the SmartMedia card and back
 // through memory and read back byte for byte as the originals' backups; a saver of the same name is
-// kept unless the user says yes; and a target that would fill up takes the saves that fit, whole,
-// and the summary names the others.
+// kept unless the user says yes; a target that would fill up takes the saves that fit, whole, and
+// the summary names the others; and a copy stopped by Ctrl-C names what it never started as left out.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 
 #include "tests/cli/tq_runner.h"
 #include "tests/ps2fs/ps2fs_support.h"
@@ -49,10 +50,10 @@ class TqCopy : public ::testing::Test {
     const TqRun formatted = Tq({"--yes", "--medium", "sm", "format"});
     EXPECT_EQ(formatted.exit_code, 0) << formatted.output;
   }
-  TqRun Tq(std::vector<std::string> arguments) const {
+  TqRun Tq(std::vector<std::string> arguments, const std::string& environment = "") const {
     arguments.insert(arguments.begin(),
                      {"--adapter", "virtual:" + temp.file("adapter"), "--workdir", temp.file("work")});
-    return RunTq(arguments);
+    return RunTq(arguments, environment);
   }
   std::string CardPort() const { return temp.file("adapter/card-port.img"); }
 
@@ -162,6 +163,60 @@ TEST_F(TqCopy, ATargetThatWouldFillUpTakesWhatFitsWholeAndNamesTheRest) {
   const std::string on_sm = BackupAll("sm", "on-sm");
   EXPECT_TRUE(Backup(on_sm, "BASLUS-20001FIRST") == Backup(originals, "BASLUS-20001FIRST"));
   EXPECT_TRUE(Backup(on_sm, "BASLUS-20003SMALL") == Backup(originals, "BASLUS-20003SMALL"));
+}
+
+// Ctrl-C at points spread over the copy. Stopped before the first write, the copy says so and the
+// target is untouched; stopped later, a saver it had not begun is left out for the stop, never
+// called failed, and every saver is accounted for once.
+TEST_F(TqCopy, ACopyStoppedByCtrlCLeavesOutTheSaversItNeverStarted) {
+  const std::vector<std::string> names = {"BASLUS-20001ONE", "BASLUS-20002TWO", "BASLUS-20003THREE", "BASLUS-20004FOUR"};
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    files.push_back(SaveFile(names[i], 20000 + 7000 * i, static_cast<std::uint8_t>(i + 1)));
+  }
+  Restore("ps2", files);
+  const std::string smart_media = temp.file("adapter/smartmedia.img");
+  const Bytes empty_smart_media = ReadFileBytes(smart_media);
+
+  const TqRun whole = Tq({"--stats", "copy", "--from", "ps2", "--to", "sm"});
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  std::smatch match;
+  const std::regex stats("link: ([0-9]+) packets, ([0-9]+) reads \\([0-9]+ bytes\\), ([0-9]+) writes");
+  ASSERT_TRUE(std::regex_search(whole.output, match, stats)) << whole.output;
+  const std::int64_t transfers = std::stoll(match[1]) + std::stoll(match[2]) + std::stoll(match[3]);
+
+  constexpr int kPoints = 24;
+  int stopped_before_any_write = 0;
+  int left_out_for_the_stop = 0;
+  for (int i = 0; i < kPoints; ++i) {
+    const std::int64_t at = 1 + transfers * i / kPoints;
+    SCOPED_TRACE("SIGINT with transfer " + std::to_string(at) + " of " + std::to_string(transfers));
+    WriteFileBytes(smart_media, empty_smart_media);
+    const TqRun run = Tq({"copy", "--from", "ps2", "--to", "sm"}, "TQ_VIRTUAL_INTERRUPT_AT=" + std::to_string(at));
+    EXPECT_TRUE(run.exit_code == 0 || run.exit_code == 128 + 2) << run.output;
+    if (run.output.find(" copied, ") == std::string::npos) {
+      ++stopped_before_any_write;
+      EXPECT_EQ(run.exit_code, 128 + 2) << run.output;
+      EXPECT_TRUE(ReadFileBytes(smart_media) == empty_smart_media) << "the target was written";
+      continue;
+    }
+    int failed = 0;
+    for (const std::string& name : names) {
+      int accounted = 0;
+      for (const std::string outcome : {"copied: ", "left out: ", "failed: "}) {
+        if (run.output.find(outcome + name) == std::string::npos) continue;
+        ++accounted;
+        failed += outcome == "failed: ";
+      }
+      EXPECT_EQ(accounted, 1) << name << " in\n" << run.output;
+      left_out_for_the_stop +=
+          run.output.find("left out: " + name + ": the copy was stopped before it was written") != std::string::npos;
+    }
+    EXPECT_LE(failed, 1) << "only the saver being written when the stop came may have failed:\n" << run.output;
+  }
+  // The points reach both sides of the first write, and savers still to go after it.
+  EXPECT_GT(stopped_before_any_write, 0);
+  EXPECT_GT(left_out_for_the_stop, 0);
 }
 
 TEST_F(TqCopy, APs1CardIsPointedToTheImageCommandsAndTheSameMediumIsRefused) {

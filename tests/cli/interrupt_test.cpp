@@ -3,7 +3,8 @@
 // SIGINT with a chosen transfer (TQ_VIRTUAL_INTERRUPT_AT), so every run is repeatable. After each the
 // card must check sound (or with lost clusters only, which `tq check --repair` frees), every other
 // save must back up byte for byte as before, and the operation's own save must be as it was before,
-// as the operation makes it, or absent; a replaced save is never absent.
+// as the operation makes it, or absent; a replaced save is never absent. A backup, which only reads
+// the card, says so when it is stopped.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ namespace tq::testing {
 namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Bytes = std::vector<std::uint8_t>;
 using ps2fs::fstest::BuildSaverFile;
 using ps2fs::fstest::Pattern;
@@ -198,6 +200,36 @@ TEST_F(TqInterrupted, CtrlCAnywhereStopsAtASafePointAndLosesNothing) {
     EXPECT_GT(left_old, 0);
     EXPECT_GT(left_new, 0);
   }
+}
+
+// A backup only reads the card: a Ctrl-C it finishes in spite of says so, and one it stops at says
+// that nothing was lost.
+TEST_F(TqInterrupted, CtrlCDuringABackupSaysTheCardWasBeingRead) {
+  WriteFileBytes(CardPort(), ps2_card_);
+  const std::string file = temp.file("second.psu");
+  const TqRun whole = Tq({"--stats", "--yes", "backup", "BASLUS-20001SECOND", file});
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  std::smatch match;
+  const std::regex stats("link: ([0-9]+) packets, ([0-9]+) reads \\([0-9]+ bytes\\), ([0-9]+) writes");
+  ASSERT_TRUE(std::regex_search(whole.output, match, stats)) << whole.output;
+  const std::int64_t transfers = std::stoll(match[1]) + std::stoll(match[2]) + std::stoll(match[3]);
+  int finished = 0;
+  int stopped = 0;
+  for (std::int64_t at : {transfers / 2, transfers - 2, transfers - 1, transfers}) {
+    SCOPED_TRACE("SIGINT with transfer " + std::to_string(at) + " of " + std::to_string(transfers));
+    const TqRun run = Tq({"--yes", "backup", "BASLUS-20001SECOND", file}, "TQ_VIRTUAL_INTERRUPT_AT=" + std::to_string(at));
+    EXPECT_THAT(run.output, Not(HasSubstr("being written")));
+    if (run.exit_code == 0) {
+      ++finished;
+      EXPECT_THAT(run.output, HasSubstr("SIGINT arrived while the card was being read; the work was finished first"));
+    } else {
+      ++stopped;
+      EXPECT_EQ(run.exit_code, kInterrupted) << run.output;
+      EXPECT_THAT(run.output, HasSubstr("stopped by SIGINT at a safe point"));
+    }
+  }
+  EXPECT_GT(finished, 0);
+  EXPECT_GT(stopped, 0);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // PS2 save files on their way to the card: a ".psu" file, or one of no known format, is left on the
-// PC and read as the card takes it; a file of another tool's format is converted into a temporary
-// ".psu" file that goes with the save; a PS1 save and a file that cannot be read are refused with
+// PC and read as the card takes it; a file of another tool's format is converted into an unnamed
+// scratch file in the ".psu" layout that goes with the save; a PS1 save and a file that cannot be read are refused with
 // their reason, and leave no temporary file behind.
 
 #include <gtest/gtest.h>
@@ -103,9 +103,8 @@ TEST_F(Ps2SaveFileTest, PsuFilesStayOnThePcAndOtherFormatsAreConverted) {
     const ByteVector on_card = PsuBytes(loaded->psu);
     EXPECT_EQ(loaded->psu.size(), on_card.size());
     if (c.converted) {
-      EXPECT_EQ(std::filesystem::path(loaded->psu.path()).parent_path(), temporary_folder_)
-          << "a converted save is laid out in a temporary file";
-      EXPECT_EQ(on_card.size(), std::filesystem::file_size(loaded->psu.path()));
+      EXPECT_TRUE(loaded->psu.path().empty()) << "a converted save is laid out in a scratch file without a name";
+      EXPECT_EQ(TemporaryFiles(), 0u) << "nothing in the temporary folder can be left behind";
       EXPECT_EQ(NamesAndData(on_card), NamesAndData(psu));
     } else {
       EXPECT_EQ(loaded->psu.path(), path) << "the file is read as the card takes it";
@@ -114,8 +113,13 @@ TEST_F(Ps2SaveFileTest, PsuFilesStayOnThePcAndOtherFormatsAreConverted) {
   }
 }
 
-TEST_F(Ps2SaveFileTest, TemporaryFileGoesWithTheLastSourceOfTheSave) {
+TEST_F(Ps2SaveFileTest, ScratchFileGoesWithTheLastSourceOfTheSave) {
+  // The scratch file has no name to look for: what holds it is its descriptor.
+  const auto open_descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
   const std::string path = WriteSaveFile("a.sps", OtherFormat("a.sps"));
+  const auto open_before = open_descriptors();
   std::optional<PsuSource> kept;
   {
     auto loaded = LoadSaveForPs2Card(path);
@@ -123,9 +127,11 @@ TEST_F(Ps2SaveFileTest, TemporaryFileGoesWithTheLastSourceOfTheSave) {
     kept.emplace(std::move(loaded->psu));
   }
   // The source it was moved from went without taking the file along.
-  EXPECT_EQ(TemporaryFiles(), 1u);
+  EXPECT_EQ(open_descriptors(), open_before + 1);
   EXPECT_EQ(NamesAndData(PsuBytes(*kept)), NamesAndData(BuildSaverFile(Contents())));
+  EXPECT_EQ(NamesAndData(PsuBytes(*kept)), NamesAndData(BuildSaverFile(Contents()))) << "each reading starts afresh";
   kept.reset();
+  EXPECT_EQ(open_descriptors(), open_before) << "closed, the file is freed";
   EXPECT_EQ(TemporaryFiles(), 0u);
 }
 
