@@ -54,6 +54,12 @@ struct DirContext {
   std::uint16_t lengthOffset = 0;
 };
 
+// What a saver stream (a ".psu" layout) needs on the card past its directory's first cluster: the
+// directory's further clusters and every file's, from its headers, leaving the stream where it was.
+// None when the stream cannot be looked ahead in, or a header is one the import refuses, or the
+// stream ends before its headers say.
+std::optional<std::uint64_t> ClustersAfterSaverDirectory(std::istream& in);
+
 class TCardVolume {
  public:
   static constexpr std::size_t kMaxDirDepth = 64;

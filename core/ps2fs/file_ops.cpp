@@ -115,7 +115,49 @@ bool StreamHolds(std::istream& stream, std::uint64_t bytes) {
   return end >= here && static_cast<std::uint64_t>(end - here) >= bytes;
 }
 
+// What a saver stream needs on the card past its directory's first cluster: the directory's further
+// clusters and every file's, read from its headers without taking anything from the stream. None
+// when the stream cannot be looked ahead in, or ends before its headers say it does: the import
+// then finds that out itself, before anything is committed.
 }  // namespace
+
+std::optional<std::uint64_t> ClustersAfterSaverDirectory(std::istream& in) {
+  const std::istream::pos_type start = in.tellg();
+  if (start < 0) return std::nullopt;
+  in.seekg(0, std::ios::end);
+  const std::istream::pos_type end_position = in.tellg();
+  std::optional<std::uint64_t> clusters;
+  if (end_position >= start) {
+    const auto end = static_cast<std::uint64_t>(end_position - start);
+    std::array<std::uint8_t, kEntryBytes> header{};
+    const auto read_header = [&](std::uint64_t at) {
+      if (at + header.size() > end) return false;
+      in.clear();
+      in.seekg(start + static_cast<std::streamoff>(at));
+      in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()));
+      return static_cast<std::size_t>(in.gcount()) == header.size();
+    };
+    if (read_header(0) && CheckHeader(header, true)) {
+      const std::uint32_t entries = LoadLe32(header.data() + kLengthOffset);
+      std::uint64_t at = 3 * kEntryBytes;  // past the directory's header and its "." and ".."
+      std::uint64_t total = entries >= 2 ? (std::uint64_t{entries} + 1) / 2 - 1 : 0;
+      bool whole = entries >= 2 && at <= end;
+      for (std::uint32_t i = 2; whole && i < entries; ++i) {
+        // A header the import would refuse is refused before anything is written, by the import.
+        whole = read_header(at) && CheckHeader(header, false);
+        if (!whole) break;
+        const std::uint64_t data = (std::uint64_t{LoadLe32(header.data() + kLengthOffset)} + kClusterBytes - 1) / kClusterBytes;
+        total += std::max<std::uint64_t>(1, data);
+        at += kEntryBytes + data * kClusterBytes;
+        whole = at <= end;
+      }
+      if (whole) clusters = total;
+    }
+  }
+  in.clear();
+  in.seekg(start);
+  return clusters;
+}
 
 // The header of the next file or directory of the stream, with every check it must pass before
 // anything is allocated or written for it.

@@ -92,6 +92,11 @@ TEST_F(LinkCostsTest, EachSaveCommandDoesTheWorkItsAlgorithmNeedsAndNoMore) {
   // A restore of the 1 MB save onto the empty card: the file's 1024 clusters and the save's directory
   // cluster fill blocks 5 (from its seventh cluster) to 133 of the data area: 130 blocks to write.
   const long restore_blocks = 130;
+  // The empty root holds only "." and "..": the save's entry first gets a slot the root counts, in a
+  // commit of its own that rewrites the block of the root's new cluster, the FAT's first block and the
+  // root's first block. The restore's commit rewrites the first two again; the root's first block it
+  // no longer needs to.
+  const long growth_blocks = 3 - 1;
   const long restore_reads =
       kOpenEmpty               // the open, which also serves as the flow's look at the card before it writes
       + 4 + 2                  // directory clusters the new entries go in, through the cache
@@ -100,8 +105,9 @@ TEST_F(LinkCostsTest, EachSaveCommandDoesTheWorkItsAlgorithmNeedsAndNoMore) {
       + kBackupBlocksKept + 10 // undo: the backup blocks, and the FAT pages the open read before the
                                // journal began
       + 8 + (restore_blocks - 2) * kBlockPages - 6  // undo: the pages of the rewritten blocks nothing read
-      + kOpen;                 // the list of savers made again after the write
-  CardWork restore = Commit(restore_blocks);
+      + kOpen                  // the list of savers made again after the write
+      + (kBlockPages - 2);     // the growth: the pages of the root's new cluster's block nothing wrote
+  CardWork restore = Commit(restore_blocks + growth_blocks);
   restore.pages_read = restore_reads;
   EXPECT_EQ(Run({"restore", psu}), restore) << "restore onto the empty card";
   // The block cache's file holds one slot per block the restore cached, each changed.
@@ -131,7 +137,7 @@ TEST_F(LinkCostsTest, OnlyACommandThatWritesMakesTheCacheFile) {
   EXPECT_EQ(Run({"ls"}), (CardWork{kOpenEmpty, 0, 0}));
   EXPECT_EQ(Run({"check"}).pages_written, 0);
   EXPECT_FALSE(fs::exists(cache_file)) << "ls and check";
-  ASSERT_EQ(Run({"restore", psu}).erases, 3 * 130);
+  ASSERT_EQ(Run({"restore", psu}).erases, 3 * (130 + 2));  // the save's blocks and the root's growth
   ASSERT_TRUE(fs::exists(cache_file));
   fs::remove(cache_file);
   EXPECT_EQ(Run({"backup", "BASLUS-20001MEGA", temp.file("back.psu")}).pages_written, 0);

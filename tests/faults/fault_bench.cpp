@@ -104,7 +104,11 @@ std::vector<std::string> FaultBench::CheckFindingsBeyondLostClusters() {
   if (!report) return {"tq check: " + report.message()};
   std::vector<std::string> problems;
   for (const ps2fs::FsFinding& finding : report->findings) {
-    if (finding.kind != ps2fs::FsDamage::LostChain) problems.push_back("tq check: " + finding.text);
+    // A folder's growth cut between its FAT link and its length leaves an empty cluster past the
+    // length: the old card and a cluster the repair drops, as harmless as lost clusters.
+    if (finding.kind != ps2fs::FsDamage::LostChain && finding.kind != ps2fs::FsDamage::LongChain) {
+      problems.push_back("tq check: " + finding.text);
+    }
   }
   return problems;
 }

@@ -154,8 +154,10 @@ TEST_F(Ps2CardFaults, FileReplace) {
   Sweep(sweep);
 }
 
-// A change staged in the block cache and then committed alone: one file of save A deleted and a new
-// file added to save C, so the commit rewrites the FAT, two save directories and data blocks.
+// A change staged in the block cache and then committed alone: a new file added to save C and one
+// file of save A deleted, so the commit rewrites the FAT, two save directories and data blocks. The
+// new file's slot lies past save C's length: staged first, it is made part of the directory in a
+// commit of its own before anything else is cached, so the staged commit starts from that card.
 TEST_F(Ps2CardFaults, CommitOfAStagedChange) {
   const ByteVector extra = Pattern(5000, 9);
   ByteVector entry_file = BuildEntryBytes(0x8497, static_cast<std::uint32_t>(extra.size()), "EXTRA");
@@ -171,17 +173,22 @@ TEST_F(Ps2CardFaults, CommitOfAStagedChange) {
     const std::string into = SaveC().name + "/..";
     ASSERT_TRUE(entries.contains(removed) && entries.contains(into));
     ps2fs::TCardVolume& volume = fm_.Volume();
+    std::ifstream in(entry_path, std::ios::binary);
+    TfileIP context = entries.at(into);
+    auto created = volume.CreateFileFromStream(in, context, 0);
+    ASSERT_TRUE(created.ok()) << created.message();
     auto unlinked = volume.RemoveEntry(entries.at(removed));
     ASSERT_TRUE(unlinked.ok()) << unlinked.message();
     auto counted = volume.StoreEntryCount(entries.at(removed));
     ASSERT_TRUE(counted.ok()) << counted.message();
-    std::ifstream in(entry_path, std::ios::binary);
-    TfileIP context = entries.at(into);
-    auto created = volume.CreateFileFromStream(in, context);
-    ASSERT_TRUE(created.ok()) << created.message();
     ASSERT_GT(fm_.Cache().SlotCount(), 0u);
   };
-  sweep.run = [this] { return OutcomeOf(fm_.CommitChanges()); };
+  std::vector<Bytes> stages;
+  sweep.stage_images = &stages;
+  sweep.run = [this, &stages] {
+    stages.push_back(ReadFileBytes(bench_.cardPortImage()));
+    return OutcomeOf(fm_.CommitChanges());
+  };
   Sweep(sweep);
 }
 

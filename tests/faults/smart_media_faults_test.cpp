@@ -85,9 +85,18 @@ TEST_F(SmartMediaFaults, SaveImport) {
   ps2fs::fstest::WriteFileBytes(psu, ps2fs::fstest::BuildSaverFile({"BASLUS-21003SMSM", {{"NEW", Pattern(5000, 14)}}}));
   SweepSetup sweep = CacheSweepOf("SmartMedia save import (ImportSaver)");
   sweep.prepare = [this] { Mount(); };
-  sweep.run = [this, psu] {
+  // The saver's entry goes past the root's length, so the root first comes to count that slot in a
+  // commit of its own: the cards between the import's progress steps are its stages.
+  std::vector<Bytes> stages;
+  sweep.stage_images = &stages;
+  sweep.run = [this, psu, &stages] {
+    fm_.OnFilebarprocess = [this, &stages](ps2fs::TfileIP&, int&, int&, int&, bool&) {
+      stages.push_back(testing::ReadFileBytes(bench_.smartMediaImage()));
+    };
     ps2fs::TfileIP root = ps2fs::TfileIP::Root();
-    return OutcomeOf(fm_.ImportSaver(testing::FileStream(psu), root));
+    auto imported = fm_.ImportSaver(testing::FileStream(psu), root);
+    fm_.OnFilebarprocess = nullptr;
+    return OutcomeOf(imported);
   };
   Sweep(sweep);
 }

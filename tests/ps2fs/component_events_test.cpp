@@ -179,10 +179,14 @@ TEST_F(ComponentEventsTest, ImportReportsTheFilesThenTheCommit) {
   struct Case {
     SaverContents contents;
     Lines own;  // the import's own events before the commit's
+    // Blocks rewritten before, by the commit in which the root comes to count the new entry's slot
+    // (no events): EMPTY's slot is in a new cluster (its block, which holds the root's first cluster
+    // too, and the FAT's), TWO's in the half of that cluster EMPTY left (the root's first block).
+    int growth_blocks;
   };
   const Case cases[] = {
-      {{"EMPTY", {}}, {"file 100 0 0"}},
-      {{"TWO", {{"A", {}}, {"B", Pattern(2000, 1)}}}, {"file 100 0 0", "file 2 0 0", "file 2 0 1", "file 2 0 2"}},
+      {{"EMPTY", {}}, {"file 100 0 0"}, 2},
+      {{"TWO", {{"A", {}}, {"B", Pattern(2000, 1)}}}, {"file 100 0 0", "file 2 0 0", "file 2 0 1", "file 2 0 2"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.contents.name);
@@ -196,7 +200,7 @@ TEST_F(ComponentEventsTest, ImportReportsTheFilesThenTheCommit) {
     ASSERT_TRUE(fm_.ImportSaver(FileStream(path), root).ok());
     EXPECT_EQ(root.name, c.contents.name) << "the context now describes the new directory";
 
-    const int blocks = static_cast<int>(BlocksRewritten(bench_.TakeTrace()).size());
+    const int blocks = static_cast<int>(BlocksRewritten(bench_.TakeTrace()).size()) - c.growth_blocks;
     ASSERT_GT(blocks, 0);
     Lines expected = c.own;
     const std::string max = std::to_string(blocks - 1);
@@ -220,8 +224,18 @@ TEST_F(ComponentEventsTest, AnAbortedImportOrDeleteCommitsNothing) {
   ASSERT_FALSE(imported.ok());
   EXPECT_EQ(imported.code(), FsError::Aborted);
   EXPECT_EQ(Take(), (Lines{"file 100 0 0", "file 3 0 0", "file 3 0 1"}));
-  EXPECT_TRUE(BlocksErased(bench_.TakeTrace()).empty());
+  // The saver's slot, past the root's length, was made part of the root before its files came, in a
+  // commit that writes no entry (the root's block, which takes its new cluster, and the FAT's);
+  // nothing of the saver reached the card.
+  EXPECT_EQ(BlocksRewritten(bench_.TakeTrace()).size(), 2u);
   fm_.OnFilebarprocess = nullptr;
+  std::vector<std::string> listed;
+  fm_.OnAddrootNode = [&listed](TfileIP& fileip) {
+    if (!fileip.absent) listed.push_back(fileip.name);
+  };
+  Scan();
+  fm_.OnAddrootNode = nullptr;
+  EXPECT_EQ(listed, (std::vector<std::string>{".", ".."})) << "the aborted saver is on the card";
 
   ImportSaver(contents);
   const ByteVector card_before = ReadFileBytes(Image());

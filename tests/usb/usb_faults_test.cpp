@@ -278,7 +278,10 @@ TEST_P(UsbCutOperationTest, EndsWithAMessageAndLeavesTheCardWholeBlockByBlock) {
   if (c.operation == Operation::Backup) {
     EXPECT_TRUE(now == before) << "a backup changed the card";
   } else {
-    EXPECT_LE(MixedBlocks(before, after, now), 1);
+    // The new saver's slot lies past the root's length, so the restore first makes the root count it
+    // in a commit of its own (the root's block); a cut in the restore's commit finds that block, and
+    // the FAT's, as that commit left them. The card-level sweeps (tests/faults) judge those stages.
+    EXPECT_LE(MixedBlocks(before, after, now), 3);
   }
 }
 
