@@ -86,12 +86,14 @@ TEST_F(SmartMediaFaults, SaveImport) {
   SweepSetup sweep = CacheSweepOf("SmartMedia save import (ImportSaver)");
   sweep.prepare = [this] { Mount(); };
   // The saver's entry goes past the root's length, so the root first comes to count that slot in a
-  // commit of its own: the cards between the import's progress steps are its stages.
+  // commit of its own, before the saver's directory is made: the card as the import's second progress
+  // step finds it (the first comes before the directory) is a stage of the import.
   std::vector<Bytes> stages;
   sweep.stage_images = &stages;
   sweep.run = [this, psu, &stages] {
-    fm_.OnFilebarprocess = [this, &stages](ps2fs::TfileIP&, int&, int&, int&, bool&) {
-      stages.push_back(testing::ReadFileBytes(bench_.smartMediaImage()));
+    int steps = 0;
+    fm_.OnFilebarprocess = [this, &stages, &steps](ps2fs::TfileIP&, int&, int&, int&, bool&) {
+      if (++steps == 2) stages.push_back(testing::ReadFileBytes(bench_.smartMediaImage()));
     };
     ps2fs::TfileIP root = ps2fs::TfileIP::Root();
     auto imported = fm_.ImportSaver(testing::FileStream(psu), root);
