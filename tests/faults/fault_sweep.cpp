@@ -366,7 +366,7 @@ SweepReport RunFaultSweep(const SweepSetup& sweep, vadapter::VirtualAdapter& ada
       const bool is_new = SameRange(current, new_image, offset, sweep.block_bytes);
       all_old = all_old && is_old;
       all_new = all_new && is_new;
-      const bool is_stage = std::any_of(stages.begin(), stages.end(), [&](const Bytes& stage) {
+      const bool is_stage = !is_old && !is_new && std::any_of(stages.begin(), stages.end(), [&](const Bytes& stage) {
         return stage.size() == current.size() && SameRange(current, stage, offset, sweep.block_bytes);
       });
       if (!is_old && !is_new && !is_stage) {
