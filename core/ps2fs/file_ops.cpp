@@ -203,9 +203,9 @@ FsStatus TCardVolume::CreateFileFromStream(std::istream& stream, TfileIP& contex
   // The slot may be made part of its folder in a commit of its own; only for a file known to be
   // whole, so that a file cut short changes nothing on the card.
   std::optional<std::uint64_t> needed;
-  const std::uint64_t clusters = std::max<std::uint64_t>(1, ClustersFor(LoadLe32(header.data() + kLengthOffset)));
-  if (clusters_after && StreamHolds(stream, ClustersFor(LoadLe32(header.data() + kLengthOffset)) * kClusterBytes)) {
-    needed = clusters + *clusters_after;
+  const std::uint64_t data_clusters = ClustersFor(LoadLe32(header.data() + kLengthOffset));
+  if (clusters_after && StreamHolds(stream, data_clusters * kClusterBytes)) {
+    needed = std::max<std::uint64_t>(1, data_clusters) + *clusters_after;  // a file of length 0 owns one
   }
   ClusterBuffer slot_cluster{};
   auto slot = FindFreeSlot(context, slot_cluster, needed);

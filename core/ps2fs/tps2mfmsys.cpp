@@ -1,9 +1,6 @@
 #include "core/ps2fs/tps2mfmsys.h"
 
-#include <algorithm>
-#include <array>
 #include <istream>
-#include <optional>
 #include <ostream>
 
 
