@@ -104,6 +104,7 @@ void TMainForm::InitialiseSession() {
   } else if (!cache) {
     startup_problems_ << QString::fromStdString(cache.message());
   }
+  if (!session_->LostUndo().empty()) startup_problems_ << QString::fromStdString(session_->LostUndo());
   dialogs_->SetDialogFolder(session_->DialogFolder());
 
   if (const auto folders = PrepareWorkingFolders(work_folder_); !folders) {

@@ -81,6 +81,7 @@ Result<saves::SaverSession*, CliError> Context::Session() {
   session->SetIconModelCopies(false);  // tq draws no icons
   const auto cache = session->Initialise((*adapter)->transport(), (*adapter)->clock(), *folder);
   if (const auto& config = session->component().ConfigLoad(); !config) return CliFail(config.message());
+  if (!session->LostUndo().empty()) terminal_.Note("tq: " + session->LostUndo());
   if (!cache) {
     // Reading still works; every change to a PS2 card will fail with this reason.
     terminal_.Note("tq: " + cache.message());

@@ -50,9 +50,10 @@ bool JournalEnd::ReadBefore(std::size_t index, std::span<std::uint8_t> out) cons
   return kept != nullptr && index < before_records.size() && kept->Read(before_records[index], out);
 }
 
-void WriteJournal::Begin(JournalMode mode, std::string command) {
+void WriteJournal::Begin(JournalMode mode, std::string command, std::function<void()> before_first_write) {
   mode_ = mode;
   command_ = std::move(command);
+  before_first_write_ = std::move(before_first_write);
   card_.reset();
   wrote_ = false;
   mixed_ = false;
@@ -113,6 +114,7 @@ void WriteJournal::Read(const JournalCard& card, std::uint32_t page, std::span<c
 
 bool WriteJournal::BeforeWrite(const JournalCard& card, std::uint32_t page, const PageReader& read_page) {
   if (mode_ == JournalMode::Off) return true;
+  if (!wrote_ && before_first_write_) before_first_write_();
   wrote_ = true;
   if (mode_ != JournalMode::Record || card.pages_per_unit == 0 || !SameCard(card) || spill_failed_) return true;
   const std::uint32_t unit = page / card.pages_per_unit;

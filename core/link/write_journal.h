@@ -95,7 +95,9 @@ class WriteJournal {
   // Reads a page of `card` for a unit whose previous contents were not read by the command.
   using PageReader = std::function<bool(std::uint32_t page, std::span<std::uint8_t> out)>;
 
-  void Begin(JournalMode mode, std::string command);
+  // `before_first_write` runs once, before the command's first erase or program reaches the card
+  // (in any mode but Off): from then on the card no longer holds what an earlier undo describes.
+  void Begin(JournalMode mode, std::string command, std::function<void()> before_first_write = {});
   JournalEnd Finish();
   JournalMode mode() const { return mode_; }
 
@@ -118,6 +120,7 @@ class WriteJournal {
 
   JournalMode mode_ = JournalMode::Off;
   std::string command_;
+  std::function<void()> before_first_write_;
   std::optional<JournalCard> card_;
   bool wrote_ = false;
   bool mixed_ = false;

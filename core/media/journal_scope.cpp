@@ -1,13 +1,24 @@
 #include "core/media/journal_scope.h"
 
 #include <filesystem>
+#include <functional>
 
 #include "core/media/undo_file.h"
 
 namespace tq::media {
 
 JournalScope::JournalScope(link::TCardAccess& access, link::JournalMode mode, std::string command) : access_(access) {
-  access_.Journal().Begin(mode, std::move(command));
+  // Once the card changes, the undo file describes a card that is no more: were this command cut
+  // off before it keeps its own undo, an undo of the command before would be put back over a card
+  // half changed by this one.
+  std::function<void()> before_first_write;
+  if (!access_.WorkFolder().empty()) {
+    before_first_write = [path = UndoFilePath(access_.WorkFolder())] {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+    };
+  }
+  access_.Journal().Begin(mode, std::move(command), std::move(before_first_write));
 }
 
 JournalScope::~JournalScope() {

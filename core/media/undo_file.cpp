@@ -1,5 +1,11 @@
 #include "core/media/undo_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -7,8 +13,39 @@
 #include <system_error>
 #include <vector>
 
+#include "core/formats/own_file_names.h"
+
 namespace tq::media {
+namespace fs = std::filesystem;
 namespace {
+
+// The temporary name earlier builds wrote the undo file under, the same for every run.
+constexpr const char* kEarlierBuildsTemporary = "last-write.undo.new";
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  explicit operator bool() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool WriteAll(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return true;
+}
 
 // Version 02 keeps word checksums of the units; 01, written by earlier builds, byte checksums.
 constexpr std::array<std::uint8_t, 8> kMagic = {'T', 'Q', 'U', 'N', 'D', 'O', '0', '2'};
@@ -42,19 +79,21 @@ UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& re
   header.kept_units = static_cast<std::uint32_t>(record.units.size());
   header.command_bytes = static_cast<std::uint32_t>(record.command.size());
 
-  const std::string temporary = path + ".new";
+  const fs::path target(path);
+  const std::string temporary = (target.parent_path() / formats::OwnFileName(target.filename().string())).string();
   const auto failed = [&](const std::string& why) -> UndoFileStatus {
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    fs::remove(temporary, ignored);
     return Fail(UndoFileError::FileIo, "the undo file '" + path + "' could not be written" + why);
   };
   {
-    std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+    FileDescriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!file) return failed(": " + std::string(std::strerror(errno)));
     std::vector<std::uint8_t> out;
     Append(out, header);
     out.insert(out.end(), record.command.begin(), record.command.end());
     std::vector<std::uint8_t> before(record.card.UnitBytes());
-    for (std::size_t i = 0; i < record.units.size() && file; ++i) {
+    for (std::size_t i = 0; i < record.units.size(); ++i) {
       const link::JournalUnit& unit = record.units[i];
       if (!read_before(i, before)) return failed(" (the blocks' previous contents could not be read back)");
       UndoUnitHeader unit_header{};
@@ -63,20 +102,61 @@ UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& re
       unit_header.after_checksum_high = static_cast<std::uint32_t>(unit.after_checksum >> 32);
       Append(out, unit_header);
       out.insert(out.end(), before.begin(), before.end());
-      file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+      if (!WriteAll(file.get(), out)) return failed(": " + std::string(std::strerror(errno)));
       out.clear();
     }
-    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    file.flush();
-    if (!file) return failed("");
+    if (!WriteAll(file.get(), out)) return failed(": " + std::string(std::strerror(errno)));
+    // On the disk before its name is: after a power cut the name never leads to a file cut short.
+    if (::fdatasync(file.get()) != 0) return failed(": " + std::string(std::strerror(errno)));
   }
-  // The file this one replaces describes a write that this one supersedes, and a failure removes it
-  // anyway; removing it first spares the file system's flush of a rename over an existing file.
+  // The file this one replaces describes a write that this one supersedes (the command removed it
+  // before its first write anyway); removing it first spares the file system's flush of a rename
+  // over an existing file.
   std::error_code error;
-  std::filesystem::remove(path, error);
-  std::filesystem::rename(temporary, path, error);
-  if (error) return failed("");
+  fs::remove(path, error);
+  fs::rename(temporary, path, error);
+  if (error) return failed(": " + error.message());
   return {};
+}
+
+std::string SettleUndoFile(const std::string& work_folder) {
+  const std::string path = UndoFilePath(work_folder);
+  const std::string own_stem = std::string(kUndoFileName) + ".tq";
+  std::error_code error;
+  fs::directory_iterator entries(work_folder, error);
+  if (error) return {};
+  // Collected first: the folder is changed below.
+  std::vector<fs::path> left;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name == kEarlierBuildsTemporary) {
+      left.push_back(entry.path());
+    } else if (name.starts_with(own_stem)) {
+      const auto run = formats::RunOfOwnFile(name);
+      if (run && formats::RunHasEnded(*run)) left.push_back(entry.path());
+    }
+  }
+  if (left.empty()) return {};
+  // Normally one; were there more, the newest is the last command's.
+  std::sort(left.begin(), left.end(), [](const fs::path& a, const fs::path& b) {
+    std::error_code ignored;
+    return fs::last_write_time(a, ignored) > fs::last_write_time(b, ignored);
+  });
+  bool kept = false;
+  bool lost = false;
+  for (const fs::path& file : left) {
+    if (!kept && UndoFileReader::Open(file.string())) {
+      fs::remove(path, error);
+      fs::rename(file, path, error);
+      kept = !error;
+      if (kept) continue;
+    }
+    lost = lost || !kept;
+    fs::remove(file, error);
+  }
+  if (kept || !lost) return {};
+  return "The last command that changed a card ended abruptly while it kept its undo; that write cannot be "
+         "undone";
 }
 
 Result<UndoFileReader, UndoFileError> UndoFileReader::Open(const std::string& path) {
@@ -104,6 +184,7 @@ Result<UndoFileReader, UndoFileError> UndoFileReader::Open(const std::string& pa
   if (header.magic != kMagic && header.magic != kMagicByteChecksums) return Damaged(path, "not an undo file");
   link::WriteRecord& record = reader.record_;
   record.checksum = header.magic == kMagic ? link::UnitChecksumKind::Words : link::UnitChecksumKind::Bytes;
+  const std::uint32_t undoing = header.undoing[0] | header.undoing[1] << 8 | header.undoing[2] << 16;
   record.card = link::JournalCard{static_cast<link::JournalMedium>(header.medium), header.units, header.pages_per_unit,
                                   header.page_bytes};
   const std::uint64_t unit_bytes = record.card.UnitBytes();
@@ -131,6 +212,8 @@ Result<UndoFileReader, UndoFileError> UndoFileReader::Open(const std::string& pa
     reader.before_offsets_.push_back(at + sizeof unit_header);
     at += sizeof unit_header + unit_bytes;
   }
+  if (undoing > header.kept_units) return Damaged(path, "its undo progress lies past its last unit");
+  if (undoing > 0) reader.unit_being_undone_ = undoing - 1;
   return reader;
 }
 
@@ -142,6 +225,25 @@ UndoFileStatus UndoFileReader::ReadBefore(std::size_t index, std::span<std::uint
   file_.seekg(static_cast<std::streamoff>(before_offsets_[index]));
   file_.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
   if (!file_) return Fail(UndoFileError::FileIo, "the undo file '" + path_ + "' cannot be read");
+  return {};
+}
+
+UndoFileStatus UndoFileReader::MarkUndoing(std::size_t index) {
+  const auto cannot = [&] {
+    return Fail(UndoFileError::FileIo, "the undo file '" + path_ + "' cannot be written: " + std::strerror(errno));
+  };
+  const std::uint32_t undoing = static_cast<std::uint32_t>(index + 1);
+  const std::array<std::uint8_t, 3> field = {static_cast<std::uint8_t>(undoing), static_cast<std::uint8_t>(undoing >> 8),
+                                             static_cast<std::uint8_t>(undoing >> 16)};
+  FileDescriptor file(::open(path_.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!file) return cannot();
+  if (::pwrite(file.get(), field.data(), field.size(), offsetof(UndoFileHeader, undoing)) !=
+      static_cast<ssize_t>(field.size())) {
+    return cannot();
+  }
+  // A card write may follow at once: the note must outlive a power cut that cuts that write.
+  if (::fdatasync(file.get()) != 0) return cannot();
+  unit_being_undone_ = index;
   return {};
 }
 

@@ -92,9 +92,15 @@ MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
   access.Journal().Begin(link::JournalMode::Off, {});
   if (auto opened = OpenRecordedCard(access, card); !opened) return opened.failure();
 
-  // Every unit must hold what the command left, or what was there before (an undo cut short).
+  // Every unit must hold what the command left, or what was there before (an undo cut short). The
+  // unit an undo was writing when it was cut off may hold anything between the two, and is written
+  // again even when its data reads as before: a page left erased reads as one programmed with FFh.
   std::vector<std::size_t> to_write;
   for (std::size_t index = 0; index < record.units.size(); ++index) {
+    if (file.unit_being_undone() == index) {
+      to_write.push_back(index);
+      continue;
+    }
     const link::JournalUnit& unit = record.units[index];
     auto now = ReadUnit(access, card, unit.number);
     if (!now) return now.failure();
@@ -121,6 +127,10 @@ MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
       return Fail(MediaError::FileOpenFailed, read.message() + " (" + std::to_string(done) + " of " +
                                                   std::to_string(to_write.size()) + " units were put back; run the "
                                                   "undo again to complete it)");
+    }
+    if (auto marked = file.MarkUndoing(index); !marked) {
+      return Fail(MediaError::FileOpenFailed, marked.message() + " (" + std::to_string(done) + " of " +
+                                                  std::to_string(to_write.size()) + " units were put back)");
     }
     if (auto written = WriteUnit(access, card, number, before); !written) {
       return LinkFailure(written, "putting back " + UnitText(card, number) + " (" + std::to_string(done) + " of " +

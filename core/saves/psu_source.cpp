@@ -8,13 +8,28 @@
 namespace tq::saves {
 namespace {
 
-// Reads bytes in place: an std::istringstream would copy them first.
+// Reads bytes in place: an std::istringstream would copy them first. It seeks as a file does: the
+// import looks over the whole save before it writes (a stream that cannot seek gets the slower and
+// less safe way of writing a new saver's entry).
 class ByteSpanBuffer final : public std::streambuf {
  public:
   explicit ByteSpanBuffer(Bytes bytes) {
     // The get area is only read from; std::streambuf merely has no const form of it.
     char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
     setg(begin, begin, begin + bytes.size());
+  }
+
+ protected:
+  pos_type seekoff(off_type offset, std::ios_base::seekdir from, std::ios_base::openmode which) override {
+    if ((which & std::ios_base::in) == 0) return pos_type(off_type(-1));
+    const off_type base = from == std::ios_base::beg ? 0 : from == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+    const off_type target = base + offset;
+    if (target < 0 || target > egptr() - eback()) return pos_type(off_type(-1));
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+  }
+  pos_type seekpos(pos_type position, std::ios_base::openmode which) override {
+    return seekoff(off_type(position), std::ios_base::beg, which);
   }
 };
 

@@ -1,5 +1,7 @@
 #include "core/saves/saver_session.h"
 
+#include "core/media/undo_file.h"
+
 #include "core/ps1/ps1_fs_check.h"
 #include "core/saves/erase_flows.h"
 #include "core/saves/flow_texts.h"
@@ -29,6 +31,7 @@ SaverSession::~SaverSession() { Finalise(); }
 
 ps2fs::FsStatus SaverSession::Initialise(link::Transport& transport, link::Clock& clock, std::string work_folder) {
   work_folder_ = work_folder;
+  lost_undo_ = media::SettleUndoFile(work_folder_);
   return component_.Initialise(transport, clock, std::move(work_folder));
 }
 

@@ -40,8 +40,12 @@ class SaverSession {
 
   // Sets up the component on the link with `work_folder` (ending in a separator), which holds
   // "RO2D.cfg", the cache file and the "tmp" folder of the scratch and icon copies.
+  // What a run that ended abruptly left of the undo file there is settled first.
   ps2fs::FsStatus Initialise(link::Transport& transport, link::Clock& clock, std::string work_folder);
   void Finalise();
+  // Set by Initialise when the undo of the last write was lost with a run that ended abruptly: why,
+  // for the user; else empty.
+  const std::string& LostUndo() const { return lost_undo_; }
 
   // ---- Media ------------------------------------------------------------------------------------
   // SCAN: asks the adapter which media it holds. The catalog is only read when a medium is opened.
@@ -177,6 +181,7 @@ class SaverSession {
   std::string work_folder_;
   std::function<void()> on_savers_rebuilt_;
   std::string last_problem_;
+  std::string lost_undo_;
 };
 
 }  // namespace tq::saves

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "tests/cli/psu_without_positions.h"
 #include "tests/cli/tq_runner.h"
 #include "tests/ps2fs/ps2fs_support.h"
 #include "tests/support/card_bench.h"
@@ -20,26 +21,6 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Bytes = std::vector<std::uint8_t>;
-
-// A ".psu" backup without the fields that say where its entries lie on the card (bytes 16 to 23 of
-// each entry's header: first cluster and directory entry), which belong to the card, not the save.
-Bytes WithoutCardPositions(Bytes psu) {
-  auto le = [&](std::size_t at, int bytes) {
-    std::uint32_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | psu.at(at + static_cast<std::size_t>(i));
-    return value;
-  };
-  if (psu.size() < 512) return psu;
-  const std::uint32_t entries = le(4, 4);
-  std::size_t at = 0;
-  for (std::uint32_t i = 0; i <= entries && at + 512 <= psu.size(); ++i) {
-    std::fill_n(psu.begin() + static_cast<std::ptrdiff_t>(at + 16), 8, 0);
-    const bool file = i > 0 && (le(at, 2) & 0x0010) != 0;
-    const std::size_t length = le(at + 4, 4);
-    at += 512 + (file ? (length + 1023) / 1024 * 1024 : 0);
-  }
-  return psu;
-}
 
 class TqCopy : public ::testing::Test {
  protected:

@@ -55,7 +55,7 @@ bool AllFf(const std::uint8_t* p, std::size_t n) {
 
 class Checker {
  public:
-  explicit Checker(const std::vector<std::uint8_t>& image) : image_(image) {}
+  Checker(const std::vector<std::uint8_t>& image, ImageSpare spare) : image_(image), spare_(spare) {}
 
   Ps2ImageReport Run() {
     if (image_.size() % kRecord != 0) return Problem("the size is not a whole number of 528-byte records");
@@ -92,6 +92,10 @@ class Checker {
   bool CheckPage(std::size_t page) {
     const std::uint8_t* record = Data(page);
     const std::uint8_t* spare = record + kData;
+    if (spare_ == ImageSpare::Untouched) {
+      if (!AllFf(spare, 16)) Problem("page " + std::to_string(page) + " has a written spare on a SmartMedia card");
+      return AllFf(record, kData);
+    }
     if (AllFf(spare, 16)) {
       if (!AllFf(record, kData)) Problem("page " + std::to_string(page) + " holds data under an erased spare");
       return true;
@@ -233,6 +237,7 @@ class Checker {
   }
 
   const std::vector<std::uint8_t>& image_;
+  ImageSpare spare_;
   Ps2ImageReport report_;
   std::size_t pages_ = 0;
   std::size_t pages_per_block_ = 0;
@@ -246,6 +251,39 @@ class Checker {
 
 }  // namespace
 
-Ps2ImageReport CheckPs2Image(const std::vector<std::uint8_t>& image) { return Checker(image).Run(); }
+Ps2ImageReport CheckPs2Image(const std::vector<std::uint8_t>& image, ImageSpare spare) {
+  return Checker(image, spare).Run();
+}
+
+InsertedImageReport CheckPs2ImageAsInserted(std::vector<std::uint8_t> image, ImageSpare spare) {
+  InsertedImageReport inserted;
+  const auto u32 = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(image[at] | image[at + 1] << 8 | image[at + 2] << 16 |
+                                      static_cast<std::uint32_t>(image[at + 3]) << 24);
+  };
+  const std::size_t pages = image.size() / kRecord;
+  if (image.size() % kRecord == 0 && pages > 0 && std::memcmp(image.data(), "Sony PS2 Memory Card Format ", 28) == 0) {
+    const std::size_t pages_per_block = static_cast<std::size_t>(image[0x2C] | image[0x2D] << 8);
+    const std::size_t first_backup = u32(0x40);
+    const std::size_t second_backup = u32(0x44);
+    const std::size_t blocks = pages_per_block ? pages / pages_per_block : 0;
+    if (pages_per_block > 1 && first_backup < blocks && second_backup < blocks) {
+      const std::size_t marker_at = second_backup * pages_per_block * kRecord;
+      const std::uint32_t marker = u32(marker_at);
+      const std::uint32_t target = marker & 0x7FFFFFFFu;
+      if ((marker & 0x80000000u) != 0 && marker != 0xFFFFFFFFu && target < blocks) {
+        const bool both = u32(marker_at + kRecord) == marker;
+        if (both) {
+          std::memmove(image.data() + target * pages_per_block * kRecord,
+                       image.data() + first_backup * pages_per_block * kRecord, pages_per_block * kRecord);
+        }
+        std::fill_n(image.begin() + static_cast<std::ptrdiff_t>(marker_at), pages_per_block * kRecord, 0xFF);
+        inserted.rewrite = both ? InsertedImageReport::Rewrite::Finished : InsertedImageReport::Rewrite::Dropped;
+      }
+    }
+  }
+  inserted.report = CheckPs2Image(image, spare);
+  return inserted;
+}
 
 }  // namespace tq::testing

@@ -55,7 +55,7 @@ class UsbTransferFaultTest : public EmulatedUsbTest, public ::testing::WithParam
 
 TEST_P(UsbTransferFaultTest, EndsInAMessageInTimeAndTheNextExchangeWorks) {
   const FaultCase& c = GetParam();
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   link::UsbTransport& usb = ConnectUsb(kTestTimeout);
   ASSERT_TRUE(usb.IsPresent()) << usb.Problem();
   emulator_->FailTransfers(c.fault, c.transfer);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
 using UsbUnplugTest = EmulatedUsbTest;
 
 TEST_F(UsbUnplugTest, UnplugEndsAWaitingReadAtOnceAndLaterTransfersFailAtOnce) {
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   // A time-out far beyond the test's patience: only the unplug can end the read in time.
   link::UsbTransport& usb = ConnectUsb(std::chrono::minutes(5));
   ASSERT_TRUE(usb.IsPresent()) << usb.Problem();
@@ -124,7 +124,7 @@ TEST_F(UsbUnplugTest, UnplugEndsAWaitingReadAtOnceAndLaterTransfersFailAtOnce) {
 
 TEST_F(UsbUnplugTest, SilentAdapterEndsTheScanInTheTimeOutWithAMessage) {
   PutPs2Card(UsbFolder(), false, 16384, {});
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   link::UsbTransport& usb = ConnectUsb(kTestTimeout);
   ASSERT_TRUE(usb.IsPresent()) << usb.Problem();
   // The adapter takes the first packet, then never answers again.
@@ -244,7 +244,7 @@ TEST_P(UsbCutOperationTest, EndsWithAMessageAndLeavesTheCardWholeBlockByBlock) {
   ASSERT_GT(last - first, 20u);
   const auto cut = static_cast<std::int64_t>((first + last) / 2 - opened_transfers);
 
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   link::UsbTransport& usb = ConnectUsb(kTestTimeout);
   ASSERT_TRUE(usb.IsPresent()) << usb.Problem();
   std::int64_t transfers_before_cut = 0;

@@ -29,7 +29,7 @@ bool Identifies(link::Transport& transport) {
 using UsbPlugTest = EmulatedUsbTest;
 
 TEST_F(UsbPlugTest, AdapterPresentAtStartIsFoundWithItsStringsAndOpened) {
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   link::UsbTransport& usb = ConnectUsb();
   ASSERT_TRUE(usb.IsPresent()) << usb.Problem();
   EXPECT_EQ(usb.Problem(), "");
@@ -62,7 +62,7 @@ TEST_F(UsbPlugTest, HotPlugArrivesLeavesAndArrivesAgainUnderANewAddress) {
   ASSERT_TRUE(usb.WatchesByHotplug());
   ASSERT_FALSE(usb.IsPresent());
 
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   auto changes = WaitForDeviceChanges();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_TRUE(changes[0].arrived);
@@ -81,7 +81,7 @@ TEST_F(UsbPlugTest, HotPlugArrivesLeavesAndArrivesAgainUnderANewAddress) {
   EXPECT_FALSE(Identifies(usb));
   EXPECT_EQ(usb.Problem(), "the adapter was unplugged");
 
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   changes = WaitForDeviceChanges();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_TRUE(changes[0].arrived);
@@ -97,7 +97,7 @@ std::string RuleFileText() {
 }
 
 TEST_F(UsbPlugTest, UdevRuleMatchesTheEmulatedDeviceAndLetsItsGroupReadAndWrite) {
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   const usbemu::UdevDevice device = usbemu::ReadUsbDevice(emulator_->sysfsFolder());
   EXPECT_EQ(device.attributes.at("idVendor"), "4670");
   EXPECT_EQ(device.attributes.at("idProduct"), "9394");

@@ -149,7 +149,7 @@ TEST_P(UsbSameAsVirtualTest, LeavesTheSameCardsFilesTraceAndDialogs) {
   const RunOutcome expected = RunSteps(direct, direct_folder, (temp_.path() / "direct-pc").string(),
                                        (temp_.path() / "direct-work").string(), journey.steps);
 
-  emulator_->Plug();
+  EXPECT_EQ(emulator_->Plug(), "");
   link::UsbTransport& usb = ConnectUsb();
   ASSERT_TRUE(usb.IsPresent()) << usb.Problem();
   const RunOutcome got = RunSteps(usb, UsbFolder(), (temp_.path() / "usb-pc").string(),

@@ -107,7 +107,7 @@ class EmulatedAdapter::Impl {
   ~Impl();
 
   bool Start(std::string& problem);
-  void Plug();
+  std::string Plug();
   void Unplug();
   bool plugged() const {
     std::lock_guard lock(mutex_);
@@ -206,7 +206,7 @@ bool EmulatedAdapter::Impl::Start(std::string& problem) {
   return true;
 }
 
-void EmulatedAdapter::Impl::Plug() {
+std::string EmulatedAdapter::Impl::Plug() {
   if (in_sysfs_) Unplug();
   std::string description;
   {
@@ -227,10 +227,24 @@ void EmulatedAdapter::Impl::Plug() {
     engine_.Connect();
   }
   if (!umockdev_testbed_add_from_string(testbed_, description.c_str(), &error)) {
-    std::fprintf(stderr, "emulated adapter: %s\n", error != nullptr ? error->message : "add failed");
+    std::string why = std::string("umockdev could not add the adapter to its fake /sys: ") +
+                      (error != nullptr ? error->message : "no reason given");
     g_clear_error(&error);
+    return why;
   }
   in_sysfs_ = true;
+  // The "add" event and libusb's view of the device both go through umockdev's preloaded library,
+  // which shows the testbed in place of /sys only while this process's UMOCKDEV_DIR names it: a
+  // process where that fails sees no adapter at all, and says only "no card adapter found".
+  std::error_code ignored;
+  if (!std::filesystem::exists(std::string(kSysfsPath) + "/idVendor", ignored)) {
+    const char* preload = std::getenv("LD_PRELOAD");
+    const char* dir = std::getenv("UMOCKDEV_DIR");
+    return "the emulated adapter does not show in this process's /sys (" + std::string(kSysfsPath) +
+           "): umockdev's fake /sys is not in effect (LD_PRELOAD=" + (preload ? preload : "") +
+           ", UMOCKDEV_DIR=" + (dir ? dir : "") + ", testbed " + root_ + ")";
+  }
+  return {};
 }
 
 void EmulatedAdapter::Impl::Unplug() {
@@ -505,7 +519,7 @@ Result<std::unique_ptr<EmulatedAdapter>, EmulationError> EmulatedAdapter::Create
 EmulatedAdapter::EmulatedAdapter(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 EmulatedAdapter::~EmulatedAdapter() = default;
 
-void EmulatedAdapter::Plug() { impl_->Plug(); }
+std::string EmulatedAdapter::Plug() { return impl_->Plug(); }
 void EmulatedAdapter::Unplug() { impl_->Unplug(); }
 bool EmulatedAdapter::plugged() const { return impl_->plugged(); }
 void EmulatedAdapter::UnplugAtTransfer(std::int64_t number) { impl_->UnplugAtTransfer(number); }

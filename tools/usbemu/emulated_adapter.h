@@ -41,7 +41,8 @@ class EmulatedAdapter {
   EmulatedAdapter& operator=(const EmulatedAdapter&) = delete;
 
   // Plugs the adapter in: a device node with a new address, its attributes, then an "add" event.
-  void Plug();
+  // Empty when the adapter then shows in this process's /sys; else why it does not.
+  std::string Plug();
   // Pulls it out as the kernel does: transfers in flight end with "no device", later requests fail at
   // once; then the device leaves /sys with a "remove" event.
   void Unplug();

@@ -110,7 +110,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tq-usb-emulator: %s\n", adapter.message().c_str());
     return kCannotRun;
   }
-  (*adapter)->Plug();
+  if (const std::string problem = (*adapter)->Plug(); !problem.empty()) {
+    std::fprintf(stderr, "tq-usb-emulator: %s\n", problem.c_str());
+    return kCannotRun;
+  }
   CheckUdevRule(FindRuleFile(rule_file), **adapter);
 
   // The command talks to the USB adapter whatever its usual choice.
