@@ -4,7 +4,9 @@
 
 #include <filesystem>
 
+#include "core/saves/ps2_room.h"
 #include "core/saves/save_file_io.h"
+#include "core/saves/saver_session.h"
 #include "cli/batch.h"
 #include "cli/interrupts.h"
 
@@ -20,25 +22,15 @@ std::uintmax_t Ps1BlocksOf(std::uintmax_t file_bytes) {
   return (body + kPs1BlockBytes - 1) / kPs1BlockBytes;
 }
 
-// What the card has room for, in the unit its saves are counted in (bytes, or PS1 blocks).
-struct Room {
+// The PS1 card's room, in blocks.
+struct Ps1Room {
   std::uintmax_t free = 0;
-  bool ps1 = false;
-  std::uintmax_t NeedOf(std::uintmax_t file_bytes) const { return ps1 ? Ps1BlocksOf(file_bytes) : file_bytes; }
-  // A PS2 save must be smaller than the free space, as the load flow's own test demands.
-  bool Fits(std::uintmax_t need) const { return ps1 ? need <= free : need < free; }
-  std::string Unit() const { return ps1 ? " blocks" : " bytes"; }
-};
-
-// The size of the save in the card's layout; the file's own size when it cannot be read as a save.
-std::uintmax_t BytesOnCard(const std::string& file, std::uintmax_t file_bytes, bool ps1) {
-  if (ps1) {
+  // The blocks of the save the file holds; its own size's when it cannot be read as a save.
+  static std::uintmax_t NeedOf(const std::string& file, std::uintmax_t file_bytes) {
     const auto on_card = saves::LoadSaveForPs1Card(file);
-    return on_card ? on_card->bytes.size() : file_bytes;
+    return Ps1BlocksOf(on_card ? on_card->bytes.size() : file_bytes);
   }
-  const auto on_card = saves::LoadSaveForPs2Card(file);
-  return on_card ? on_card->psu.size() : file_bytes;
-}
+};
 
 }  // namespace
 
@@ -57,29 +49,48 @@ int RestoreSeveral(Context& context, const std::vector<std::string>& files) {
   if (!medium) return context.Failed(medium.message());
   saves::SaverSession& session = **context.Session();
 
-  Room room;
-  room.ps1 = session.Ps1CardChosen();
-  if (room.ps1) {
-    room.free = static_cast<std::uintmax_t>(session.ps1Card().FreePS1Slots());
-  } else {
-    const std::int64_t free = session.CardCapacityBytes() - session.catalog().CardUsedBytes();
-    room.free = free > 0 ? static_cast<std::uintmax_t>(free) : 0;
-  }
   std::vector<std::string> planned;
-  std::uintmax_t total = 0;
-  for (const auto& [file, bytes] : present) {
-    // A file of another tool's format takes the room of the save it holds, not its own size.
-    const std::uintmax_t need = room.NeedOf(BytesOnCard(file, bytes, room.ps1));
-    total += need;
-    if (!room.Fits(need)) {
-      summary.LeftOut(file, "needs " + std::to_string(need) + room.Unit() + ", " + std::to_string(room.free) +
-                                " left on the card");
-      continue;
+  if (session.Ps1CardChosen()) {
+    Ps1Room room{static_cast<std::uintmax_t>(session.ps1Card().FreePS1Slots())};
+    std::uintmax_t total = 0;
+    for (const auto& [file, bytes] : present) {
+      const std::uintmax_t need = Ps1Room::NeedOf(file, bytes);
+      total += need;
+      if (need > room.free) {
+        summary.LeftOut(file, "needs " + std::to_string(need) + " blocks, " + std::to_string(room.free) +
+                                  " left on the card");
+        continue;
+      }
+      room.free -= need;
+      planned.push_back(file);
     }
-    room.free -= need;
-    planned.push_back(file);
+    context.terminal().Note("the files need " + std::to_string(total) + " blocks in all");
+  } else {
+    auto room = saves::Ps2RoomPlan::Of(session);
+    if (!room) return context.Failed("the card's file system could not be read to plan the restore");
+    context.terminal().Note(std::to_string(room->FreeBytes()) + " bytes free on the card");
+    std::int64_t total = 0;
+    for (const auto& [file, bytes] : present) {
+      // A file of another tool's format takes the room of the save it holds, not its own size; one
+      // that cannot be read as a save is left to the restore, which says why.
+      const auto save = saves::LoadSaveForPs2Card(file);
+      const auto clusters = save ? saves::SaveClusters(save->psu) : std::nullopt;
+      if (!clusters) {
+        planned.push_back(file);
+        continue;
+      }
+      const saves::CatalogNode* old = session.catalog().FindSaverDirectory(save->name);
+      const std::int64_t need = room->NeedBytes(*clusters);
+      total += need;
+      if (!room->Take(*clusters, old ? std::optional(saves::SaverClustersOnCard(session, *old)) : std::nullopt)) {
+        summary.LeftOut(file, "needs " + std::to_string(need) + " bytes, " + std::to_string(room->FreeBytes()) +
+                                  " left on the card");
+        continue;
+      }
+      planned.push_back(file);
+    }
+    context.terminal().Note("the files need " + std::to_string(total) + " bytes in all");
   }
-  context.terminal().Note("the files need " + std::to_string(total) + room.Unit() + " in all");
 
   for (const std::string& file : planned) {
     if (int signal = StopSignal(); signal != 0) {

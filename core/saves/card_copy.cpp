@@ -3,8 +3,8 @@
 #include <sstream>
 
 #include "core/media/journal_scope.h"
-
 #include "core/saves/ps2_flow_steps.h"
+#include "core/saves/ps2_room.h"
 #include "core/saves/save_file_io.h"
 #include "core/saves/saver_session.h"
 
@@ -90,9 +90,12 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
 
   // The questions first, then the free-space plan, so that nothing is written before both are settled.
   std::vector<const HeldSave*> planned;
-  const std::int64_t capacity = session.CardCapacityBytes();
-  std::int64_t free = capacity - session.catalog().CardUsedBytes();
-  result.bytes_free = free > 0 ? free : 0;
+  auto room = Ps2RoomPlan::Of(session);
+  if (!room) {
+    result.problem = "the file system of " + std::string(MediumText(request.to)) + " could not be read to plan the copy";
+    return result;
+  }
+  result.bytes_free = room->FreeBytes();
   for (const HeldSave& save : held) {
     const CatalogNode* old = session.catalog().FindSaverDirectory(save.name);
     if (old != nullptr && !dialogs.Confirm(text::OverwriteSaverQuestion(save.name))) {
@@ -100,16 +103,19 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
                                       " was kept");
       continue;
     }
-    const std::int64_t freed = old != nullptr ? SaverUsedBytes(session.catalog(), *old) : 0;
-    const std::int64_t need = static_cast<std::int64_t>(save.psu.size());
-    // The same test the load flow makes: a save must be smaller than the free space.
-    if (!FitsOnCard(need, free + freed, 0)) {
-      result.report.left_out.push_back(save.name + ": needs " + std::to_string(need) + " bytes, " +
-                                       std::to_string(free + freed > 0 ? free + freed : 0) + " left on " +
-                                       MediumText(request.to));
+    // Counted as the file system allocates it: whole clusters, the saver's folder, the root's growth.
+    const auto clusters = SaveClusters(PsuSource::Viewing(AsBytes(save.psu)));
+    if (!clusters) {
+      result.report.failed.push_back(save.name + ": it was read from " + std::string(MediumText(request.from)) +
+                                     " in a form the copy cannot write");
       continue;
     }
-    free += freed - need;
+    const std::int64_t need = room->NeedBytes(*clusters);
+    if (!room->Take(*clusters, old ? std::optional(SaverClustersOnCard(session, *old)) : std::nullopt)) {
+      result.report.left_out.push_back(save.name + ": needs " + std::to_string(need) + " bytes, " +
+                                       std::to_string(room->FreeBytes()) + " left on " + MediumText(request.to));
+      continue;
+    }
     result.bytes_needed += need;
     planned.push_back(&save);
   }
