@@ -1,6 +1,7 @@
 #include "core/formats/psu_file_sink.h"
 
 #include "core/formats/psu.h"
+#include "core/formats/save_files.h"
 
 namespace tq::formats {
 PsuFileSink::PsuFileSink(std::FILE* file, std::string shown_path) : file_(file), shown_path_(std::move(shown_path)) {}
@@ -28,9 +29,11 @@ FormatStatus PsuFileSink::PadCluster() {
   return Write(zeros);
 }
 
-FormatStatus PsuFileSink::BeginFile(const Ps2File& file, std::uint32_t length) {
+FormatStatus PsuFileSink::BeginFile(const Ps2File& given, std::uint32_t length) {
   if (auto padded = PadCluster(); !padded) return padded;
   ++files_;
+  Ps2File file = given;
+  if (undated_stamp_) StampUndated(file, *undated_stamp_);
   return Write(psu::EncodeEntry(file.mode, length, file.created, file.modified, file.name));
 }
 
@@ -39,8 +42,10 @@ FormatStatus PsuFileSink::FileData(Bytes piece) {
   return Write(piece);
 }
 
-FormatResult<std::uint64_t> PsuFileSink::Finish(const Ps2Save& save) {
+FormatResult<std::uint64_t> PsuFileSink::Finish(const Ps2Save& given) {
   if (auto padded = PadCluster(); !padded) return padded.failure();
+  Ps2Save save = given;
+  if (undated_stamp_) StampUndated(save, *undated_stamp_);
   std::vector<std::uint8_t> head =
       psu::EncodeEntry(save.mode, static_cast<std::uint32_t>(save.files.size() + 2), save.created, save.modified, save.name);
   for (const char* dots : {".", ".."}) {

@@ -4,6 +4,7 @@
 // ".cbs" tells its file count only at its end), so their place is kept and filled by Finish.
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "core/formats/save_sink.h"
@@ -19,6 +20,8 @@ class PsuFileSink final : public Ps2SaveSink {
   // Writes the directory's entries for `save` (files without data, as a streaming reader returns
   // them); the ".psu" is then whole. Its size on success.
   FormatResult<std::uint64_t> Finish(const Ps2Save& save);
+  // Entries without time stamps get `stamp` (the source file's time, as the console would stamp it).
+  void StampUndatedWith(const TimeOfDay& stamp) { undated_stamp_ = stamp; }
 
  private:
   FormatStatus Write(Bytes bytes);
@@ -29,6 +32,7 @@ class PsuFileSink final : public Ps2SaveSink {
   std::uint64_t written_ = 0;
   std::uint32_t files_ = 0;
   std::uint64_t file_bytes_ = 0;  // of the file being written
+  std::optional<TimeOfDay> undated_stamp_;
 };
 
 }  // namespace tq::formats

@@ -76,6 +76,27 @@ TimeOfDay JapanTimeOfDay(std::chrono::system_clock::time_point utc) {
                    static_cast<std::uint8_t>(year >> 8)};
 }
 
+bool IsUndated(const TimeOfDay& stamp) {
+  return std::all_of(stamp.begin(), stamp.end(), [](std::uint8_t b) { return b == 0; });
+}
+
+void StampUndated(Ps2File& file, const TimeOfDay& stamp) {
+  if (IsUndated(file.created)) file.created = stamp;
+  if (IsUndated(file.modified)) file.modified = stamp;
+}
+
+void StampUndated(Ps2Save& save, const TimeOfDay& stamp) {
+  if (IsUndated(save.created)) save.created = stamp;
+  if (IsUndated(save.modified)) save.modified = stamp;
+  for (Ps2File& file : save.files) StampUndated(file, stamp);
+}
+
+std::optional<TimeOfDay> FileTimeOfDay(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return JapanTimeOfDay(std::chrono::system_clock::from_time_t(status.st_mtime));
+}
+
 const char* FormatName(SaveFormat format) {
   for (const auto& entry : Formats()) {
     if (entry.format == format) return entry.name;
@@ -136,15 +157,9 @@ FormatResult<LoadedSave> ReadSaveFile(const std::string& path) {
   if (!content) return content.failure();
   auto save = ReadSave(*content, std::filesystem::path(path).filename().string());
   if (!save) return Fail(save.code(), "\"" + path + "\": " + save.message());
-  // A format without time stamps gets the file's own time, as the console would stamp it (Japan time).
-  if (save->format == SaveFormat::Max) {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) {
-      const TimeOfDay stamp = JapanTimeOfDay(std::chrono::system_clock::from_time_t(status.st_mtime));
-      auto& ps2 = std::get<Ps2Save>(save->save);
-      ps2.created = ps2.modified = stamp;
-      for (auto& file : ps2.files) file.created = file.modified = stamp;
-    }
+  // Entries without time stamps get the file's own time, as the console would stamp it (Japan time).
+  if (auto* ps2 = std::get_if<Ps2Save>(&save->save)) {
+    if (const auto stamp = FileTimeOfDay(path)) StampUndated(*ps2, *stamp);
   }
   return save;
 }

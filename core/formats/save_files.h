@@ -54,6 +54,15 @@ FormatStatus WritePs1SaveFile(const Ps1Save& save, const std::string& path);
 // The time of day the console would stamp at `utc`: Japan time, UTC + 9 hours.
 TimeOfDay JapanTimeOfDay(std::chrono::system_clock::time_point utc);
 
+// A stamp of all zero bytes (day and month 0) is none: the save was made without time stamps (".max"
+// carries none; some tools write ".cbs" entries without them).
+bool IsUndated(const TimeOfDay& stamp);
+// Gives each undated stamp `stamp`, as the console stamps what it writes.
+void StampUndated(Ps2File& file, const TimeOfDay& stamp);
+void StampUndated(Ps2Save& save, const TimeOfDay& stamp);
+// The PC file's modification time as the console would stamp it; nothing when it cannot be read.
+std::optional<TimeOfDay> FileTimeOfDay(const std::string& path);
+
 // Extensions the readers know, for file dialogs ("*.psu *.max ...").
 std::string Ps2SavePatterns();
 std::string Ps1SavePatterns();

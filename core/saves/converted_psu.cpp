@@ -14,6 +14,7 @@
 #include "core/formats/max.h"
 #include "core/formats/psu_file_sink.h"
 #include "core/formats/psv.h"
+#include "core/formats/save_files.h"
 #include "core/formats/sps.h"
 #include "core/formats/unnamed_files.h"
 
@@ -77,6 +78,8 @@ formats::FormatResult<ConvertedPsu> ConvertToTemporaryPsu(const std::string& pat
   auto writer = ScratchWriter::On(*scratch, shown);
   if (!writer) return writer.failure();
   formats::PsuFileSink sink(writer->stream(), shown);
+  // Entries without time stamps get the file's own time, as the console would stamp them.
+  if (const auto stamp = formats::FileTimeOfDay(path)) sink.StampUndatedWith(*stamp);
   auto save = ReadAs(format, *source, source->size(), sink);
   if (!save) return Fail(save.code(), "\"" + path + "\": " + save.message());
   auto size = sink.Finish(*save);
