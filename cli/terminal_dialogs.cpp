@@ -86,9 +86,12 @@ void TerminalDialogs::Beep() {
 
 std::optional<saves::FileChoice> TerminalDialogs::AnswerFileDialog(const saves::FileDialogRequest& request) {
   if (!file_) return std::nullopt;
-  // The platform's dialogs add the default extension to a name typed without one.
+  // The platform's dialogs add the default extension to a name typed without one, unless such a
+  // name is a format of its own; a file that is there under the name typed is that file.
   std::string path = *file_;
-  if (!request.default_extension.empty() && std::filesystem::path(path).extension().empty()) {
+  std::error_code error;
+  if (!request.default_extension.empty() && !request.no_extension_is_a_format &&
+      std::filesystem::path(path).extension().empty() && !std::filesystem::is_regular_file(path, error)) {
     path += request.default_extension;
   }
   return saves::FileChoice{path, FilterIndexFor(path, request)};

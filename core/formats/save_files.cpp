@@ -157,8 +157,9 @@ FormatResult<LoadedSave> ReadSaveFile(const std::string& path) {
   if (!content) return content.failure();
   auto save = ReadSave(*content, std::filesystem::path(path).filename().string());
   if (!save) return Fail(save.code(), "\"" + path + "\": " + save.message());
-  // Entries without time stamps get the file's own time, as the console would stamp it (Japan time).
-  if (auto* ps2 = std::get_if<Ps2Save>(&save->save)) {
+  // Entries without time stamps get the file's own time, as the console would stamp it (Japan time),
+  // as they do when the save goes to the card; a ".psu" goes there as it is.
+  if (auto* ps2 = std::get_if<Ps2Save>(&save->save); ps2 != nullptr && save->format != SaveFormat::Psu) {
     if (const auto stamp = FileTimeOfDay(path)) StampUndated(*ps2, *stamp);
   }
   return save;
@@ -197,7 +198,7 @@ FormatResult<std::vector<std::uint8_t>> WritePs1Save(const Ps1Save& save, const 
   }
   return Fail(FormatError::Unsupported, "A PS1 save cannot be written as \"" + file_name +
                                             "\": its extension names no PS1 save format this program writes "
-                                            "(.ps1, .mcs, .psv, .srm, .mcb, .mcx, .pda, .psx).");
+                                            "(.ps1, .mcs, .psv, .srm, .bin, none, .mcb, .mcx, .pda, .psx).");
 }
 
 FormatStatus WritePs2SaveFile(const Ps2Save& save, const std::string& path) {

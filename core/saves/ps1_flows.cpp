@@ -26,6 +26,7 @@ bool FileExists(const std::string& path) {
 FileDialogRequest Ps1SaverDialog(const SaverSession& session) {
   FileDialogRequest request = text::Ps1SaverFileDialog(session.DialogFolder());
   AddOtherToolsFilters(request, true);
+  request.no_extension_is_a_format = true;  // a raw PS1 save
   return request;
 }
 
@@ -180,6 +181,10 @@ FlowOutcome Ps1Backup(SaverSession& session) {
   const std::optional<FileChoice> choice = dialogs.SaveFile(Ps1SaverDialog(session));
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
+  if (const std::string unwritable = UnwritableSaveName(path, true); !unwritable.empty()) {
+    dialogs.Inform(unwritable);
+    return FlowOutcome::Refused(unwritable);
+  }
   if (FileExists(path) && !dialogs.Confirm(text::OverwriteFileQuestion(FullPath(path)))) {
     return FlowOutcome::Cancelled("\"" + path + "\" was not overwritten");
   }

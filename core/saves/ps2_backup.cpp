@@ -52,6 +52,10 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
 
   const auto choice = dialogs.SaveFile(SaveSaverFileRequest(session));
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
+  if (const std::string unwritable = UnwritableSaveName(choice->path, false); !unwritable.empty()) {
+    dialogs.Inform(unwritable);
+    return FlowOutcome::Refused(unwritable);
+  }
   std::error_code error;
   if (std::filesystem::exists(choice->path, error) &&
       !dialogs.Confirm(text::OverwriteFileQuestion(FullPath(choice->path)))) {

@@ -42,16 +42,26 @@ bool IsPs1Format(SaveFormat format, Bytes content, const std::string& name) {
   return IsPs1OnlyFormat(format);
 }
 
-bool WritesAsIs(const std::string& path, std::initializer_list<const char*> card_layout_extensions,
-                std::initializer_list<const char*> other_extensions) {
-  const std::string extension = formats::LowerExtension(path);
-  for (const char* own : card_layout_extensions) {
-    if (extension == own) return true;
+// The extensions a save is written with: in the card's own layout as it is, or converted by the
+// formats of other tools. A name without extension is a raw PS1 save; a PS2 save gets ".psu" from
+// the dialogs, and without one goes in the card's layout.
+const std::vector<std::string> kPs2AsIs = {".psu", ".psd", ""};
+const std::vector<std::string> kPs2Converted = {".max", ".pws", ".cbs", ".sps", ".xps", ".psv"};
+const std::vector<std::string> kPs1AsIs = {".ps1", ".mcs"};
+const std::vector<std::string> kPs1Converted = {".psv", ".srm", ".bin", "", ".mcb", ".mcx", ".pda", ".psx"};
+
+bool Among(const std::string& extension, const std::vector<std::string>& extensions) {
+  return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
+}
+
+std::string Listed(const std::vector<std::string>& as_is, const std::vector<std::string>& converted) {
+  std::string listed;
+  for (const auto* list : {&as_is, &converted}) {
+    for (const std::string& extension : *list) {
+      listed += (listed.empty() ? "" : ", ") + (extension.empty() ? std::string("none (a raw save)") : extension);
+    }
   }
-  for (const char* other : other_extensions) {
-    if (extension == other) return false;
-  }
-  return true;
+  return listed;
 }
 
 }  // namespace
@@ -96,8 +106,15 @@ formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path) 
   return CardSaveFile{loaded->ps1().Name(), formats::mcs::Write(loaded->ps1()), true};
 }
 
-bool StoresPs2SaveAsIs(const std::string& path) {
-  return WritesAsIs(path, {".psu", ".psd"}, {".max", ".pws", ".cbs", ".sps", ".xps", ".psv"});
+bool StoresPs2SaveAsIs(const std::string& path) { return Among(formats::LowerExtension(path), kPs2AsIs); }
+
+std::string UnwritableSaveName(const std::string& path, bool ps1) {
+  const std::string extension = formats::LowerExtension(path);
+  const auto& as_is = ps1 ? kPs1AsIs : kPs2AsIs;
+  const auto& converted = ps1 ? kPs1Converted : kPs2Converted;
+  if (Among(extension, as_is) || Among(extension, converted)) return {};
+  return "\"" + path + "\" names no " + (ps1 ? "PS1" : "PS2") + " save format this program writes; give the file " +
+         "one of these extensions: " + Listed(as_is, converted) + ".";
 }
 
 formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu) {
@@ -121,7 +138,7 @@ formats::FormatStatus ConvertPs2Save(std::unique_ptr<std::istream> psu, const st
 }
 
 formats::FormatStatus StorePs1SaveFile(const std::string& path, Bytes ps1_file) {
-  if (WritesAsIs(path, {".ps1", ".mcs"}, {".psv", ".srm", ".mcb", ".mcx", ".pda", ".psx"})) {
+  if (Among(formats::LowerExtension(path), kPs1AsIs)) {
     return formats::WriteFileAtomically(path, ps1_file);
   }
   auto save = formats::mcs::Read(ps1_file);

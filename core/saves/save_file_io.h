@@ -36,7 +36,8 @@ formats::FormatResult<Ps2CardSave> LoadSaveForPs2Card(const std::string& path);
 formats::FormatResult<CardSaveFile> LoadSaveForPs1Card(const std::string& path);
 
 // The card's ".psu" (".ps1") bytes written to `path` in the format its extension names; a ".psu"
-// (".ps1") or an extension of no other format gets the bytes as they are. Complete or not at all.
+// (".ps1") gets the bytes as they are; an extension of no format is refused (UnwritableSaveName).
+// Complete or not at all.
 formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu);
 // The save in the ".psu" layout that `psu` gives (seekable, at its start; `shown` names it in a
 // message) converted to `path` in the format its extension names (one StoresPs2SaveAsIs refuses), read
@@ -45,6 +46,9 @@ formats::FormatStatus ConvertPs2Save(std::unique_ptr<std::istream> psu, const st
                                      const std::string& path);
 // Whether StorePs2SaveFile writes the ".psu" bytes to `path` as they are.
 bool StoresPs2SaveAsIs(const std::string& path);
+// Why a backup cannot be written to `path`: its extension names no save format this program writes
+// for that kind of card (listing those it writes); empty when it names one.
+std::string UnwritableSaveName(const std::string& path, bool ps1);
 formats::FormatStatus StorePs1SaveFile(const std::string& path, Bytes ps1_file);
 
 // Adds to a save or open dialog one filter per format of other tools (".max", ".cbs", ".sps", ...),

@@ -23,6 +23,9 @@ struct FileDialogRequest {
   std::vector<FileFilter> filters;
   std::string default_extension;  // ".psu"; added when the user types a name without one
   std::string initial_folder;     // empty: the dialog's own choice
+  // A name without extension names a format of its own (a raw PS1 save): a dialog that takes names
+  // as typed (tq's) adds nothing to it.
+  bool no_extension_is_a_format = false;
 };
 
 struct FileChoice {

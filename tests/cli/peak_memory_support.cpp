@@ -1,6 +1,8 @@
 #include "tests/cli/peak_memory_support.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <fstream>
 
 #include "tests/cli/tq_runner.h"
@@ -13,6 +15,11 @@ void PutHeader(std::ofstream& out, std::uint16_t mode, std::uint32_t length, con
   entry[0] = static_cast<char>(mode);
   entry[1] = static_cast<char>(mode >> 8);
   for (int i = 0; i < 4; ++i) entry[4 + i] = static_cast<char>(length >> (8 * i));
+  // Stamped as a console stamps what it writes (2025-03-04 05:06:07), so that formats which carry
+  // stamps can be told from those that make them up.
+  const char stamp[8] = {0, 7, 6, 5, 4, 3, static_cast<char>(0xE9), 0x07};
+  std::copy(std::begin(stamp), std::end(stamp), entry + 8);
+  std::copy(std::begin(stamp), std::end(stamp), entry + 24);
   name.copy(entry + 64, name.size());
   out.write(entry, sizeof entry);
 }
