@@ -18,8 +18,6 @@
 
 namespace tq::cli {
 
-enum class CardUse { None, Reads, Writes };
-
 class Command {
  public:
   virtual ~Command() = default;

@@ -105,6 +105,9 @@ Result<link::DetectedCard, CliError> Context::ChooseMedium() {
   for (link::DetectedCard card : *found) {
     if (!options_.medium || *options_.medium == MediumName(card)) {
       access.SelectCard(card);
+      if (card_use_ == CardUse::Writes) {
+        if (std::string read_only = access.ReadOnlyCard(); !read_only.empty()) return CliFail(std::move(read_only));
+      }
       return card;
     }
   }

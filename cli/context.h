@@ -35,6 +35,9 @@ inline constexpr int kExitDamaged = 3;
 enum class CliError { Failed };
 inline Failure<CliError> CliFail(std::string message) { return Failure<CliError>{CliError::Failed, std::move(message)}; }
 
+// What a command does with the card: nothing, reads it, or changes it.
+enum class CardUse { None, Reads, Writes };
+
 class Context {
  public:
   explicit Context(GlobalOptions options);
@@ -54,6 +57,8 @@ class Context {
   // The session's card-access object.
   Result<link::TCardAccess*, CliError> CardAccess();
   // Detects the media and selects the one --medium names (default: the first detected).
+  // For a command that changes the card, a card that takes no change is refused when it is chosen.
+  void SetCardUse(CardUse use) { card_use_ = use; }
   Result<link::DetectedCard, CliError> ChooseMedium();
   // Chooses the medium and catalogues it with its saver list, as Enter on a medium does. The list
   // names savers by their directories; only a command that prints titles asks for them, as reading
@@ -74,6 +79,7 @@ class Context {
   // The session talks through the link and the dialogs: declared after them, it is destroyed first.
   std::unique_ptr<vadapter::AdapterLink> link_;
   std::unique_ptr<saves::SaverSession> session_;
+  CardUse card_use_ = CardUse::None;
 };
 
 const char* MediumName(link::DetectedCard card);

@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
   Context context(options);
   for (auto& [sub, command] : subcommands) {
     if (sub->parsed()) {
+      context.SetCardUse(command->cardUse());
       int code = command->Run(context);
       context.ReportStats();
       if (int signal = StopSignal(); signal != 0) {

@@ -189,6 +189,15 @@ std::string VirtualAdapter::UnusableCard(link::AdapterSlot slot) const {
   return slot == link::AdapterSlot::CardPort ? port_problem_ : smart_media_problem_;
 }
 
+std::string VirtualAdapter::ReadOnlyCard(link::AdapterSlot slot) const {
+  if (slot == link::AdapterSlot::SmartMedia) {
+    return smart_media_ && smart_media_->read_only() ? ReadOnlyImageText(smart_media_->path()) : std::string();
+  }
+  if (port_card_ == PortCard::Ps2) return ps2_card_ && ps2_card_->read_only() ? ReadOnlyImageText(ps2_card_->path()) : std::string();
+  if (port_card_ == PortCard::Ps1 && ::access(ps1_path_.c_str(), W_OK) != 0) return ReadOnlyImageText(ps1_path_);
+  return {};
+}
+
 void VirtualAdapter::Reply(std::uint8_t fill) {
   reply_.emplace();
   reply_->fill(fill);

@@ -49,6 +49,7 @@ class VirtualAdapter final : public link::Transport {
   void ClosePipes() override { pipes_open_ = false; }
   std::vector<link::DeviceChange> PollDeviceChanges() override;
   std::string UnusableCard(link::AdapterSlot slot) const override;
+  std::string ReadOnlyCard(link::AdapterSlot slot) const override;
 
   void SetFaultPlan(FaultPlan plan);
   void Replug();

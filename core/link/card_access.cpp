@@ -182,6 +182,12 @@ std::string TCardAccess::UnusableCard(AdapterSlot slot) const {
   return com_ ? com_->transport().UnusableCard(slot) : std::string();
 }
 
+std::string TCardAccess::ReadOnlyCard() const {
+  if (!com_) return {};
+  return com_->transport().ReadOnlyCard(kind_ == CardKindCode::SmartMediaSlot ? AdapterSlot::SmartMedia
+                                                                             : AdapterSlot::CardPort);
+}
+
 LinkResult<std::vector<DetectedCard>> TCardAccess::DetectCards() {
   if (!com_) return Fail(LinkError::NotPresent, "the card adapter link is not set up");
   std::vector<DetectedCard> found;

@@ -69,6 +69,8 @@ class TCardAccess {
   // What is in `slot` that cannot be used, and what to do (see Transport::UnusableCard); empty when
   // the slot is empty or its card usable.
   std::string UnusableCard(AdapterSlot slot) const;
+  // Why the selected card takes no change (see Transport::ReadOnlyCard); empty when it may be written.
+  std::string ReadOnlyCard() const;
   void SelectCard(DetectedCard code);
   CardKindCode CardKind() const { return kind_; }
   bool SmartMediaSelected() const { return kind_ == CardKindCode::SmartMediaSlot; }

@@ -73,6 +73,7 @@ class RecordingTransport final : public Transport {
   void ClosePipes() override { inner_.ClosePipes(); }
   std::vector<DeviceChange> PollDeviceChanges() override { return inner_.PollDeviceChanges(); }
   std::string UnusableCard(AdapterSlot slot) const override { return inner_.UnusableCard(slot); }
+  std::string ReadOnlyCard(AdapterSlot slot) const override { return inner_.ReadOnlyCard(slot); }
 
  private:
   Transport& inner_;

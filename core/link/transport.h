@@ -47,6 +47,10 @@ class Transport {
   // transport can tell (the virtual adapter knows the image file it could not serve); empty when it
   // cannot, as with a real adapter.
   virtual std::string UnusableCard(AdapterSlot) const { return {}; }
+  // Why the card in `slot` takes no change (the virtual adapter's image file is read-only), for the
+  // user, so that a write is refused before it starts; empty when it may be written, or when the
+  // transport cannot tell.
+  virtual std::string ReadOnlyCard(AdapterSlot) const { return {}; }
 };
 
 }  // namespace tq::link

@@ -87,6 +87,10 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
     result.problem = std::string(MediumText(request.to)) + " could not be catalogued: " + session.LastProblem();
     return result;
   }
+  if (std::string read_only = session.component().CardAccess().ReadOnlyCard(); !read_only.empty()) {
+    result.problem = std::move(read_only);
+    return result;
+  }
 
   // The questions first, then the free-space plan, so that nothing is written before both are settled.
   std::vector<const HeldSave*> planned;

@@ -154,6 +154,14 @@ class SaverSession {
     // A stop asked for during the last button must not stop this one.
     dialogs_.progress().Reset();
     dialogs_.BeginFlow();
+    // A card that takes no change is said to be so before anything is tried, rather than by the
+    // first write failing as a fault of the adapter.
+    if (journal != link::JournalMode::Off) {
+      if (const std::string read_only = component_.CardAccess().ReadOnlyCard(); !read_only.empty()) {
+        dialogs_.Inform(read_only);
+        return dialogs_.EndFlow(FlowOutcome::Refused(read_only));
+      }
+    }
     media::JournalScope scope(component_.CardAccess(), journal, command);
     FlowOutcome outcome = flow();
     if (const std::string problem = scope.Finish(); !problem.empty()) dialogs_.Inform(problem);
