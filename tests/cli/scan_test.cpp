@@ -112,6 +112,8 @@ TEST_F(TqCommandLine, AnImageTheAdapterCannotServeIsNamedWithWhatItIs) {
   };
   const Case cases[] = {
       {"card-port.img", 1000, "card-port.img is 1000 bytes, which is no card image: a PS1 card image is 131072 bytes"},
+      {"card-port.img", 8650752 + 528, "a PS2 card image is a multiple of 135168 bytes (256 pages of 528 bytes) up to "
+                                      "34467840 bytes, such as 4325376 (4 MB), 8650752 (8 MB) or 17301504 (16 MB)"},
       {"card-port.img", 16384u * 512, "card-port.img holds 8 MB of 512-byte pages without their spare bytes"},
       {"card-port.img", 65536u * 528, "card-port.img is a 32 MB PS2 card image; the adapter's card query describes"},
       {"smartmedia.img", 12345, "smartmedia.img is 12345 bytes, which is no SmartMedia card image: one holds 4 MB"},
@@ -132,6 +134,31 @@ TEST_F(TqCommandLine, AnImageTheAdapterCannotServeIsNamedWithWhatItIs) {
     EXPECT_THAT(ls.output, HasSubstr(c.says));
     EXPECT_THAT(ls.output, ::testing::Not(HasSubstr("insert the card")));
     EXPECT_THAT(ls.output, ::testing::Not(HasSubstr("no card in the adapter")));
+  }
+}
+
+// The sizes the message above names are the sizes the adapter serves: each is found as a PS2 card,
+// and so are the smallest and the largest image the card query can describe.
+TEST_F(TqCommandLine, EveryPs2ImageSizeTheMessageNamesIsServed) {
+  struct Case {
+    std::uintmax_t bytes;
+    const char* scan_says;
+  };
+  const Case cases[] = {
+      {135168, "ps2  PS2 memory card         128 KB  256 pages"},
+      {4325376, "ps2  PS2 memory card        4096 KB  8192 pages"},
+      {8650752, "ps2  PS2 memory card        8192 KB  16384 pages"},
+      {17301504, "ps2  PS2 memory card       16384 KB  32768 pages"},
+      {34467840, "ps2  PS2 memory card       32640 KB  65280 pages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    fs::remove_all(adapter());
+    fs::create_directory(adapter());
+    std::ofstream(adapter() + "/card-port.img", std::ios::binary) << std::string(c.bytes, '\xFF');
+    const TqRun scan = RunTq(With({"scan"}));
+    EXPECT_EQ(scan.exit_code, 0) << scan.output;
+    EXPECT_THAT(scan.output, HasSubstr(c.scan_says));
   }
 }
 
