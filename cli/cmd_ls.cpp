@@ -8,6 +8,7 @@
 
 #include "cli/commands.h"
 #include "core/ps1/ps1_chain.h"
+#include "core/saves/shown_text.h"
 #include "core/saves/sjis.h"
 
 namespace tq::cli {
@@ -92,38 +93,16 @@ std::vector<SaverRow> SaverRows(saves::SaverSession& session) {
   return rows;
 }
 
-// Bytes outside printable ASCII are kept when they form UTF-8 and escaped one by one when they do
-// not (a name on the card may hold any byte), so the output is always valid JSON.
-std::size_t Utf8SequenceLength(const std::string& text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
-
+// Control characters, and bytes that are not part of a UTF-8 character (a name on the card may hold
+// any byte), are escaped as the table shows them, so the output is always valid JSON and never drives
+// the terminal it is printed on.
 std::string JsonText(const std::string& text) {
-  std::string quoted = "\"";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += text[i++];
-    } else if (c >= 0x20 && c < 0x7F) {
-      quoted += text[i++];
-    } else if (const std::size_t length = c >= 0x80 ? Utf8SequenceLength(text, i) : 0; length > 0) {
-      quoted.append(text, i, length);
-      i += length;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", c);
-      quoted += escape;
-      ++i;
-    }
+  std::string quoted;
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
   }
-  return quoted + "\"";
+  return "\"" + saves::VisibleText(quoted) + "\"";
 }
 
 std::string JsonRow(const SaverRow& row, bool ps1) {
@@ -166,8 +145,9 @@ class LsCommand final : public Command {
     }
     for (const SaverRow& row : rows) {
       char columns[160];
-      std::snprintf(columns, sizeof columns, "%2d  %-21s %7u  ", row.number, row.name.c_str(), row.size);
-      std::string line = columns + OneLineTitle(row.title_lines);
+      const std::string name = saves::VisibleText(row.name);
+      std::snprintf(columns, sizeof columns, "%2d  %-21s %7u  ", row.number, name.c_str(), row.size);
+      std::string line = columns + saves::VisibleText(OneLineTitle(row.title_lines));
       while (!line.empty() && line.back() == ' ') line.pop_back();
       terminal.Print(line);
     }

@@ -17,6 +17,23 @@ const char* MediumName(link::DetectedCard card) {
   return "?";
 }
 
+namespace {
+
+struct MediumSlot {
+  link::AdapterSlot slot;
+  const char* card;
+  const char* slot_name;
+};
+
+// Where the medium --medium names sits in the adapter ("ps2", "ps1" or "sm").
+MediumSlot MediumSlotOf(const std::string& medium) {
+  if (medium == "sm") return {link::AdapterSlot::SmartMedia, "SmartMedia card", "SmartMedia slot"};
+  if (medium == "ps1") return {link::AdapterSlot::CardPort, "PS1 memory card", "card port"};
+  return {link::AdapterSlot::CardPort, "PS2 memory card", "card port"};
+}
+
+}  // namespace
+
 Context::Context(GlobalOptions options) : options_(std::move(options)), terminal_(options_.yes) {
   if (!options_.trace) {
     if (const char* trace = std::getenv("TQ_TRACE"); trace && *trace) options_.trace = trace;
@@ -112,13 +129,18 @@ Result<link::DetectedCard, CliError> Context::ChooseMedium() {
     }
   }
   // Something the adapter cannot serve answers "no card"; say what it is rather than "insert one".
+  // The medium asked for lives in one slot: what the other one holds is no answer to the user.
+  if (options_.medium) {
+    const MediumSlot asked = MediumSlotOf(*options_.medium);
+    if (std::string why = access.UnusableCard(asked.slot); !why.empty()) return CliFail(why);
+    return CliFail(std::string("no ") + asked.card + " in the " + asked.slot_name);
+  }
   std::string unusable;
   for (link::AdapterSlot slot : {link::AdapterSlot::CardPort, link::AdapterSlot::SmartMedia}) {
     if (std::string why = access.UnusableCard(slot); !why.empty()) unusable += (unusable.empty() ? "" : "; ") + why;
   }
   if (!unusable.empty()) return CliFail(unusable);
-  if (found->empty()) return CliFail("no card in the adapter");
-  return CliFail("no " + *options_.medium + " medium in the adapter");
+  return CliFail("no card in the adapter");
 }
 
 Result<link::DetectedCard, CliError> Context::OpenMedium(Titles titles) {

@@ -9,6 +9,10 @@ namespace tq::cli {
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP.
 void CatchStopSignals();
+// A reader of tq's output that goes away (`tq ls | head -1`) is no reason to die: the signal would
+// end tq before its scratch files are removed, or in the middle of card work. With SIGPIPE ignored a
+// write to the closed pipe fails instead, the terminal stops printing, and the command runs to its end.
+void IgnoreBrokenPipes();
 // The last of those signals that arrived, 0 when none did.
 int StopSignal();
 // "SIGINT", "SIGTERM", "SIGHUP".

@@ -38,6 +38,7 @@ int ReportStop(tq::cli::Terminal& terminal, tq::cli::CardUse use, int signal, in
 
 int main(int argc, char** argv) {
   using namespace tq::cli;
+  IgnoreBrokenPipes();
   CLI::App app{"tq: PS2, PS1 and SmartMedia memory cards through the USB card adapter"};
   app.require_subcommand(1);
 

@@ -14,6 +14,8 @@ bool Terminal::ErrorIsTerminal() const {
   return stderr_is_terminal_ == 1;
 }
 
+// Once a write has failed (the reader of a pipe has gone) the stream stays failed and takes no more
+// output, which is how the rest of the command's lines are dropped.
 void Terminal::Print(const std::string& line) { std::cout << line << '\n' << std::flush; }
 
 void Terminal::Error(const std::string& line) {

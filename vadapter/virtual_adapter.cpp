@@ -38,17 +38,24 @@ std::string CardPortSizeProblem(std::uintmax_t size) {
            "PS2 card images of 528-byte pages (each page followed by its 16 spare bytes with the ECC): rename it to a "
            ".bin file, make a card with `tq mkcard ps2` and write the image onto it with `tq image write`";
   }
+  constexpr std::uintmax_t kLargestPs2Image = kMaxPs2ImageUnits * kPs2ImageUnitBytes;
   if (size % kPs2ImageUnitBytes == 0) {
-    const std::uintmax_t pages = size / FlashImage::kRecordBytes;
-    if (pages / 256 > 255) {
-      return name + " is a " + Mb(pages * 512) + " PS2 card image; the adapter's card query describes cards of up to "
-             "16 MB only, so it cannot serve this one";
+    if (size > kLargestPs2Image) {
+      return name + " is a " + Mb(size / FlashImage::kRecordBytes * 512) + " PS2 card image; the adapter's card query "
+             "describes cards of up to " + std::to_string(kMaxPs2ImageUnits * 256) + " pages (" +
+             std::to_string(kLargestPs2Image) + " bytes) only, so it cannot serve this one";
     }
     return {};
   }
+  const auto ps2_image = [](int megabytes) {
+    return std::to_string(static_cast<std::uintmax_t>(megabytes) * 2048 * FlashImage::kRecordBytes) + " (" +
+           std::to_string(megabytes) + " MB)";
+  };
   return name + " is " + std::to_string(size) + " bytes, which is no card image: a PS1 card image is " +
-         std::to_string(kPs1ImageBytes) + " bytes, a PS2 card image " + std::to_string(16384 * FlashImage::kRecordBytes) +
-         " (8 MB) or " + std::to_string(32768 * FlashImage::kRecordBytes) + " (16 MB) bytes of 528-byte pages";
+         std::to_string(kPs1ImageBytes) + " bytes; a PS2 card image is a multiple of " +
+         std::to_string(kPs2ImageUnitBytes) + " bytes (256 pages of 528 bytes) up to " +
+         std::to_string(kLargestPs2Image) + " bytes, such as " + ps2_image(4) + ", " + ps2_image(8) + " or " +
+         ps2_image(16);
 }
 
 std::string SmartMediaSizeProblem(std::uintmax_t size) {

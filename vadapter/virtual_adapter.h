@@ -1,8 +1,8 @@
 #pragma once
 // The virtual adapter: speaks the adapter's command set over card image files in a folder, so every
 // layer above the link runs exactly as on hardware.
-//   DIR/card-port.img   the card in the card port: 131072 bytes = a PS1 card (raw frames), any other
-//                       multiple of 135168 bytes = a PS2 card of 528-byte page records, 16 to a block
+//   DIR/card-port.img   the card in the card port: 131072 bytes = a PS1 card (raw frames), 1 to 255
+//                       times 135168 bytes = a PS2 card of 528-byte page records, 16 to a block
 //   DIR/smartmedia.img  the card in the SmartMedia slot: 528-byte page records; the page count
 //                       chooses the device code
 // A missing file is an empty slot; a missing folder is an unplugged adapter.
@@ -21,6 +21,8 @@ inline constexpr const char* kCardPortImage = "card-port.img";
 inline constexpr const char* kSmartMediaImage = "smartmedia.img";
 inline constexpr std::size_t kPs1ImageBytes = 131072;
 inline constexpr std::size_t kPs2ImageUnitBytes = 135168;  // 256 page records
+// The card query gives a PS2 card's page count in one byte, in units of 256 pages.
+inline constexpr std::size_t kMaxPs2ImageUnits = 255;
 
 // Test hooks: make the adapter fail like hardware does.
 struct FaultPlan {

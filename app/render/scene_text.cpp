@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "core/saves/sjis.h"
+#include "core/saves/shown_text.h"
 
 namespace tq::render {
 namespace {
@@ -39,8 +39,9 @@ QFont SceneTextFont() {
 }
 
 QString DecodeTextLine(const scene::TextLine& line) {
+  // Titles and codes come from the card: shown as tq shows them, control characters escaped.
   if (line.charset == scene::Charset::ShiftJis) {
-    return QString::fromStdString(saves::SjisToUtf8(line.text));
+    return QString::fromStdString(saves::ShownSjisText(line.text));
   }
   return FromWindows1252(line.text);
 }

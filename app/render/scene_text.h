@@ -21,7 +21,8 @@ inline constexpr int kSceneFontPixels = 16;
 
 QFont SceneTextFont();
 
-// The line's bytes as text: Shift-JIS for titles and codes, Windows-1252 for the rest.
+// The line's bytes as text: Shift-JIS for titles and codes, their control characters escaped as tq
+// escapes them (saves::ShownSjisText); Windows-1252 for the rest.
 QString DecodeTextLine(const scene::TextLine& line);
 
 // Writes the lines in order, each with the top of its characters at (x, y), on a transparent

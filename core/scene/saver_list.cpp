@@ -19,7 +19,9 @@ constexpr std::size_t kFieldBytes = 64;
 constexpr std::size_t kIconSysTitleBreakOffset = kCopyHeaderBytes + 0x06;
 constexpr std::size_t kIconSysTitleOffset = kCopyHeaderBytes + 0xC0;
 constexpr std::size_t kIconSysIconNameOffset = kCopyHeaderBytes + 0x104;
-// A PS1 save's title lies at byte 4 of its header frame; the icon copies put 512 bytes before it.
+// A PS1 save's header frame starts with "SC" and holds the title at byte 4; the icon copies put 512
+// bytes before it.
+constexpr std::size_t kPs1MagicOffset = kCopyHeaderBytes;
 constexpr std::size_t kPs1TitleOffset = kCopyHeaderBytes + 4;
 // What the saver list reads of a PS1 icon copy: the header frame and the icon frames.
 constexpr std::size_t kPs1CopyReadBytes = 2048;
@@ -123,10 +125,13 @@ bool CopyCardFileHead(const SaverListContext& context, const ps2fs::TfileIP& rec
   return out.Commit().ok();
 }
 
+// A save directory without icon.sys is taken for a PS1 save, but a PS2 save that lost its icon.sys
+// is one too, and a card's slot may hold anything: data that is no header frame has no title.
 std::string Ps1CopyTitle(const std::string& path) {
   auto head = ReadHead(path, kPs1CopyReadBytes);
-  if (!head) return {};
-  return FieldTextSkippingZeros(FieldAt(*head, kPs1TitleOffset));
+  if (!head || head->size() < kPs1MagicOffset + 2) return {};
+  if ((*head)[kPs1MagicOffset] != 'S' || (*head)[kPs1MagicOffset + 1] != 'C') return {};
+  return FieldTextToZero(FieldAt(*head, kPs1TitleOffset));
 }
 
 class GaugeSteps {
@@ -305,16 +310,18 @@ std::string FieldTextSkippingZeros(Bytes field) {
   return text;
 }
 
+std::string FieldTextToZero(Bytes field) {
+  const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+  return std::string(field.begin(), end);
+}
+
 IconSysFields ReadIconSysCopy(Bytes copy, int icon_kind) {
   IconSysFields fields;
-  const Bytes title_field = FieldAt(copy, kIconSysTitleOffset);
-  fields.title = FieldTextSkippingZeros(title_field);
-  // The break is a byte offset into the stored field; the title skips the field's 0 bytes, so the
-  // break moves back by those that lie before it.
+  fields.title = FieldTextToZero(FieldAt(copy, kIconSysTitleOffset));
+  // The break is a byte offset into the title; one at or past the title's end leaves one line.
   if (copy.size() >= kIconSysTitleBreakOffset + 2) {
-    const std::size_t at = std::min<std::size_t>(LoadLe16(copy.data() + kIconSysTitleBreakOffset), title_field.size());
-    const std::size_t kept = FieldTextSkippingZeros(title_field.first(at)).size();
-    if (kept < fields.title.size()) fields.title_break = kept;
+    const std::size_t at = LoadLe16(copy.data() + kIconSysTitleBreakOffset);
+    if (at < fields.title.size()) fields.title_break = at;
   }
   if (icon_kind >= 1 && icon_kind <= 3) {
     const std::size_t offset = kIconSysIconNameOffset + static_cast<std::size_t>(icon_kind - 1) * kFieldBytes;

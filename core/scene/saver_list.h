@@ -25,7 +25,7 @@ struct SaverEntry {
   // (a PS1 save's header and icon frames) or "<work>_SCE8" (the built-in icon). Empty when the
   // save's icon.sys names an icon the save does not hold.
   std::string IconFile;
-  std::string Title;          // raw bytes from the card
+  std::string Title;          // Shift-JIS bytes from the card, up to the title's 0 byte; empty when it has none
   std::size_t TitleBreak = 0; // where the title's second line starts in Title; 0 for a one-line title
   std::int32_t DirIndex = 0;  // PS2: index of the save directory in the catalog; PS1: index into PS1SaverIndex
   std::uint32_t Size = 0;
@@ -61,9 +61,12 @@ inline constexpr int kListIcon = 1;
 // Reads the title and the icon name of `icon_kind` from a PC copy of icon.sys (512-byte entry
 // header, then the file). A field the copy is too short to hold reads as empty.
 IconSysFields ReadIconSysCopy(Bytes copy, int icon_kind);
-// The text of a fixed-size field: every byte that is not 0, in order (a 0 byte is skipped, not taken
-// as the end).
+// The text of a fixed-size icon name field: every byte that is not 0, in order (a 0 byte is skipped,
+// not taken as the end).
 std::string FieldTextSkippingZeros(Bytes field);
+// The text of a title field: its bytes up to the first 0. Games leave whatever their buffer held
+// after the title's end; none of it is title.
+std::string FieldTextToZero(Bytes field);
 
 // Where the saver list puts its copies and how it reports progress.
 struct SaverListContext {

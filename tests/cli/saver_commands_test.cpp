@@ -1,12 +1,14 @@
 // tq ls, backup, delete and restore on a PS2 card, run as a user runs them: the saver flows behind the
 // commands, their texts and exit codes, and a round trip that must give back every saver byte for byte.
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -215,6 +217,48 @@ TEST_F(TqSaverCommands, ScratchFilesDoNotOutliveTheRun) {
   std::vector<std::string> remaining;
   for (const auto& entry : fs::directory_iterator(tmp)) remaining.push_back(entry.path().filename().string());
   EXPECT_EQ(remaining, std::vector<std::string>{"notes.txt"});
+}
+
+// Runs tq with its stdout a pipe nobody reads any more (as `tq ls | head -c0` once head is gone) and
+// its stderr in `errors`; gives the wait status.
+int RunTqIntoClosedPipe(const std::vector<std::string>& arguments, const std::string& errors) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return -1;
+  ::close(pipe_ends[0]);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGPIPE, SIG_DFL);  // as a shell starts it, whatever the test program does with the signal
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    std::freopen(errors.c_str(), "w", stderr);
+    std::vector<char*> argv{const_cast<char*>(TQ_EXECUTABLE)};
+    for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    ::execv(TQ_EXECUTABLE, argv.data());
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  int status = -1;
+  if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+  return status;
+}
+
+// The same when tq's output pipe breaks: the run ends as a run whose reader has gone, not killed,
+// and takes its copies with it.
+TEST_F(TqSaverCommands, ScratchFilesDoNotOutliveARunWhoseOutputPipeBreaks) {
+  MakeCardWithSavers();
+  for (const char* listing : {"--json", ""}) {
+    SCOPED_TRACE(listing);
+    std::vector<std::string> arguments = With({"ls"});
+    if (*listing) arguments.push_back(listing);
+    const int status = RunTqIntoClosedPipe(arguments, temp.file("errors.txt"));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "exit " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1) << ", signal "
+        << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    std::vector<std::string> remaining;
+    for (const auto& entry : fs::directory_iterator(temp.file("work/tmp"))) remaining.push_back(entry.path().filename().string());
+    EXPECT_EQ(remaining, std::vector<std::string>{});
+    EXPECT_EQ(ReadFileBytes(temp.file("errors.txt")), Bytes{}) << "a reader that has gone is no error";
+  }
 }
 
 // A save of 12 MB on a 16 MB card touches more erase blocks than an 8 MB card has; its backup must

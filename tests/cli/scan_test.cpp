@@ -112,6 +112,8 @@ TEST_F(TqCommandLine, AnImageTheAdapterCannotServeIsNamedWithWhatItIs) {
   };
   const Case cases[] = {
       {"card-port.img", 1000, "card-port.img is 1000 bytes, which is no card image: a PS1 card image is 131072 bytes"},
+      {"card-port.img", 8650752 + 528, "a PS2 card image is a multiple of 135168 bytes (256 pages of 528 bytes) up to "
+                                      "34467840 bytes, such as 4325376 (4 MB), 8650752 (8 MB) or 17301504 (16 MB)"},
       {"card-port.img", 16384u * 512, "card-port.img holds 8 MB of 512-byte pages without their spare bytes"},
       {"card-port.img", 65536u * 528, "card-port.img is a 32 MB PS2 card image; the adapter's card query describes"},
       {"smartmedia.img", 12345, "smartmedia.img is 12345 bytes, which is no SmartMedia card image: one holds 4 MB"},
@@ -132,6 +134,94 @@ TEST_F(TqCommandLine, AnImageTheAdapterCannotServeIsNamedWithWhatItIs) {
     EXPECT_THAT(ls.output, HasSubstr(c.says));
     EXPECT_THAT(ls.output, ::testing::Not(HasSubstr("insert the card")));
     EXPECT_THAT(ls.output, ::testing::Not(HasSubstr("no card in the adapter")));
+  }
+}
+
+// --medium names one slot of the adapter: what tq does or says is about that slot, whatever the
+// other one holds.
+TEST_F(TqCommandLine, TheMediumAskedForIsTheOneWorkedOnAndReportedOn) {
+  const std::string good_smartmedia = temp.file("good-smartmedia.img");
+  ASSERT_EQ(RunTq({"mkcard", "sm", good_smartmedia, "--size", "8M"}).exit_code, 0);
+  {
+    fs::copy_file(good_smartmedia, adapter() + "/smartmedia.img");
+    const TqRun formatted = RunTq(With({"--medium", "sm", "--yes", "format"}));
+    ASSERT_EQ(formatted.exit_code, 0) << formatted.output;
+    fs::copy_file(adapter() + "/smartmedia.img", good_smartmedia, fs::copy_options::overwrite_existing);
+  }
+  const std::string good_ps2 = temp.file("good-ps2.img");
+  ASSERT_EQ(RunTq({"mkcard", "ps2", good_ps2}).exit_code, 0);
+  const char* const kNoPortCard = "card-port.img is 1000 bytes";
+  const char* const kNoSmartMedia = "smartmedia.img is 12345 bytes";
+  enum class Slot { Empty, Unusable, Good };
+  struct Case {
+    const char* name;
+    Slot port;
+    Slot smartmedia;
+    const char* medium;
+    int exit_code;
+    std::string says;
+    std::string never_says;
+  };
+  const Case cases[] = {
+      {"good SmartMedia card beside an unusable card port", Slot::Unusable, Slot::Good, "sm", 0,
+       "0 savers, 0 of 8388608 bytes in use.", kNoPortCard},
+      {"empty SmartMedia slot beside an unusable card port", Slot::Unusable, Slot::Empty, "sm", 1,
+       "no SmartMedia card in the SmartMedia slot", kNoPortCard},
+      {"unusable SmartMedia card beside an unusable card port", Slot::Unusable, Slot::Unusable, "sm", 1,
+       kNoSmartMedia, kNoPortCard},
+      {"unusable card port beside an unusable SmartMedia card", Slot::Unusable, Slot::Unusable, "ps2", 1, kNoPortCard,
+       kNoSmartMedia},
+      {"no PS1 card in a port with a PS2 card", Slot::Good, Slot::Unusable, "ps1", 1,
+       "no PS1 memory card in the card port", kNoSmartMedia},
+      // Without --medium the first medium found is used; with none found every slot's problem is told.
+      {"no medium asked, nothing usable", Slot::Unusable, Slot::Unusable, nullptr, 1,
+       std::string(kNoPortCard), "no card in the adapter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(adapter());
+    fs::create_directory(adapter());
+    const auto put = [&](Slot slot, const std::string& file, const std::string& good, std::uintmax_t bad_size) {
+      if (slot == Slot::Good) fs::copy_file(good, adapter() + "/" + file);
+      if (slot != Slot::Unusable) return;
+      { std::ofstream(adapter() + "/" + file, std::ios::binary); }
+      fs::resize_file(adapter() + "/" + file, bad_size);
+    };
+    put(c.port, "card-port.img", good_ps2, 1000);
+    put(c.smartmedia, "smartmedia.img", good_smartmedia, 12345);
+    std::vector<std::string> arguments = c.medium ? std::vector<std::string>{"--medium", c.medium, "ls"}
+                                                  : std::vector<std::string>{"ls"};
+    const TqRun ls = RunTq(With(arguments));
+    EXPECT_EQ(ls.exit_code, c.exit_code) << ls.output;
+    EXPECT_THAT(ls.output, HasSubstr(c.says));
+    EXPECT_THAT(ls.output, ::testing::Not(HasSubstr(c.never_says)));
+  }
+  // Both problems at once when no medium was asked for.
+  EXPECT_THAT(RunTq(With({"ls"})).output, HasSubstr(kNoSmartMedia));
+}
+
+// The sizes the message above names are the sizes the adapter serves: each is found as a PS2 card,
+// and so are the smallest and the largest image the card query can describe.
+TEST_F(TqCommandLine, EveryPs2ImageSizeTheMessageNamesIsServed) {
+  struct Case {
+    std::uintmax_t bytes;
+    const char* scan_says;
+  };
+  const Case cases[] = {
+      {135168, "ps2  PS2 memory card         128 KB  256 pages"},
+      {4325376, "ps2  PS2 memory card        4096 KB  8192 pages"},
+      {8650752, "ps2  PS2 memory card        8192 KB  16384 pages"},
+      {17301504, "ps2  PS2 memory card       16384 KB  32768 pages"},
+      {34467840, "ps2  PS2 memory card       32640 KB  65280 pages"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    fs::remove_all(adapter());
+    fs::create_directory(adapter());
+    std::ofstream(adapter() + "/card-port.img", std::ios::binary) << std::string(c.bytes, '\xFF');
+    const TqRun scan = RunTq(With({"scan"}));
+    EXPECT_EQ(scan.exit_code, 0) << scan.output;
+    EXPECT_THAT(scan.output, HasSubstr(c.scan_says));
   }
 }
 

@@ -27,6 +27,9 @@ TEST(SceneTextDecoding, LinesAreDecodedFromTheirOwnCharacterSet) {
   } cases[] = {
       {kSaveInShiftJis, scene::Charset::ShiftJis, QString::fromUtf8("セーブ")},
       {"CODE: BESLES-1234", scene::Charset::ShiftJis, QStringLiteral("CODE: BESLES-1234")},
+      // A title's control bytes are shown escaped, as tq shows them, not drawn as nothing.
+      {kSaveInShiftJis + "\x1B]0;x\x07\x7F", scene::Charset::ShiftJis,
+       QString::fromUtf8("セーブ\\u001b]0;x\\u0007\\u007f")},
       {"Page 1 of 3", scene::Charset::Ansi, QStringLiteral("Page 1 of 3")},
       {"\x80 5\xE9", scene::Charset::Ansi, QString::fromUtf8("€ 5é")},
       {std::string("AB\0CD", 5), scene::Charset::Ansi, QStringLiteral("AB")},

@@ -27,18 +27,25 @@ ByteVector CopyData(const ByteVector& copy, std::size_t length) {
   return ByteVector(copy.begin() + 512, copy.begin() + 512 + static_cast<std::ptrdiff_t>(length));
 }
 
-TEST(SaverListFields, TextKeepsEveryByteThatIsNotZero) {
+// Icon names keep every byte that is not 0; a title ends at its first 0, as games leave whatever
+// their buffer held after it.
+TEST(SaverListFields, IconNameTextKeepsEveryByteThatIsNotZeroAndTitleTextEndsAtZero) {
   struct Case {
     ByteVector field;
-    std::string text;
+    std::string icon_name;
+    std::string title;
   };
   const Case cases[] = {
-      {ByteVector(64, 0), ""},
-      {ByteVector{'A', 'B', 0, 'C', 'D'}, "ABCD"},
-      {ByteVector{0, 0, 'X'}, "X"},
-      {ByteVector{0x82, 0x6E, 0, 0, 0x81, 0x40}, "\x82\x6E\x81\x40"},
+      {ByteVector(64, 0), "", ""},
+      {ByteVector{'A', 'B', 0, 'C', 'D'}, "ABCD", "AB"},
+      {ByteVector{0, 0, 'X'}, "X", ""},
+      {ByteVector{0x82, 0x6E, 0, 0, 0x81, 0x40}, "\x82\x6E\x81\x40", "\x82\x6E"},
+      {ByteVector{'A', 0x1B, 'B'}, "A\x1B" "B", "A\x1B" "B"},
   };
-  for (const auto& c : cases) EXPECT_EQ(scene::FieldTextSkippingZeros(c.field), c.text);
+  for (const auto& c : cases) {
+    EXPECT_EQ(scene::FieldTextSkippingZeros(c.field), c.icon_name);
+    EXPECT_EQ(scene::FieldTextToZero(c.field), c.title);
+  }
 }
 
 TEST(SaverListFields, IconSysCopyShorterThanItsFieldsReadsWhatIsThere) {
@@ -69,8 +76,8 @@ TEST(SaverListFields, IconSysCopyShorterThanItsFieldsReadsWhatIsThere) {
   EXPECT_EQ(scene::ReadIconSysCopy(kinds, 4).icon_name, "");
 }
 
-// The second line's start is a byte offset into the stored title field; it follows the title when 0
-// bytes before it are skipped, and an offset at or past the title's end means a single line.
+// The second line's start is a byte offset into the title; an offset at or past the title's end
+// (its first 0 byte) means a single line.
 TEST(SaverListFields, TitleBreakPointsIntoTheTitleAsRead) {
   struct Case {
     ByteVector title_field;
@@ -79,7 +86,8 @@ TEST(SaverListFields, TitleBreakPointsIntoTheTitleAsRead) {
   };
   const Case cases[] = {
       {ByteVector{'A', 'B', 'C', 'D'}, 2, 2},
-      {ByteVector{'A', 0, 'B', 'C', 'D'}, 3, 2},
+      {ByteVector{'A', 0, 'B', 'C', 'D'}, 3, 0},
+      {ByteVector{'A', 'B', 'C', 0, 'D'}, 2, 2},
       {ByteVector{'A', 'B', 'C', 'D'}, 0, 0},
       {ByteVector{'A', 'B', 'C', 'D'}, 4, 0},
       {ByteVector{'A', 'B', 'C', 'D'}, 0xFFFF, 0},
@@ -112,7 +120,7 @@ TEST_F(SaverListTest, IconSysNamesTheIconTheListShows) {
   PutSaver(contents);
   OpenCard();
   ASSERT_EQ(List().Count, 1);
-  EXPECT_EQ(Entry(1).Title, "GAMETITLE");
+  EXPECT_EQ(Entry(1).Title, "GAME");
   EXPECT_EQ(Entry(1).IconFile, WorkFile("tmp/~lico0._"));
   EXPECT_EQ(CopyData(ReadFileBytes(Entry(1).IconFile), icon.size()), icon);
   EXPECT_EQ(DirName(1), "BASLUS-20001");
@@ -130,7 +138,7 @@ TEST_F(SaverListTest, WithoutIconModelCopiesTheListKeepsTitlesAndReadsNoIcon) {
   OpenCard();
   const std::int64_t reads_without = bench_.recorder().stats().page_reads - reads_before;
   ASSERT_EQ(List().Count, 1);
-  EXPECT_EQ(Entry(1).Title, "GAMETITLE");
+  EXPECT_EQ(Entry(1).Title, "GAME");
   EXPECT_EQ(Entry(1).IconFile, "");
   EXPECT_FALSE(std::filesystem::exists(WorkFile("tmp/~lico0._")));
 
@@ -197,22 +205,34 @@ TEST_F(SaverListTest, IconSysNamingSce8GivesTheBuiltInIcon) {
   EXPECT_FALSE(std::filesystem::exists(WorkFile("_SCE8"))) << "the built-in icon has no file";
 }
 
+// A directory without icon.sys is shown as a PS1 save from its last file. Its title comes from a PS1
+// header frame ("SC"); a PS2 save that lost its icon.sys holds none and shows no title.
 TEST_F(SaverListTest, SaverWithoutIconSysIsShownFromItsLastFileAsAPs1Save) {
-  ByteVector header_frame(2048, 0);
-  header_frame[0] = 'S';
-  header_frame[1] = 'C';
-  const std::string title = "PS1\0GAME"s;
-  std::copy(title.begin(), title.end(), header_frame.begin() + 4);
-  SaverContents contents;
-  contents.name = "BESLES-00001PS1";
-  contents.files = {{"FIRST", Pattern(300, 2)}, {"LAST", header_frame}};
-  PutSaver(contents);
+  struct Case {
+    const char* name;
+    const char* magic;
+    std::string title;
+  };
+  const Case cases[] = {{"BESLES-00001PS1", "SC", "PS1"}, {"BESLES-00002LOST", "XX", ""}};
+  std::vector<ByteVector> last_files;
+  for (const Case& c : cases) {
+    ByteVector last_file(2048, 0);
+    std::copy_n(c.magic, 2, last_file.begin());
+    const std::string title = "PS1\0GAME"s;
+    std::copy(title.begin(), title.end(), last_file.begin() + 4);
+    PutSaver(SaverContents{c.name, {{"FIRST", Pattern(300, 2)}, {"LAST", last_file}}});
+    last_files.push_back(last_file);
+  }
   OpenCard();
-  ASSERT_EQ(List().Count, 1);
-  EXPECT_EQ(Entry(1).IconFile, WorkFile("tmp/~lics0._"));
-  EXPECT_EQ(CopyData(ReadFileBytes(Entry(1).IconFile), header_frame.size()), header_frame);
-  EXPECT_EQ(Entry(1).Title, "PS1GAME");
-  EXPECT_EQ(DirName(1), "BESLES-00001PS1");
+  ASSERT_EQ(List().Count, 2);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const auto& entry = Entry(i + 1);
+    EXPECT_EQ(entry.IconFile, WorkFile("tmp/~lics" + std::to_string(i) + "._"));
+    EXPECT_EQ(CopyData(ReadFileBytes(entry.IconFile), 2048), last_files[static_cast<std::size_t>(i)]);
+    EXPECT_EQ(entry.Title, cases[i].title);
+    EXPECT_EQ(DirName(i + 1), cases[i].name);
+  }
 }
 
 TEST_F(SaverListTest, IconSysNamingAMissingIconShowsNoIconOfAnotherSave) {
@@ -371,7 +391,7 @@ TEST_F(SaverListTest, Ps1CardListsEachSaveOnceWithItsHeaderAndIconFrames) {
     const ByteVector block = card.DataBlock(slots[i]);
     EXPECT_EQ(ByteVector(copy.begin() + 512, copy.end()), ByteVector(block.begin(), block.begin() + 2048));
   }
-  EXPECT_EQ(Entry(1).Title, std::string("TITLE") + "THREE");
+  EXPECT_EQ(Entry(1).Title, "TITLE") << "the title ends at its 0 byte";
   EXPECT_EQ(Entry(2).Title, "ONE");
   EXPECT_EQ(Entry(1).Size, 3u * 8192);
   EXPECT_EQ(Entry(2).Size, 8192u);
