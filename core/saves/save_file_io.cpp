@@ -54,11 +54,12 @@ bool Among(const std::string& extension, const std::vector<std::string>& extensi
   return std::find(extensions.begin(), extensions.end(), extension) != extensions.end();
 }
 
-std::string Listed(const std::vector<std::string>& as_is, const std::vector<std::string>& converted) {
+std::string Listed(const std::vector<std::string>& as_is, const std::vector<std::string>& converted, bool ps1) {
   std::string listed;
   for (const auto* list : {&as_is, &converted}) {
     for (const std::string& extension : *list) {
-      listed += (listed.empty() ? "" : ", ") + (extension.empty() ? std::string("none (a raw save)") : extension);
+      const std::string none = ps1 ? "none (a raw save)" : "none (the card's layout)";
+      listed += (listed.empty() ? "" : ", ") + (extension.empty() ? none : extension);
     }
   }
   return listed;
@@ -114,7 +115,7 @@ std::string UnwritableSaveName(const std::string& path, bool ps1) {
   const auto& converted = ps1 ? kPs1Converted : kPs2Converted;
   if (Among(extension, as_is) || Among(extension, converted)) return {};
   return "\"" + path + "\" names no " + (ps1 ? "PS1" : "PS2") + " save format this program writes; give the file " +
-         "one of these extensions: " + Listed(as_is, converted) + ".";
+         "one of these extensions: " + Listed(as_is, converted, ps1) + ".";
 }
 
 formats::FormatStatus StorePs2SaveFile(const std::string& path, Bytes psu) {

@@ -385,7 +385,8 @@ class TqHostileInputs : public ::testing::Test {
                      {"--adapter", "virtual:" + temp.file("adapter"), "--workdir", temp.file("work")});
     return RunTq(arguments, kNoHang);
   }
-  std::string Output() const { return temp.file("out/result.out"); }
+  // Without extension: a PS1 backup makes a raw save of it, a PS2 backup a ".psu", an icon a picture.
+  std::string Output() const { return temp.file("out/result"); }
 
   // The files a run left in the output folder and in the working folder's "tmp" (staged copies).
   std::vector<std::string> Leftovers() const {
