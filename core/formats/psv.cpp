@@ -236,7 +236,8 @@ std::vector<std::uint8_t> WritePs1(const Ps1Save& save) {
   out.U32(kPs1DataOffset);
   out.U32(0x200);
   out.Zeros(16);
-  out.U32(size);
+  // The block size, as the console writes it for saves of any length.
+  out.U32(static_cast<std::uint32_t>(kPs1BlockBytes));
   out.U32(0x9003);
   out.Field(save.Name(), kPs1NameMax);
   out.Zeros(12);

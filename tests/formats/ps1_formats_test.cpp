@@ -46,16 +46,22 @@ TEST(Ps1SaveFiles, HeaderOf54BytesCarriesNameAndAsciiTitle) {
   EXPECT_EQ((*bytes)[54], 'S');
 }
 
+// The field at 5Ch holds the block size, 2000h, whatever the save's length, as the console writes it.
 TEST(Ps1SaveFiles, WrittenPsvIsSignedAndLaidOutAsAConsoleExport) {
-  const auto bytes = WritePs1Save(SmallPs1Save("BASLUS-00662", 1), "BASLUS-006623030.PSV");
-  ASSERT_TRUE(bytes);
-  ASSERT_EQ(bytes->size(), 0x84u + 8192u);
-  EXPECT_TRUE(SignatureMatches(SignatureKind::Ps1, *bytes, 0x08, 0x1C));
-  EXPECT_EQ(LoadLe32(bytes->data() + 0x38), 0x14u);
-  EXPECT_EQ(LoadLe32(bytes->data() + 0x3C), 1u);
-  EXPECT_EQ(LoadLe32(bytes->data() + 0x40), 0x2000u);
-  EXPECT_EQ(LoadLe32(bytes->data() + 0x44), 0x84u);
-  EXPECT_EQ(LoadLe32(bytes->data() + 0x60), 0x9003u);
+  for (const std::uint32_t blocks : {1u, 2u, 3u}) {
+    SCOPED_TRACE(std::to_string(blocks) + " blocks");
+    const auto bytes = WritePs1Save(SmallPs1Save("BASLUS-00662", static_cast<int>(blocks)), "BASLUS-006623030.PSV");
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 0x84u + blocks * 8192u);
+    EXPECT_TRUE(SignatureMatches(SignatureKind::Ps1, *bytes, 0x08, 0x1C));
+    EXPECT_EQ(LoadLe32(bytes->data() + 0x38), 0x14u);
+    EXPECT_EQ(LoadLe32(bytes->data() + 0x3C), 1u);
+    EXPECT_EQ(LoadLe32(bytes->data() + 0x40), blocks * 0x2000u);
+    EXPECT_EQ(LoadLe32(bytes->data() + 0x44), 0x84u);
+    EXPECT_EQ(LoadLe32(bytes->data() + 0x48), 0x200u);
+    EXPECT_EQ(LoadLe32(bytes->data() + 0x5C), 0x2000u);
+    EXPECT_EQ(LoadLe32(bytes->data() + 0x60), 0x9003u);
+  }
 }
 
 TEST(Ps1SaveFiles, DamagedFilesAreRefusedWithTheirReason) {

@@ -85,6 +85,11 @@ TEST_F(RealFiles, Ps3ExportOfAPs1SaveEqualsTheSaveOnTheRawCard) {
   ASSERT_NE(on_card, nullptr);
   EXPECT_EQ(loaded->ps1().blocks, on_card->blocks);
   EXPECT_EQ(psv::ExportFileName("BASLUS-01105SYSTEM"), "BASLUS-0110553595354454D.PSV");
+  // Written again, the save's header is the console's, field for field (the seed and the signature
+  // before it aside).
+  const auto written = psv::WritePs1(*on_card);
+  ASSERT_EQ(written.size(), psv.size());
+  EXPECT_TRUE(std::equal(written.begin() + 0x30, written.begin() + 0x84, psv.begin() + 0x30));
 }
 
 TEST_F(RealFiles, SignaturesOfConsoleMadeFilesVerify) {
