@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -37,15 +38,25 @@ inline std::vector<std::uint8_t> ReadAll(const std::string& path) {
 
 class FuzzBench {
  public:
+  // In the temporary folder ($TMPDIR, else /tmp); removed with the bench, which libFuzzer's exit at
+  // the end of a run destroys.
   FuzzBench() {
-    char pattern[] = "/tmp/tq-fuzz-XXXXXX";
-    folder_ = ::mkdtemp(pattern);
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / "tq-fuzz-XXXXXX").string();
+    if (error) pattern = "/tmp/tq-fuzz-XXXXXX";
+    folder_ = ::mkdtemp(pattern.data());
     adapter_folder_ = folder_ + "/adapter";
     work_folder_ = folder_ + "/work";
     ::mkdir(adapter_folder_.c_str(), 0700);
     ::mkdir(work_folder_.c_str(), 0700);
     adapter_ = std::make_unique<vadapter::VirtualAdapter>(adapter_folder_);
   }
+  ~FuzzBench() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  FuzzBench(const FuzzBench&) = delete;
+  FuzzBench& operator=(const FuzzBench&) = delete;
 
   std::string file(const std::string& name) const { return folder_ + "/" + name; }
   std::string cardPortImage() const { return adapter_folder_ + "/" + vadapter::kCardPortImage; }

@@ -17,6 +17,14 @@ fi
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}"
 
 fixtures=../shared/fixtures
+if [ ! -d "$fixtures" ]; then
+  echo "!!!!! NOTE: $fixtures is absent: the fuzz targets start from the project's own seeds only, without" \
+       "the real files of other tools !!!!!" >&2
+  if [ "${TQ_REQUIRE_FIXTURES:-0}" = 1 ]; then
+    echo "FAILED: this run requires $fixtures." >&2
+    exit 1
+  fi
+fi
 mkdir -p build-fuzz/findings
 for target in "${targets[@]}"; do
   corpus=build-fuzz/corpus/$target
@@ -41,11 +49,17 @@ for target in "${targets[@]}"; do
   esac
   echo "== $target: ${seconds}s"
   log=build-fuzz/findings/$target.log
-  if ! ./build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
-      -artifact_prefix=build-fuzz/findings/"$target"- -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+  # The card targets keep their card images in a temporary folder: one of the run's own, removed
+  # after it whatever way the run ends.
+  scratch=build-fuzz/tmp/$target
+  rm -rf "$scratch" && mkdir -p "$scratch"
+  if ! TMPDIR="$PWD/$scratch" ./build-fuzz/fuzz/"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len="$max_len" -artifact_prefix=build-fuzz/findings/"$target"- -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    rm -rf "$scratch"
     tail -n 60 "$log"
     echo "== $target found a problem; reproducer in build-fuzz/findings/" >&2
     exit 1
   fi
+  rm -rf "$scratch"
   grep -E '^(#[0-9]+\s+DONE|stat::number_of_executed_units)' "$log" | tail -n 1
 done

@@ -3,7 +3,8 @@
 // and is driven through the scene the way the main window drives it; the pictures are checked for
 // the icons at their places and the title over them.
 //
-// The pictures go to $TQ_SCREENSHOT_DIR, or to tq-render-screenshots in the temporary folder.
+// The pictures go to $TQ_SCREENSHOT_DIR, or to screenshots/render in the build tree, beside those of
+// the other window tests.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -28,8 +29,7 @@ using testing::SceneDriver;
 std::filesystem::path ScreenshotFolder() {
   const char* chosen = std::getenv("TQ_SCREENSHOT_DIR");
   const std::filesystem::path folder =
-      chosen ? std::filesystem::path(chosen)
-             : std::filesystem::temp_directory_path() / "tq-render-screenshots";
+      chosen ? std::filesystem::path(chosen) : std::filesystem::path(TQ_BINARY_DIR) / "screenshots" / "render";
   std::filesystem::create_directories(folder);
   return folder;
 }
