@@ -141,6 +141,9 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
       case SaverWriteOutcome::NoRoom:
         result.report.left_out.push_back(save->name + ": " + written.problem);
         break;
+      case SaverWriteOutcome::Stopped:
+        result.report.left_out.push_back(save->name + ": the copy was stopped while it was written; " + written.problem);
+        break;
       case SaverWriteOutcome::Failed:
         result.report.failed.push_back(save->name + ": " + written.problem);
         break;

@@ -161,7 +161,8 @@ FlowOutcome Ps1LoadSaver(SaverSession& session) {
     if (kept) report.reason += PutBackPs1Saver(session, *kept);
     dialogs.HideProgress();
     session.IdentifyAdapter();
-    dialogs.Inform(text::kCreateFail);
+    // A stop is no failure: the saves on the card are as they were.
+    if (report.end != FlowOutcome::End::Cancelled) dialogs.Inform(text::kCreateFail);
     return report;
   }
   dialogs.ShowProgress(text::kScanCard);
@@ -195,10 +196,10 @@ FlowOutcome Ps1Backup(SaverSession& session) {
   dialogs.HideProgress();
   session.IdentifyAdapter();
   if (!exported) {
-    dialogs.Inform(text::kBackupFail);
     if (exported.code() == CardServiceError::Cancelled) {
       return OutcomeOf(Fail(CardServiceError::Cancelled, "The backup was stopped; \"" + path + "\" was not written."));
     }
+    dialogs.Inform(text::kBackupFail);
     return OutcomeOf(exported.failure());
   }
   if (auto stored = StorePs1SaveFile(path, *exported); !stored) {
@@ -225,7 +226,7 @@ FlowOutcome Ps1Delete(SaverSession& session) {
   if (!deleted) {
     dialogs.HideProgress();
     session.IdentifyAdapter();
-    dialogs.Inform(text::kDeleteFail);
+    if (deleted.code() != CardServiceError::Cancelled) dialogs.Inform(text::kDeleteFail);
     return OutcomeOf(deleted.failure());
   }
   dialogs.ShowProgress(text::kScanCard);

@@ -42,6 +42,16 @@ std::string FolderOf(const std::string& target) {
   return folder.empty() ? "." : folder.string();
 }
 
+// A backup the card could not give: stopped by the user (the target is not written, as a stopped
+// PS1 backup says), or failed.
+FlowOutcome BackupNotMade(UserDialogs& dialogs, const ps2fs::FsStatus& exported, const std::string& target) {
+  if (exported.code() == ps2fs::FsError::Aborted) {
+    return FlowOutcome::Cancelled("The backup was stopped; \"" + target + "\" was not written.");
+  }
+  dialogs.Inform(text::kBackupFail);
+  return FlowOutcome::Failed(exported.message());
+}
+
 }  // namespace
 
 FlowOutcome BackupPs2Saver(SaverSession& session) {
@@ -69,10 +79,7 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
     const auto exported = ExportSaverToFile(session.component(), choice->path, record);
     dialogs.HideProgress();
     session.IdentifyAdapter();
-    if (!exported) {
-      dialogs.Inform(text::kBackupFail);
-      return FlowOutcome::Failed(exported.message());
-    }
+    if (!exported) return BackupNotMade(dialogs, exported, choice->path);
   } else {
     // Other tools' formats are made from the save in the ".psu" layout, spooled beside the target and
     // converted a piece at a time: neither the save nor the file made from it sits in memory whole.
@@ -89,10 +96,7 @@ FlowOutcome BackupPs2Saver(SaverSession& session) {
     const auto exported = ExportSaverToScratch(session.component(), *spool, shown, record);
     dialogs.HideProgress();
     session.IdentifyAdapter();
-    if (!exported) {
-      dialogs.Inform(text::kBackupFail);
-      return FlowOutcome::Failed(exported.message());
-    }
+    if (!exported) return BackupNotMade(dialogs, exported, choice->path);
     auto spooled = std::make_unique<formats::DescriptorStream>(spool->descriptor());
     if (auto stored = ConvertPs2Save(std::move(spooled), shown, choice->path); !stored) {
       dialogs.Inform(text::kBackupFail);

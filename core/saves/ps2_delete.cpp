@@ -31,8 +31,13 @@ FlowOutcome DeletePs2Saver(SaverSession& session) {
     // Whatever the failed delete changed in memory must not reach the card with a later commit.
     session.RescanCard();
     session.RefreshSavers();
-    dialogs.Inform(text::kDeleteFail);
-    outcome = FlowOutcome::Failed(deleted.message());
+    if (deleted.code() == ps2fs::FsError::Aborted) {
+      // Stopped before its commit: the saver is as it was, which is no failure.
+      outcome = FlowOutcome::Cancelled("The delete was stopped; the saver \"" + record.name + "\" was left as it was.");
+    } else {
+      dialogs.Inform(text::kDeleteFail);
+      outcome = FlowOutcome::Failed(deleted.message());
+    }
   }
   session.IdentifyAdapter();
   session.SetChosenKey(0);

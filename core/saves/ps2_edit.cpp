@@ -25,6 +25,7 @@ WriteBackReport FromWriteResult(const SaverWriteResult& result) {
       return {WriteBackEnd::Written, {}, false};
     case SaverWriteOutcome::NoRoom:
       return {WriteBackEnd::NoRoom, result.problem, false};
+    case SaverWriteOutcome::Stopped:  // the saver under edit is as it was; the edited copy is not on the card
     case SaverWriteOutcome::Failed:
       break;
   }

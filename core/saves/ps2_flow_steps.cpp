@@ -62,6 +62,16 @@ SaverWriteResult Failed(std::string problem) {
   return SaverWriteResult{SaverWriteOutcome::Failed, std::move(problem), false};
 }
 
+SaverWriteResult Stopped(std::string problem) {
+  return SaverWriteResult{SaverWriteOutcome::Stopped, std::move(problem), false};
+}
+
+// A replace stopped by the user: no failure when the old saver is still there as it was.
+SaverWriteResult StoppedIfOldKept(SaverWriteResult failed) {
+  if (failed.outcome == SaverWriteOutcome::Failed && !failed.old_saver_lost) failed.outcome = SaverWriteOutcome::Stopped;
+  return failed;
+}
+
 SaverWriteResult Lost(SaverSession& session, const std::string& aside, const std::string& name, const char* extension,
                       const std::string& problem) {
   const std::string kept = KeepAsideCopy(session, aside, name, extension);
@@ -132,7 +142,8 @@ std::optional<SaverWriteResult> ReplaceSaverWhole(SaverSession& session, const P
     session.RescanCard();
     return std::nullopt;
   }
-  return FailedReplace(session, old_record, true, "The saver could not be created: " + replaced.message());
+  SaverWriteResult failed = FailedReplace(session, old_record, true, "The saver could not be created: " + replaced.message());
+  return replaced.code() == ps2fs::FsError::Aborted ? StoppedIfOldKept(std::move(failed)) : failed;
 }
 
 }  // namespace
@@ -275,7 +286,8 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const PsuSource& psu, 
   if (!session.RescanCard()) {
     return replacing ? Lost(session, aside, old_record.name, text::kPs2SaverExtension, problem) : Failed(problem);
   }
-  if (!replacing) return Failed(problem);
+  const bool stopped = imported.code() == ps2fs::FsError::Aborted;
+  if (!replacing) return stopped ? Stopped("The saver was not created: " + imported.message()) : Failed(problem);
 
   root = ps2fs::TfileIP::Root();
   auto restored = ImportSaverFromFile(component, aside, root);
@@ -285,7 +297,8 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const PsuSource& psu, 
   }
   RemoveFile(aside);
   session.RescanCard();
-  return Failed(problem + " The saver \"" + old_record.name + "\" was put back as it was.");
+  const std::string put_back = " The saver \"" + old_record.name + "\" was put back as it was.";
+  return stopped ? Stopped("The saver was not replaced: " + imported.message() + put_back) : Failed(problem + put_back);
 }
 
 SaverWriteResult WriteEntryInPlace(SaverSession& session, const std::string& path, const CatalogNode* old,

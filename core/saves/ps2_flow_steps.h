@@ -50,6 +50,7 @@ enum class SaverWriteOutcome {
   Written,   // the new saver is on the card (and the old one gone)
   NoRoom,    // the file does not fit even with the old saver's space counted free; nothing changed
   Failed,    // the new saver could not be written; the card holds the old saver (see `problem`)
+  Stopped,   // the user stopped it before the new saver was written; the card holds the old saver
 };
 struct SaverWriteResult {
   SaverWriteOutcome outcome = SaverWriteOutcome::Failed;

@@ -77,6 +77,11 @@ FlowOutcome LoadPs2Saver(SaverSession& session) {
       dialogs.Inform(text::kNotEnoughSpace);
       outcome = FlowOutcome::Refused(written.problem);
       break;
+    case SaverWriteOutcome::Stopped:
+      dialogs.HideProgress();
+      if (replacing) session.RefreshSavers();
+      outcome = FlowOutcome::Cancelled(written.problem);
+      break;
     case SaverWriteOutcome::Failed:
       dialogs.HideProgress();
       // The card may have changed on the way (the old saver deleted and put back).

@@ -164,6 +164,8 @@ TEST_F(TqInterrupted, CtrlCAnywhereStopsAtASafePointAndLosesNothing) {
       const TqRun run = Tq(Command(operation), "TQ_VIRTUAL_INTERRUPT_AT=" + std::to_string(at));
       EXPECT_TRUE(run.exit_code == 0 || run.exit_code == kInterrupted) << run.output;
       EXPECT_THAT(run.output, HasSubstr("SIGINT"));
+      // A stop is no failure: the flows end as stopped, on a PS2 card as on a PS1 card.
+      EXPECT_THAT(run.output, Not(HasSubstr("Fail.")));
 
       const TqRun check = Tq({"check"});
       if (check.exit_code == kExitDamaged) {
@@ -226,6 +228,7 @@ TEST_F(TqInterrupted, CtrlCDuringABackupSaysTheCardWasBeingRead) {
       ++stopped;
       EXPECT_EQ(run.exit_code, kInterrupted) << run.output;
       EXPECT_THAT(run.output, HasSubstr("stopped by SIGINT at a safe point"));
+      EXPECT_THAT(run.output, Not(HasSubstr("Fail.")));
     }
   }
   EXPECT_GT(finished, 0);
