@@ -78,8 +78,10 @@ FlowOutcome LoadPs2Saver(SaverSession& session) {
       outcome = FlowOutcome::Refused(written.problem);
       break;
     case SaverWriteOutcome::Stopped:
+      // Stopped by the user: no failure caption, but what became of the old saver is said.
       dialogs.HideProgress();
       if (replacing) session.RefreshSavers();
+      if (!written.problem.empty()) dialogs.Inform(written.problem);
       outcome = FlowOutcome::Cancelled(written.problem);
       break;
     case SaverWriteOutcome::Failed:

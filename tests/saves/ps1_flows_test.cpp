@@ -305,9 +305,11 @@ TEST_F(Ps1SaverFlows, ReplaceThatCannotWriteTheNewSaverKeepsTheOldOne) {
 
     EXPECT_EQ(last_.end, c.unplug ? FlowOutcome::End::Failed : FlowOutcome::End::Cancelled) << last_.reason;
     EXPECT_NE(last_.reason.find(c.said), std::string::npos) << last_.reason;
-    // (An unplugged adapter is also reported by the scan that tried to put the old saver back.)
-    ASSERT_FALSE(dialogs_.Informs().empty());
-    EXPECT_EQ(dialogs_.Informs().back(), "Create saver Fail.") << dialogs_.Transcript();
+    // (An unplugged adapter is also reported by the scan that tried to put the old saver back.) A
+    // stop is no failure: it shows no failure caption.
+    const auto& informs = dialogs_.Informs();
+    const bool said_failed = std::find(informs.begin(), informs.end(), "Create saver Fail.") != informs.end();
+    EXPECT_EQ(said_failed, c.unplug) << dialogs_.Transcript();
     if (c.unplug) {
       // The copy on the PC is the old saver as the card held it.
       const std::string kept = session_.DialogFolder() + "/" + name + ".ps1";

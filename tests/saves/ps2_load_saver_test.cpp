@@ -48,10 +48,12 @@ class LoadSaverTest : public SaverSessionTest {
  protected:
   void Load(const std::string& path) {
     dialogs_.AnswerOpenFile(path);
-    session_.LoadSaver();
+    last_ = session_.LoadSaver();
     EXPECT_TRUE(dialogs_.ScriptUsedUp());
     EXPECT_FALSE(dialogs_.ProgressVisible());
   }
+
+  FlowOutcome last_;  // of the last Load
 };
 
 TEST_F(LoadSaverTest, CancelledDialogChangesNothing) {
@@ -281,7 +283,13 @@ TEST_P(LoadSaverOnAFullCard, ReplacesThroughAnAsideCopy) {
 
   EXPECT_EQ(SaverNames(), std::vector<std::string>{"BESLES-00001"});
   const auto on_card = SummariseSaveFile(SaverFileOnCard("BESLES-00001"));
-  if (GetParam().broken || GetParam().stopped) {
+  if (GetParam().stopped) {
+    // A stop is no failure: no failure caption, only what became of the old saver.
+    EXPECT_EQ(last_.end, FlowOutcome::End::Cancelled) << last_.reason;
+    ASSERT_EQ(dialogs_.Informs().size(), 1u) << dialogs_.Transcript();
+    EXPECT_NE(dialogs_.Informs()[0].find("put back"), std::string::npos) << dialogs_.Informs()[0];
+    EXPECT_EQ(on_card, SummariseSaveFile(BuildSaverFile(old_saver)));
+  } else if (GetParam().broken) {
     ASSERT_EQ(dialogs_.Informs().size(), 2u) << dialogs_.Transcript();
     EXPECT_NE(dialogs_.Informs()[1].find("put back"), std::string::npos) << dialogs_.Informs()[1];
     EXPECT_EQ(on_card, SummariseSaveFile(BuildSaverFile(old_saver)));
