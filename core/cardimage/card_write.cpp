@@ -20,9 +20,15 @@ std::vector<std::uint8_t> BlockRecords(std::span<const std::uint8_t> image, Imag
   return records;
 }
 
-// A block the image holds erased is only erased: programming its FFh pages would give them an ECC
-// the original card did not have.
-bool BlockIsErased(const std::vector<std::uint8_t>& records) { return IsErasedData(records); }
+// A block whose pages all hold FFh data is only erased: programming them would give them an ECC the
+// original card did not have. Only the data counts: the spare bytes are the image's, not the card's,
+// and tools that keep no ECC leave anything there.
+bool BlockIsErased(const std::vector<std::uint8_t>& records) {
+  for (std::size_t at = 0; at < records.size(); at += link::kPageRecordBytes) {
+    if (!IsErasedData(std::span<const std::uint8_t>(records).subspan(at, link::kPageDataBytes))) return false;
+  }
+  return true;
+}
 
 class ImageWriter {
  public:

@@ -1,7 +1,8 @@
 #pragma once
 // Image file to card: replaces everything on the open PS2 card or SmartMedia card with a ".ps2" or
-// ".bin" image that CheckImageFits accepted, block by block (erase, then program), each block read
-// back and compared when asked.
+// ".bin" image that CheckImageFits accepted (and CheckUsedPages corrected), block by block (erase,
+// then program), each block read back and compared when asked. Only the data bytes go to the card:
+// it computes the ECC of what it is given.
 //
 // Block 0 is erased first and written last: a write that stops midway leaves a card that reads as
 // unformatted, never a superblock over tables of another card. A failure says which blocks hold the

@@ -11,7 +11,6 @@ namespace tq::cardimage {
 
 enum class ImageError : std::uint8_t {
   Misfit,          // the image is not of the card's size or geometry; the card is untouched
-  Damaged,         // a page of the image does not match the ECC stored with it; the card is untouched
   OutOfReach,      // the card has more pages than the adapter's page numbers reach
   FileFailed,      // the image file could not be read or written
   TransferFailed,  // the adapter failed or went away during the work

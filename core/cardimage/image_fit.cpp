@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "core/link/ps2_page_ecc.h"
+#include "core/cardimage/used_page_check.h"
 #include "core/ps2fs/ps2_format_layout.h"
 
 namespace tq::cardimage {
@@ -21,14 +22,6 @@ std::optional<ps2fs::Ps2Superblock> SuperblockOf(std::span<const std::uint8_t> p
   return superblock;
 }
 
-// The console treats a page whose last spare byte is FFh as erased and checks no ECC on it.
-bool CarriesEcc(std::span<const std::uint8_t> record) { return record[link::kPageRecordBytes - 1] != 0xFF; }
-
-bool EccMatches(std::span<const std::uint8_t> record) {
-  const auto spare = link::Ps2PageSpare(record.first<link::kPageDataBytes>());
-  return std::equal(spare.begin(), spare.begin() + 12, record.begin() + link::kPageDataBytes);
-}
-
 }  // namespace
 
 ImageStatus CheckImageFits(std::span<const std::uint8_t> image, ImageLayout layout, const link::CardGeometry& card) {
@@ -43,7 +36,10 @@ ImageStatus CheckImageFits(std::span<const std::uint8_t> image, ImageLayout layo
     return Fail(ImageError::Misfit, "the image holds " + std::to_string(pages) + " pages (" + Megabytes(pages) +
                                         ") and the card is " + DescribeCard(card));
   }
-  if (const auto superblock = SuperblockOf(image.first(link::kPageDataBytes))) {
+  // Page 0 as the card will get it: a bit its ECC corrects must not read as another geometry.
+  std::vector<std::uint8_t> page0(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(page_bytes));
+  if (layout == ImageLayout::WithSpare) CorrectRecord(page0);
+  if (const auto superblock = SuperblockOf(std::span<const std::uint8_t>(page0).first(link::kPageDataBytes))) {
     const std::int64_t described_pages =
         std::int64_t{superblock->clusters_per_card.get()} * superblock->pages_per_cluster.get();
     const std::int64_t described_block = superblock->pages_per_block.get();
@@ -51,15 +47,6 @@ ImageStatus CheckImageFits(std::span<const std::uint8_t> image, ImageLayout layo
       return Fail(ImageError::Misfit, "the image's superblock describes a card of " +
                                           DescribePages(described_pages, described_block) + " and the card is " +
                                           DescribeCard(card));
-    }
-  }
-  if (layout == ImageLayout::WithSpare) {
-    for (std::int64_t page = 0; page < pages; ++page) {
-      const auto record = image.subspan(static_cast<std::size_t>(page) * page_bytes, page_bytes);
-      if (CarriesEcc(record) && !EccMatches(record)) {
-        return Fail(ImageError::Damaged, "page " + std::to_string(page) +
-                                             " of the image does not match the ECC stored with it: the image is damaged");
-      }
     }
   }
   return {};

@@ -1,7 +1,7 @@
 #pragma once
-// Whether an image file may be written over a card: its size must be the card's, a PS2 superblock in
-// its first page must describe the card's geometry, and in a ".ps2" image every programmed page must
-// carry the ECC of its data. Nothing is written before all of it holds.
+// Whether an image file fits a card: its size must be the card's, and a PS2 superblock in its first
+// page must describe the card's geometry. Anything else is no misfit: the pages' ECC is checked
+// apart (used_page_check.h). Nothing is written before both hold.
 
 #include <cstdint>
 #include <span>

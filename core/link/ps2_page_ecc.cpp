@@ -80,4 +80,48 @@ std::array<std::uint8_t, 16> Ps2PageSpare(std::span<const std::uint8_t, 512> dat
   return spare;  // bytes 12-15 stay zero: a written page must not end its spare with FFh
 }
 
+namespace {
+
+enum class ChunkVerdict : std::uint8_t { Matches, DataBitFlipped, Uncorrectable };
+
+// The difference between the stored and the computed ECC tells one flipped bit from more: a data
+// bit flips the byte's parity, so both line parities change by its index (one by the index, one
+// by its complement), and the column parities change by its bit number (bits 4-6) and that
+// number's complement (bits 0-2). A single flipped ECC bit shows as one differing bit.
+struct ChunkCheck {
+  ChunkVerdict verdict = ChunkVerdict::Matches;
+  std::size_t byte = 0;
+  unsigned bit = 0;
+};
+
+ChunkCheck CheckChunk(std::span<const std::uint8_t, kEccChunkBytes> chunk, std::span<const std::uint8_t, 3> stored) {
+  const auto computed = Ps2ChunkEcc(chunk);
+  const unsigned column = (stored[0] ^ computed[0]) & 0x77u;
+  const unsigned line0 = (stored[1] ^ computed[1]) & 0x7Fu;
+  const unsigned line1 = (stored[2] ^ computed[2]) & 0x7Fu;
+  if (column == 0 && line0 == 0 && line1 == 0) return {};
+  if ((line0 ^ line1) == 0x7Fu && ((column >> 4) ^ (column & 0x07u)) == 0x07u) {
+    return {ChunkVerdict::DataBitFlipped, line1, column >> 4};
+  }
+  if (std::popcount(column) + std::popcount(line0) + std::popcount(line1) == 1) return {};
+  return {ChunkVerdict::Uncorrectable};
+}
+
+}  // namespace
+
+EccVerdict CorrectPs2Page(std::span<std::uint8_t, 512> data, std::span<const std::uint8_t, 16> spare) {
+  std::array<ChunkCheck, kEccChunksPerPage> checks;
+  for (std::size_t c = 0; c < kEccChunksPerPage; ++c) {
+    checks[c] = CheckChunk(data.subspan(c * kEccChunkBytes).first<kEccChunkBytes>(), spare.subspan(c * 3).first<3>());
+    if (checks[c].verdict == ChunkVerdict::Uncorrectable) return EccVerdict::Uncorrectable;
+  }
+  EccVerdict verdict = EccVerdict::Matches;
+  for (std::size_t c = 0; c < kEccChunksPerPage; ++c) {
+    if (checks[c].verdict != ChunkVerdict::DataBitFlipped) continue;
+    data[c * kEccChunkBytes + checks[c].byte] ^= static_cast<std::uint8_t>(1u << checks[c].bit);
+    verdict = EccVerdict::Corrected;
+  }
+  return verdict;
+}
+
 }  // namespace tq::link

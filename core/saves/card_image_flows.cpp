@@ -8,6 +8,7 @@
 
 #include "core/cardimage/card_dump.h"
 #include "core/cardimage/image_fit.h"
+#include "core/cardimage/used_page_check.h"
 #include "core/media/media_texts.h"
 #include "core/ps1/card_service_texts.h"
 #include "core/saves/flow_texts.h"
@@ -45,7 +46,6 @@ std::pair<std::string, ImageLayout> ImagePathOf(const FileChoice& choice) {
 FlowOutcome OutcomeOf(const Failure<ImageError>& failure) {
   switch (failure.code) {
     case ImageError::Misfit:
-    case ImageError::Damaged:
     case ImageError::OutOfReach:
       return FlowOutcome::Refused(failure.message);
     case ImageError::Cancelled:
@@ -116,7 +116,7 @@ FlowOutcome WriteCard(SaverSession& session, const cardimage::ImageWriteOptions&
     dialogs.Beep();
     return FlowOutcome::Refused("there is no file \"" + path + "\"");
   }
-  const auto image = ReadWholeFile(path);
+  auto image = ReadWholeFile(path);
   if (!image) {
     dialogs.Inform(text::kCardWriteNotComplete);
     return FlowOutcome::Failed("\"" + path + "\" could not be read");
@@ -124,8 +124,19 @@ FlowOutcome WriteCard(SaverSession& session, const cardimage::ImageWriteOptions&
   link::TCardAccess& access = session.component().CardAccess();
   if (auto fits = cardimage::CheckImageFits(*image, layout, access.Geometry()); !fits) {
     dialogs.Beep();
-    dialogs.Inform(text::kImageDoesNotFit);
+    if (fits.code() == ImageError::Misfit) dialogs.Inform(text::kImageDoesNotFit);
     return OutcomeOf(fits.failure());
+  }
+  const cardimage::UsedPageCheck check =
+      cardimage::CheckUsedPages(*image, layout, access.Geometry().ReachablePages());
+  if (!check.damaged.empty()) {
+    const std::string pages = cardimage::DescribePageList(check.damaged);
+    dialogs.Beep();
+    if (!dialogs.AskYesNo(MessageKind::Warning, text::DamagedImageQuestion(pages, check.file_system))) {
+      return FlowOutcome::Refused("the data of " + pages +
+                                  " of the image does not match the ECC stored with it, beyond what the ECC can "
+                                  "correct; the card was not written");
+    }
   }
   dialogs.Beep();
   const std::string medium = mediatext::MediumName(access.CardKind());

@@ -21,6 +21,15 @@ inline FileDialogRequest WholeCardImageDialog() {
   return FileDialogRequest{{{kPs2ImageFilter, kPs2ImagePattern}, {kRawImageFilter, kRawImagePattern}}, ".ps2", {}};
 }
 
+// Asked when pages the image's file system uses differ from their ECC beyond correction; the card
+// would store their data as the image holds it. Without a file system in the image, `file_system`
+// is false and the pages are any that carry an ECC.
+inline std::string DamagedImageQuestion(const std::string& pages, bool file_system) {
+  return "The data of " + pages + " of this image" + (file_system ? ", used by the card's file system," : "") +
+         " does not match the ECC stored with it, beyond what the ECC can correct.\r\nWrite the image anyway, "
+         "with those pages as they are?";
+}
+
 // Asked before an image replaces everything on the card; the blocks it rewrites are not kept.
 inline std::string ImageWriteQuestion(const std::string& path, const std::string& medium) {
   return "Write \"" + path + "\" over everything on the " + medium +

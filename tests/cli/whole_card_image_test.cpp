@@ -1,10 +1,12 @@
 // tq image read|write with ".ps2" and ".bin" images of PS2 cards and SmartMedia cards, run as a user
 // runs it: dumps equal the adapter's own card files and pass an independent image check, an image
-// written back to an erased card gives the same card, and a misfit image leaves the card untouched.
+// written back to an erased card gives the same card, a misfit image leaves the card untouched, and
+// an image's spare bytes count only where its file system uses the page.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/cli/tq_runner.h"
@@ -136,8 +138,6 @@ const Misfit kMisfits[] = {
        std::copy(spare.begin(), spare.end(), image.begin() + 512);
      },
      "the image's superblock describes a card of 16384 pages in blocks of 32"},
-    {"DamagedPage", "damaged.ps2", [](Bytes& image) { image[528 * 100 + 7] ^= 0x10; },
-     "page 100 of the image does not match the ECC stored with it"},
 };
 
 TEST_F(TqWholeCardImage, MisfitImagesAreRefusedWithTheirReasonAndTheCardUntouched) {
@@ -155,6 +155,128 @@ TEST_F(TqWholeCardImage, MisfitImagesAreRefusedWithTheirReasonAndTheCardUntouche
     EXPECT_THAT(run.output, HasSubstr("This image does not fit the card."));
     EXPECT_THAT(run.output, HasSubstr(m.reason));
     EXPECT_TRUE(ReadFileBytes(CardPort()) == card_before);
+  }
+}
+
+// A dump spoiled the way images of other tools come: stale spare bytes on the pages nothing uses (the
+// rest of the superblock's block, free clusters, the backup blocks), and flipped bits in a page the
+// file system uses, the root directory's entry of a saver.
+struct SpoiledImage {
+  const char* name;
+  void (*spoil)(Bytes& image, int entry_page, int free_page);
+  bool yes;
+  bool asks_about_damage;  // asks whether to go on, naming the saver entry's page
+  int exit_code;
+  const char* said;  // on the terminal
+  enum class Card { Original, ImageData, Untouched } card;
+};
+
+constexpr std::size_t kRecord = 528;
+
+// The pages whose data is all FFh are those nothing on this card uses: a saver's pages, its
+// directory's, the tables and the superblock all hold other bytes.
+void StaleSparesOnFreePages(Bytes& image) {
+  for (std::size_t at = 0; at < image.size(); at += kRecord) {
+    const auto page = image.begin() + static_cast<std::ptrdiff_t>(at);
+    if (std::all_of(page, page + 512, [](std::uint8_t b) { return b == 0xFF; })) {
+      std::fill_n(page + 512, 16, 0x00);
+    }
+  }
+}
+
+void FlipBits(Bytes& image, int page, std::size_t byte, std::uint8_t bits) {
+  image[static_cast<std::size_t>(page) * kRecord + byte] ^= bits;
+}
+
+const SpoiledImage kSpoiledImages[] = {
+    {"StaleSparesAndOneBitInASaversName",
+     [](Bytes& image, int entry_page, int) {
+       StaleSparesOnFreePages(image);
+       FlipBits(image, entry_page, 0x40 + 4, 0x04);  // "BASLUS" becomes "BASLQS"
+     },
+     true, false, 0, "CARD WRITE COMPLETE.", SpoiledImage::Card::Original},
+    {"TwoBitsInASaversEntryRefusedWithoutYes",
+     [](Bytes& image, int entry_page, int) { FlipBits(image, entry_page, 0x40 + 4, 0x05); }, false, true, 1,
+     "does not match the ECC stored with it, beyond what the ECC can correct", SpoiledImage::Card::Untouched},
+    {"TwoBitsInASaversEntryWrittenWithYes",
+     [](Bytes& image, int entry_page, int) { FlipBits(image, entry_page, 0x40 + 4, 0x05); }, true, true, 0,
+     "CARD WRITE COMPLETE.", SpoiledImage::Card::ImageData},
+    // Without --yes only the question every image write asks stops it.
+    {"StaleSparesAndTwoBitsInAFreePage",
+     [](Bytes& image, int, int free_page) {
+       StaleSparesOnFreePages(image);
+       FlipBits(image, free_page, 9, 0x30);
+     },
+     false, false, 1, "over everything on the PS2 MemoryCard ?", SpoiledImage::Card::Untouched},
+    {"StaleSparesAndTwoBitsInAFreePageWithYes",
+     [](Bytes& image, int, int free_page) {
+       StaleSparesOnFreePages(image);
+       FlipBits(image, free_page, 9, 0x30);
+     },
+     true, false, 0, "CARD WRITE COMPLETE.", SpoiledImage::Card::ImageData},
+};
+
+TEST_F(TqWholeCardImage, SpareBytesCountOnlyOnPagesTheFileSystemUses) {
+  MakeCardWithSavers("ps2", "8M");
+  const Bytes original = ReadFileBytes(CardPort());
+  const std::string good = temp.file("good.ps2");
+  ASSERT_EQ(Tq({"image", "read", good}).exit_code, 0);
+  const std::string good_backup = temp.file("good.psu");
+  ASSERT_EQ(Tq({"backup", "BASLUS-20000SAVE", good_backup}).exit_code, 0);
+  // The root directory's page holding the first saver's entry, and a free page in the middle of the card.
+  const ps2fs::fstest::CardImageView view(CardPort());
+  int entry_page = -1;
+  for (int page = ps2fs::fstest::PageOfRelative(view, 0); entry_page < 0 && page < 200; ++page) {
+    if (std::string(reinterpret_cast<const char*>(view.PageData(page)) + 0x40) == "BASLUS-20000SAVE") entry_page = page;
+  }
+  ASSERT_GE(entry_page, 0);
+  const int free_page = 8000;
+  ASSERT_TRUE(
+      std::all_of(view.PageData(free_page), view.PageData(free_page) + 512, [](std::uint8_t b) { return b == 0xFF; }));
+
+  for (const SpoiledImage& c : kSpoiledImages) {
+    SCOPED_TRACE(c.name);
+    Bytes image = ReadFileBytes(good);
+    c.spoil(image, entry_page, free_page);
+    const std::string spoiled = temp.file(std::string(c.name) + ".ps2");
+    WriteFileBytes(spoiled, image);
+    ASSERT_EQ(RunTq({"--yes", "mkcard", "ps2", CardPort()}).exit_code, 0);
+    const Bytes fresh = ReadFileBytes(CardPort());
+
+    std::vector<std::string> arguments = {"image", "write", spoiled};
+    if (c.yes) arguments.insert(arguments.begin(), "--yes");
+    const TqRun run = Tq(arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.output;
+    EXPECT_THAT(run.output, HasSubstr(c.said));
+    EXPECT_THAT(run.output, ::testing::Not(HasSubstr("This image does not fit the card.")));
+    if (!c.yes) {  // --yes answers the questions unseen
+      const std::string damage_question = "The data of page " + std::to_string(entry_page) +
+                                          " of this image, used by the card's file system, does not match";
+      EXPECT_EQ(run.output.find(damage_question) != std::string::npos, c.asks_about_damage) << run.output;
+      EXPECT_EQ(run.output.find("does not match the ECC") != std::string::npos, c.asks_about_damage) << run.output;
+    }
+    const Bytes card = ReadFileBytes(CardPort());
+    switch (c.card) {
+      case SpoiledImage::Card::Original: {
+        EXPECT_TRUE(card == original) << "the card differs from the one the image was read from";
+        const TqRun listed = Tq({"ls"});
+        EXPECT_THAT(listed.output, HasSubstr("BASLUS-20000SAVE"));
+        EXPECT_THAT(listed.output, HasSubstr("BASLUS-20002SAVE"));
+        const std::string backup = temp.file(std::string(c.name) + ".psu");
+        const TqRun backed_up = Tq({"backup", "BASLUS-20000SAVE", backup});
+        EXPECT_EQ(backed_up.exit_code, 0) << backed_up.output;
+        if (backed_up.exit_code == 0) {
+          EXPECT_TRUE(ReadFileBytes(backup) == ReadFileBytes(good_backup));
+        }
+        break;
+      }
+      case SpoiledImage::Card::ImageData:
+        EXPECT_TRUE(DataPages(card) == DataPages(image)) << "the card's pages differ from the image's data";
+        break;
+      case SpoiledImage::Card::Untouched:
+        EXPECT_TRUE(card == fresh);
+        break;
+    }
   }
 }
 
