@@ -81,7 +81,9 @@ TEST_P(FreeSpacePlanOfRestore, LeavesOutUntouchedWhatTheClustersCannotHold) {
   const TqRun listed = Tq({"ls"});
   EXPECT_EQ(listed.output.find("BASLUS-20001BIG") != std::string::npos, c.big_goes_on) << listed.output;
   EXPECT_EQ(listed.output.find("BASLUS-20002SMALL") != std::string::npos, c.small_goes_on) << listed.output;
-  if (!c.big_goes_on && !c.small_goes_on) EXPECT_TRUE(ReadFileBytes(Card("ps2")) == before);
+  if (!c.big_goes_on && !c.small_goes_on) {
+    EXPECT_TRUE(ReadFileBytes(Card("ps2")) == before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -204,7 +204,9 @@ TEST_P(TqKillSweep, EveryKillLeavesOldOrNewAndTheNextWriteLinksNothingTwice) {
     fs::remove_all(temp.file("work"));
     const TqRun killed = Tq(c.command, "TQ_VIRTUAL_KILL_AT=" + std::to_string(at));
     ASSERT_TRUE(killed.exit_code == -1 || killed.exit_code == kKilledByTheShell) << killed.output;
-    if (medium == "sm") EXPECT_TRUE(ReadFileBytes(Card("ps2")) == untouched_ps2);
+    if (medium == "sm") {
+      EXPECT_TRUE(ReadFileBytes(Card("ps2")) == untouched_ps2);
+    }
 
     const auto problems = IndependentProblems(medium, long_chain);
     EXPECT_THAT(problems, ::testing::IsEmpty());
