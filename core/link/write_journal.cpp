@@ -11,10 +11,6 @@ namespace {
 
 constexpr std::uint32_t kPs1Frames = 1024;
 
-std::uint64_t SeenKey(const JournalCard& card, std::uint32_t page) {
-  return std::uint64_t{static_cast<std::uint8_t>(card.medium)} << 32 | page;
-}
-
 }  // namespace
 
 JournalCard FlashJournalCard(JournalMedium medium, const CardGeometry& geometry) {
@@ -57,7 +53,7 @@ void WriteJournal::Begin(JournalMode mode, std::string command, std::function<vo
   card_.reset();
   wrote_ = false;
   mixed_ = false;
-  seen_.clear();
+  seen_.Clear();
   kept_.clear();
   spill_.reset();
   spill_failed_ = false;
@@ -103,13 +99,13 @@ bool WriteJournal::SameCard(const JournalCard& card) {
 void WriteJournal::SpillFailed() {
   spill_failed_ = true;
   // Nothing kept from here on could make an undo whole.
-  seen_.clear();
+  seen_.Clear();
 }
 
 void WriteJournal::Read(const JournalCard& card, std::uint32_t page, std::span<const std::uint8_t> data) {
   if (mode_ != JournalMode::Record || card.pages_per_unit == 0 || spill_failed_) return;
   if (card_ && *card_ == card && kept_.contains(page / card.pages_per_unit)) return;
-  seen_[SeenKey(card, page)].assign(data.begin(), data.begin() + std::min<std::size_t>(data.size(), card.page_bytes));
+  seen_.Keep(card.medium, page, data.first(std::min<std::size_t>(data.size(), card.page_bytes)));
 }
 
 bool WriteJournal::BeforeWrite(const JournalCard& card, std::uint32_t page, const PageReader& read_page) {
@@ -124,10 +120,7 @@ bool WriteJournal::BeforeWrite(const JournalCard& card, std::uint32_t page, cons
   const std::uint32_t first = unit * card.pages_per_unit;
   for (std::uint32_t i = 0; i < card.pages_per_unit; ++i) {
     const std::span<std::uint8_t> out(before.data() + std::size_t{i} * card.page_bytes, card.page_bytes);
-    if (auto seen = seen_.find(SeenKey(card, first + i)); seen != seen_.end() && seen->second.size() == card.page_bytes) {
-      std::copy(seen->second.begin(), seen->second.end(), out.begin());
-      seen_.erase(seen);
-    } else if (!read_page(first + i, out)) {
+    if (!seen_.Take(card.medium, first + i, out) && !read_page(first + i, out)) {
       return false;
     }
   }

@@ -4,7 +4,8 @@
 // write of a PS1 frame) it keeps that unit's previous contents, taken from the pages the command has
 // already read where it can, so that blocks the command reads anyway cost no extra reads; and it
 // follows what the command writes, so the contents it leaves are known without reading them back.
-// Both are kept in a scratch file, not in memory: a command may rewrite nearly the whole card.
+// Both go to scratch files past a megabyte, not memory: a command may read or rewrite nearly the
+// whole card.
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/link/card_geometry.h"
+#include "core/link/seen_pages.h"
 
 namespace tq::link {
 
@@ -124,9 +126,9 @@ class WriteJournal {
   std::optional<JournalCard> card_;
   bool wrote_ = false;
   bool mixed_ = false;
-  std::map<std::uint64_t, std::vector<std::uint8_t>> seen_;  // by medium and page, until its unit is kept
-  std::map<std::uint32_t, Kept> kept_;                        // by unit number
-  std::shared_ptr<UnitSpill> spill_;                          // made for the first kept unit
+  SeenPages seen_;                      // read by the command, until their unit is kept
+  std::map<std::uint32_t, Kept> kept_;  // by unit number
+  std::shared_ptr<UnitSpill> spill_;    // made for the first kept unit
   bool spill_failed_ = false;
 };
 

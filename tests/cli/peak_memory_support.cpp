@@ -37,7 +37,7 @@ long PeakKbOf(const std::vector<std::string>& arguments) {
   return peak;
 }
 
-void WriteHugePsu(const std::string& path, std::uint32_t length) {
+void WriteHugePsu(const std::string& path, std::uint32_t length, std::uint8_t seed) {
   std::ofstream out(path, std::ios::binary);
   PutHeader(out, 0x8427, 3, "BASLUS-20001HUGE");
   PutHeader(out, 0x8427, 0, ".");
@@ -45,7 +45,7 @@ void WriteHugePsu(const std::string& path, std::uint32_t length) {
   PutHeader(out, 0x8497, length, "DATA");
   std::vector<char> chunk(64 * 1024);
   for (std::uint32_t at = 0; at < length; at += static_cast<std::uint32_t>(chunk.size())) {
-    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((at + i) * 31 + (at + i) / 1021);
+    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((at + i) * 31 + (at + i) / 1021 + seed);
     out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
   }
 }

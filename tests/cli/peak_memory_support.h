@@ -23,7 +23,8 @@ inline constexpr bool kReleasedProgram = true;
 long PeakKbOf(const std::vector<std::string>& arguments);
 
 // Writes to `path` a ".psu" of the save "BASLUS-20001HUGE" holding one file "DATA" of `length`
-// patterned bytes: at 15 MB it fills a 16 MB card but for its last kilobytes.
-void WriteHugePsu(const std::string& path, std::uint32_t length);
+// patterned bytes: at 15 MB it fills a 16 MB card but for its last kilobytes. Files of two `seed`s
+// differ in every byte of their data.
+void WriteHugePsu(const std::string& path, std::uint32_t length, std::uint8_t seed = 0);
 
 }  // namespace tq::testing
