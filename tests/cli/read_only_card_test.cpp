@@ -60,7 +60,7 @@ TEST_P(ReadOnlyCard, RefusesTheChangeBeforeTryingIt) {
     as_reader = "setpriv --reuid=65534 --regid=65534 --clear-groups";
     fs::permissions(temp.path(), fs::perms::all);
     fs::permissions(temp.file("adapter"), fs::perms::all);
-    fs::permissions(Card(c.medium == "sm" ? "ps2" : "sm"), fs::perms::all);
+    fs::permissions(Card(std::string(c.medium) == "sm" ? "ps2" : "sm"), fs::perms::all);
     fs::permissions(temp.file("card.ps2"), fs::perms::all);
     fs::permissions(temp.file("save.psu"), fs::perms::all);
   }
