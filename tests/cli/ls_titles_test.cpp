@@ -98,6 +98,12 @@ std::string ControlBytesIn(const std::string& output) {
   return found;
 }
 
+struct TitleCase {
+  std::string name;
+  std::string shown;  // in the table
+  std::string json;   // the "title" of --json
+};
+
 class TqLsTitles : public ::testing::Test {
  protected:
   TqLsTitles() { fs::create_directories(temp.file("adapter")); }
@@ -111,13 +117,22 @@ class TqLsTitles : public ::testing::Test {
     const TqRun restored = RunTq(With({"restore", temp.file(file)}));
     ASSERT_EQ(restored.exit_code, 0) << restored.output;
   }
+  // `ls` and `ls --json` show each saver's title as the case says, and no raw control byte at all.
+  template <std::size_t N>
+  void ExpectTitlesListed(const TitleCase (&cases)[N]) {
+    const TqRun listed = RunTq(With({"ls"}));
+    ASSERT_EQ(listed.exit_code, 0) << listed.output;
+    EXPECT_EQ(ControlBytesIn(listed.output), "");
+    const TqRun json = RunTq(With({"ls", "--json"}));
+    ASSERT_EQ(json.exit_code, 0) << json.output;
+    EXPECT_EQ(ControlBytesIn(json.output), "");
+    for (const TitleCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(TitleShown(listed.output, c.name), c.shown);
+      EXPECT_THAT(json.output, HasSubstr("\"name\": \"" + c.name + "\", \"title\": \"" + c.json + "\""));
+    }
+  }
   TempDir temp;
-};
-
-struct TitleCase {
-  std::string name;
-  std::string shown;  // in the table
-  std::string json;   // the "title" of --json
 };
 
 TEST_F(TqLsTitles, Ps2TitlesEndAtTheirZeroAndShowNoControlByte) {
@@ -140,17 +155,7 @@ TEST_F(TqLsTitles, Ps2TitlesEndAtTheirZeroAndShowNoControlByte) {
       {"BASLUS-00004NOSYS", "", ""},
   };
 
-  const TqRun listed = RunTq(With({"ls"}));
-  ASSERT_EQ(listed.exit_code, 0) << listed.output;
-  EXPECT_EQ(ControlBytesIn(listed.output), "");
-  const TqRun json = RunTq(With({"ls", "--json"}));
-  ASSERT_EQ(json.exit_code, 0) << json.output;
-  EXPECT_EQ(ControlBytesIn(json.output), "");
-  for (const TitleCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(TitleShown(listed.output, c.name), c.shown);
-    EXPECT_THAT(json.output, HasSubstr("\"name\": \"" + c.name + "\", \"title\": \"" + c.json + "\""));
-  }
+  ExpectTitlesListed(cases);
 }
 
 TEST_F(TqLsTitles, Ps1TitlesEndAtTheirZeroAndShowNoControlByte) {
@@ -167,17 +172,7 @@ TEST_F(TqLsTitles, Ps1TitlesEndAtTheirZeroAndShowNoControlByte) {
       {"BASLUS-00003EMPTY", "", ""},
   };
 
-  const TqRun listed = RunTq(With({"ls"}));
-  ASSERT_EQ(listed.exit_code, 0) << listed.output;
-  EXPECT_EQ(ControlBytesIn(listed.output), "");
-  const TqRun json = RunTq(With({"ls", "--json"}));
-  ASSERT_EQ(json.exit_code, 0) << json.output;
-  EXPECT_EQ(ControlBytesIn(json.output), "");
-  for (const TitleCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(TitleShown(listed.output, c.name), c.shown);
-    EXPECT_THAT(json.output, HasSubstr("\"name\": \"" + c.name + "\", \"title\": \"" + c.json + "\""));
-  }
+  ExpectTitlesListed(cases);
 }
 
 }  // namespace
