@@ -2,7 +2,7 @@
 
 namespace tq::app {
 
-AppWindows::AppWindows(std::string work_folder, vadapter::AdapterChoice adapter)
+AppWindows::AppWindows(std::string work_folder, adapter::AdapterChoice adapter)
     : main_(std::make_unique<TMainForm>(std::move(work_folder), adapter)),
       smart_media_type_(new PCformatWindow(main_.get())),
       config_(new ToptForm(main_.get())),

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(tq::app::kApplicationTitle);
 
-  auto adapter = tq::vadapter::ChooseAdapter(std::nullopt);
+  auto adapter = tq::adapter::ChooseAdapter(std::nullopt);
   if (!adapter) {
     QMessageBox::critical(nullptr, tq::app::kApplicationTitle, QString::fromStdString(adapter.message()));
     return 1;

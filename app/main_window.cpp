@@ -13,10 +13,9 @@
 #include "app/config_dialog.h"
 #include "app/render/key_press.h"
 #include "app/scan_panel_slide.h"
-#include "app/skin_pictures.h"
+#include "core/scene/window_skin.h"
 #include "app/working_folder.h"
 #include "core/link/link_config.h"
-#include "usb/usb_transport.h"
 #include "core/scene/panels.h"
 #include "core/scene/stage_machine.h"
 
@@ -34,14 +33,14 @@ const QRect kScenePanel(scene::kOutputPanelLeft, scene::kOutputPanelTop, scene::
 
 }  // namespace
 
-TMainForm::TMainForm(std::string work_folder, vadapter::AdapterChoice adapter)
+TMainForm::TMainForm(std::string work_folder, adapter::AdapterChoice adapter)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       work_folder_(std::move(work_folder)),
       pictures_(QString::fromStdString(work_folder_)) {
   setObjectName("TMainForm");
   setWindowTitle(QApplication::applicationName());
   setFocusPolicy(Qt::StrongFocus);
-  setFixedSize(kMainWindowWidth, kMainWindowHeight);
+  setFixedSize(scene::kMainWindowWidth, scene::kMainWindowHeight);
 
   dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr},
                                              [this](int min, int max, int position) { SetGauge(min, max, position); });
@@ -74,13 +73,11 @@ void TMainForm::AttachDialogs(DialogWindows windows, ToptForm* config) {
   config_ = config;
 }
 
-void TMainForm::OpenLink(const vadapter::AdapterChoice& choice) {
-  link_ = std::make_unique<vadapter::AdapterLink>(choice);
+void TMainForm::OpenLink(const adapter::AdapterChoice& choice) {
+  link_ = std::make_unique<adapter::AdapterLink>(choice);
   link_->transport().Connect();
   if (!link_->transport().IsPresent()) {
-    if (auto* usb = dynamic_cast<link::UsbTransport*>(&link_->rawTransport()); usb && !usb->Problem().empty()) {
-      hint_->setText(QString::fromStdString(usb->Problem()));
-    }
+    if (const auto reason = link_->absenceReason(); !reason.empty()) hint_->setText(QString::fromStdString(reason));
   }
   UpdateUsbLabel();
 }
@@ -128,8 +125,8 @@ QWidget* TMainForm::AddPanel(const QString& name, QRect where) {
 SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QString& caption, const QString& hint,
                                  QRect where, void (TMainForm::*handler)()) {
   static const QSize kFaceSize(kButtonWidth, kButtonHeight);
-  auto* button = new SkinButton(caption, hint, pictures_.Load(kSkinButtonFile, kFaceSize, QColor(0x28, 0x30, 0x78)),
-                                pictures_.Load(kSkinButtonDownFile, kFaceSize, QColor(0x10, 0x14, 0x40)), panel);
+  auto* button = new SkinButton(caption, hint, pictures_.Load(scene::kSkinButtonFile, kFaceSize, QColor(0x28, 0x30, 0x78)),
+                                pictures_.Load(scene::kSkinButtonDownFile, kFaceSize, QColor(0x10, 0x14, 0x40)), panel);
   button->setObjectName(name);
   button->setGeometry(where);
   connect(button, &QPushButton::clicked, this, handler);
@@ -139,8 +136,8 @@ SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QStr
 }
 
 void TMainForm::BuildSkin() {
-  face_ = pictures_.Load(kSkinFaceFile, size(), QColor(0x14, 0x18, 0x44));
-  const QPixmap mask = pictures_.Load(kSkinMaskFile, size(), Qt::black);
+  face_ = pictures_.Load(scene::kSkinFaceFile, size(), QColor(0x14, 0x18, 0x44));
+  const QPixmap mask = pictures_.Load(scene::kSkinMaskFile, size(), Qt::black);
   setMask(QBitmap::fromImage(mask.toImage().convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)));
 
   host_ = new render::RenderHost(*frame_source_, work_folder_, this);
@@ -152,7 +149,7 @@ void TMainForm::BuildSkin() {
   still_->setObjectName("Image1");
   still_->setGeometry(kScenePanel);
   still_->setScaledContents(true);
-  still_->setPixmap(pictures_.Load(kSkinStillFile, kScenePanel.size(), QColor(0x30, 0x00, 0x80)));
+  still_->setPixmap(pictures_.Load(scene::kSkinStillFile, kScenePanel.size(), QColor(0x30, 0x00, 0x80)));
   still_->installEventFilter(this);
 
   auto* moves = new QLabel("Move : Arrow( Up, Down, Left, Right) , Select : Enter ,  Quit : ESC", this);

@@ -26,7 +26,7 @@
 #include "core/saves/saver_session.h"
 #include "core/saves/session_media_browser.h"
 #include "core/scene/scene.h"
-#include "vadapter/adapter_selection.h"
+#include "adapter/adapter_selection.h"
 
 namespace tq::app {
 
@@ -37,7 +37,7 @@ class TMainForm final : public QWidget {
  public:
   // `work_folder` ends in a separator. Creation opens the link, loads the settings, prepares the
   // working folders and cleans "tmp"; what went wrong is kept for startupProblems().
-  TMainForm(std::string work_folder, vadapter::AdapterChoice adapter);
+  TMainForm(std::string work_folder, adapter::AdapterChoice adapter);
   ~TMainForm() override;
 
   // The dialogs are created after the main window; they are handed over once they exist.
@@ -80,7 +80,7 @@ class TMainForm final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void OpenLink(const vadapter::AdapterChoice& choice);
+  void OpenLink(const adapter::AdapterChoice& choice);
   // The saver session, the scene and the frame source the scene panel draws from.
   void MakeModel();
   void InitialiseSession();
@@ -129,7 +129,7 @@ class TMainForm final : public QWidget {
 
   std::string work_folder_;
   QStringList startup_problems_;
-  std::unique_ptr<vadapter::AdapterLink> link_;
+  std::unique_ptr<adapter::AdapterLink> link_;
   std::unique_ptr<QtUserDialogs> dialogs_;
   std::unique_ptr<saves::SaverSession> session_;
   std::unique_ptr<saves::SessionMediaBrowser> live_browser_;

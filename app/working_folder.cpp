@@ -1,6 +1,6 @@
 #include "app/working_folder.h"
 
-#include "app/skin_pictures.h"
+#include "core/scene/window_skin.h"
 
 #include <filesystem>
 #include <string_view>
@@ -60,7 +60,7 @@ const std::vector<std::string>& BinFiles() {
     for (int frame = 0; frame < scene::kShineFrameCount; ++frame) list.push_back(scene::ShineFrameFile(frame));
     for (int texture = 1; texture <= 6; ++texture) list.push_back("bin/24bit-" + std::to_string(texture) + ".bmp");
     list.emplace_back(scene::kBuiltinPicturePath);
-    for (std::string_view skin : kSkinPictureFiles) list.emplace_back(skin);
+    for (std::string_view skin : scene::kSkinPictureFiles) list.emplace_back(skin);
     return list;
   }();
   return files;

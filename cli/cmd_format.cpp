@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/commands.h"
+#include "core/common/size_text.h"
 #include "core/media/journal_scope.h"
 #include "core/ps2fs/ps2_format.h"
 
@@ -11,9 +12,8 @@ namespace tq::cli {
 namespace {
 
 std::string CardDescription(link::DetectedCard card, const link::TCardAccess& access) {
-  const long long megabytes = static_cast<long long>(access.PageCount()) * 512 / (1024 * 1024);
   return std::string(card == link::DetectedCard::SmartMedia ? "SmartMedia card" : "PS2 memory card") + " (" +
-         std::to_string(megabytes) + " MB)";
+         PagesSizeText(static_cast<std::uint64_t>(access.PageCount())) + ")";
 }
 
 class FormatCommand final : public Command {

@@ -17,6 +17,7 @@
 
 #include "cli/commands.h"
 #include "cli/png_writer.h"
+#include "core/formats/pc_file.h"
 #include "core/scene/icon_builtin.h"
 #include "core/scene/icon_loader.h"
 #include "core/scene/icon_ps1.h"
@@ -73,28 +74,10 @@ Result<std::vector<std::uint8_t>, CliError> ReadUserFile(const std::string& file
   return bytes;
 }
 
-// Writes a whole file under a temporary name and renames it into place, so a reader never finds half
-// of it.
+// Writes a whole file as every PC file of ours is written: complete or not at all, with nothing left
+// beside it when the run is stopped or killed.
 Status<CliError> WriteWholeFile(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  const fs::path temporary =
-      path.parent_path() / ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".tq-partial");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return CliFail("cannot write '" + path.string() + "'");
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return CliFail("cannot put '" + path.string() + "' in place: " + error.message());
-  }
+  if (auto written = formats::WriteFileAtomically(path.string(), bytes); !written) return CliFail(written.message());
   return {};
 }
 

@@ -9,7 +9,7 @@
 
 #include "cli/commands.h"
 #include "core/ps2fs/ps2_format.h"
-#include "vadapter/adapter_selection.h"
+#include "adapter/adapter_selection.h"
 #include "vadapter/card_images.h"
 #include "vadapter/virtual_adapter.h"
 
@@ -64,7 +64,7 @@ int MakePs2CardImage(Context& context, const std::string& file, int megabytes, b
   if (auto made = vadapter::CreateErasedImage(image, pages); !made) return context.Failed(made.message());
 
   {
-    vadapter::AdapterLink adapter({vadapter::AdapterChoice::Kind::Virtual, scratch.adapter().string()});
+    adapter::AdapterLink adapter({adapter::AdapterChoice::Kind::Virtual, scratch.adapter().string()});
     adapter.transport().Connect();
     link::TCardAccess access;
     if (auto init = access.Init(scratch.work().string(), adapter.transport(), adapter.clock()); !init) {

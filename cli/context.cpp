@@ -69,17 +69,17 @@ Result<std::string, CliError> Context::WorkFolder() {
   return text;
 }
 
-Result<vadapter::AdapterLink*, CliError> Context::Link() {
+Result<adapter::AdapterLink*, CliError> Context::Link() {
   if (link_) return link_.get();
-  auto choice = vadapter::ChooseAdapter(options_.adapter);
+  auto choice = adapter::ChooseAdapter(options_.adapter);
   if (!choice) return CliFail(choice.message());
-  link_ = std::make_unique<vadapter::AdapterLink>(*choice);
+  link_ = std::make_unique<adapter::AdapterLink>(*choice);
   if (options_.trace && !link_->recorder().OpenTrace(*options_.trace)) {
     return CliFail("cannot write the trace file '" + *options_.trace + "'");
   }
   link_->transport().Connect();
   if (!link_->transport().IsPresent()) {
-    if (choice->kind == vadapter::AdapterChoice::Kind::Virtual) {
+    if (choice->kind == adapter::AdapterChoice::Kind::Virtual) {
       return CliFail("no virtual adapter: the folder '" + choice->folder + "' does not exist");
     }
     return CliFail("no card adapter found (USB 4670:9394); check the cable and the udev rule, or use "

@@ -12,7 +12,7 @@
 #include "core/common/result.h"
 #include "core/link/card_access.h"
 #include "core/saves/saver_session.h"
-#include "vadapter/adapter_selection.h"
+#include "adapter/adapter_selection.h"
 
 namespace tq::cli {
 
@@ -51,7 +51,7 @@ class Context {
   // scratch files of "tmp" are removed when it is first used and again when the context ends.
   Result<std::string, CliError> WorkFolder();
   // The chosen adapter, connected. Fails when it is not attached.
-  Result<vadapter::AdapterLink*, CliError> Link();
+  Result<adapter::AdapterLink*, CliError> Link();
   // The saver session on the link, with "RO2D.cfg" loaded and the block cache open.
   Result<saves::SaverSession*, CliError> Session();
   // The session's card-access object.
@@ -77,7 +77,7 @@ class Context {
   TerminalDialogs dialogs_{terminal_};
   std::optional<std::string> work_folder_;
   // The session talks through the link and the dialogs: declared after them, it is destroyed first.
-  std::unique_ptr<vadapter::AdapterLink> link_;
+  std::unique_ptr<adapter::AdapterLink> link_;
   std::unique_ptr<saves::SaverSession> session_;
   CardUse card_use_ = CardUse::None;
 };

@@ -1,15 +1,17 @@
 #include "cli/png_writer.h"
 
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+
+#include "core/formats/pc_file.h"
 
 namespace tq::cli {
 namespace fs = std::filesystem;
@@ -75,39 +77,21 @@ Status<PngError> WriteRgbPng(const std::string& path, std::span<const std::uint8
   std::error_code error;
   if (fs::is_directory(path, error)) return CannotWrite(path, "it is a folder");
 
-  // Beside the target, so the finished file moves into place with a rename on the same file system;
-  // the process number keeps two runs writing the same name apart.
-  const fs::path target(path);
-  const std::string temporary =
-      (target.parent_path() / ("." + target.filename().string() + "." + std::to_string(::getpid()) + ".tq-partial"))
-          .string();
-  const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (descriptor < 0) return CannotWrite(path, std::strerror(errno));
-  std::FILE* file = ::fdopen(descriptor, "wb");
-  if (!file) {
-    const std::string why = std::strerror(errno);
-    ::close(descriptor);
-    fs::remove(temporary, error);
-    return CannotWrite(path, why);
-  }
-
+  // Encoded in memory, then written as a whole through the staged files every PC file of ours goes
+  // through: a failed or killed run never leaves half a picture, nor a temporary file beside it.
+  char* encoded_bytes = nullptr;
+  std::size_t encoded_size = 0;
+  std::FILE* memory = ::open_memstream(&encoded_bytes, &encoded_size);
+  if (!memory) return CannotWrite(path, std::strerror(errno));
   PngFailure failure;
-  const bool encoded = EncodePng(file, rgb.data(), width, height, failure);
-  // libpng's own flush ignores errors, so a full disk shows only here.
-  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-  const std::string flush_problem = flushed ? "" : std::strerror(errno);
-  const bool closed = std::fclose(file) == 0;
-  const std::string close_problem = closed ? "" : std::strerror(errno);
-  if (!encoded || !flushed || !closed) {
-    fs::remove(temporary, error);
-    return CannotWrite(path, !encoded ? failure.text : !flushed ? flush_problem : close_problem);
-  }
-  fs::rename(temporary, target, error);
-  if (error) {
-    const std::string why = error.message();
-    fs::remove(temporary, error);
-    return CannotWrite(path, why);
-  }
+  const bool encoded = EncodePng(memory, rgb.data(), width, height, failure);
+  const bool closed = std::fclose(memory) == 0;
+  const std::unique_ptr<char, decltype(&std::free)> owned(encoded_bytes, &std::free);
+  if (!encoded) return CannotWrite(path, failure.text);
+  if (!closed) return CannotWrite(path, "out of memory");
+  const auto written = formats::WriteFileAtomically(
+      path, Bytes(reinterpret_cast<const std::uint8_t*>(owned.get()), encoded_size));
+  if (!written) return CannotWrite(path, written.message());
   return {};
 }
 

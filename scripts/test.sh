@@ -30,14 +30,14 @@ note_skips() {
   fixture_skips=$((fixture_skips + $(printf '%s\n' "$report" | tail -n 1 | cut -d' ' -f2)))
 }
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTQ_WERROR=ON
 cmake --build build -j "$jobs"
 run_tests --test-dir build --output-on-failure -j "$jobs" --timeout 600
 note_skips build "released"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON
+cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTQ_SANITIZE=ON -DTQ_WERROR=ON
 cmake --build build-sanitize -j "$jobs"
 run_tests --test-dir build-sanitize --output-on-failure -j "$jobs" --timeout 900
 note_skips build-sanitize "sanitizer"

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "core/common/size_text.h"
 #include "core/link/card_geometry.h"
 #include "core/link/commands.h"
 #include "core/link/page_number.h"
@@ -26,7 +27,7 @@ bool Is(const std::array<std::uint8_t, 16>& packet, link::command::Code code) {
   return packet[0] == code.code && packet[1] == code.sub;
 }
 
-std::string Mb(std::uintmax_t bytes) { return std::to_string(bytes / (1024 * 1024)) + " MB"; }
+std::string Mb(std::uintmax_t bytes) { return SizeText(bytes); }
 
 // The card port's image: what a file of `size` bytes is, when it is no card the adapter can serve.
 std::string CardPortSizeProblem(std::uintmax_t size) {

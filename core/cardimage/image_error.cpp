@@ -1,14 +1,13 @@
 #include "core/cardimage/image_error.h"
 
+#include "core/common/size_text.h"
 #include "core/link/page_number.h"
 #include "core/link/page_record.h"
 
 namespace tq::cardimage {
 
 std::string Megabytes(std::int64_t pages) {
-  const std::int64_t bytes = pages * static_cast<std::int64_t>(link::kPageDataBytes);
-  if (bytes % (1024 * 1024) == 0) return std::to_string(bytes / (1024 * 1024)) + " MB";
-  return std::to_string(bytes / 1024) + " KB";
+  return SizeText(static_cast<std::uint64_t>(pages) * link::kPageDataBytes);
 }
 
 std::string DescribePages(std::int64_t pages, std::int64_t pages_per_block) {

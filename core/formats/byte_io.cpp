@@ -102,18 +102,4 @@ FormatStatus CheckPs2Save(const Ps2Save& save, const std::string& format) {
   return {};
 }
 
-std::string ShownName(std::string_view name) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-    }
-  }
-  return shown;
-}
-
 }  // namespace tq::formats

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/bytes.h"
+#include "core/common/shown_name.h"
 #include "core/formats/format_error.h"
 
 namespace tq::formats {
@@ -66,8 +67,5 @@ bool IsUsableSaveName(std::string_view name);
 // What every PS2 reader checks last, so that a save it gives can go onto a card: the directory's
 // mode is a directory's, every file's a file's, and no file name is unusable or repeated.
 FormatStatus CheckPs2Save(const struct Ps2Save& save, const std::string& format);
-
-// `name` with bytes outside printable ASCII shown as \xNN, for messages.
-std::string ShownName(std::string_view name);
 
 }  // namespace tq::formats

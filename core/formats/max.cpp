@@ -43,12 +43,6 @@ FormatResult<std::uint32_t> Crc32(StreamReader& reader) {
   return static_cast<std::uint32_t>(crc);
 }
 
-std::uint32_t Crc32(Bytes content) {
-  std::vector<std::uint8_t> copy(content.begin(), content.end());
-  std::memset(copy.data() + kCrcOffset, 0, 4);
-  return static_cast<std::uint32_t>(crc32(0L, copy.data(), static_cast<uInt>(copy.size())));
-}
-
 // The stream on its way to the file, its CRC-32 and length kept as it passes.
 class Crc32Sink final : public ByteSink {
  public:

@@ -20,11 +20,15 @@ constexpr int kNameAttempts = 16;
 constexpr mode_t kScratchMode = 0600;  // a save in a shared temporary folder is the user's business
 constexpr mode_t kFileMode = 0666;     // as any new file: the umask decides
 
-// A test hook, like the virtual adapter's: the crash tests take the way of file systems without
+// A test hook, built only with the tests: the crash tests take the way of file systems without
 // unnamed files on a disk that has them.
 bool UnnamedFilesRefused() {
+#ifdef TQ_TEST_HOOKS
   const char* refused = std::getenv("TQ_NO_UNNAMED_FILES");
   return refused != nullptr && *refused != '\0';
+#else
+  return false;
+#endif
 }
 
 std::string FolderOf(const std::string& path) {

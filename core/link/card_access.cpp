@@ -104,10 +104,7 @@ CardOpenResult TCardAccess::OpenCard() {
   return geometry_;
 }
 
-bool TCardAccess::CloseCard() {
-  opened_ = false;
-  return true;
-}
+void TCardAccess::CloseCard() { opened_ = false; }
 
 PageDevice& TCardAccess::Pages() {
   assert(com_);

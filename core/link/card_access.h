@@ -58,7 +58,7 @@ class TCardAccess {
   // Queries the medium of the selected kind; its geometry, or why there is no usable card (a PS1
   // card on the card port among the reasons).
   CardOpenResult OpenCard();
-  bool CloseCard();
+  void CloseCard();
   bool Opened() const { return opened_; }
   // The last OpenCard on the card port found a PS1 card; an open of the SmartMedia slot leaves it.
   bool HoldsPs1Card() const { return holds_ps1_; }

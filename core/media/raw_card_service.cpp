@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/common/progress_report.h"
+#include "core/common/size_text.h"
 #include "core/media/media_texts.h"
 
 namespace tq::media {
 namespace {
 
-std::string Megabytes(std::int64_t pages) { return std::to_string(pages * 512 / (1024 * 1024)) + " MB"; }
+std::string Megabytes(std::int64_t pages) { return PagesSizeText(static_cast<std::uint64_t>(pages)); }
 
 MediaResult<std::uint64_t> TemplateSize(const std::string& path) {
   std::error_code error;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/common/size_text.h"
 #include "core/media/undo_file.h"
 
 namespace tq::media {
@@ -16,7 +17,7 @@ std::string CardText(const JournalCard& card) {
   if (card.medium == JournalMedium::Ps1Card) return "a PS1 card";
   const std::uint64_t bytes = std::uint64_t{card.units} * card.UnitBytes();
   return std::string(card.medium == JournalMedium::SmartMedia ? "a SmartMedia card" : "a PS2 card") + " of " +
-         std::to_string(bytes / (1024 * 1024)) + " MB";
+         SizeText(bytes);
 }
 
 std::string UnitText(const JournalCard& card, std::uint32_t number) {

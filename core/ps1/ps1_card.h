@@ -2,7 +2,7 @@
 // The PS1 card's saves: the slot table and the operations on it (scan, import and export in the ".ps1"
 // layout, delete), and the ".pss" whole-card transfers. Changes reach the card frame by frame at once;
 // there is no cache. The card takes and gives bytes and streams; PC files are opened above it. The
-// file-manager component owns one of these and forwards to it.
+// saver session owns one beside the PS2 file-manager component.
 
 #include <optional>
 #include <ostream>

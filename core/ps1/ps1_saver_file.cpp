@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/common/shown_name.h"
 #include "core/ps1/ps1_directory.h"
 
 namespace tq::ps1 {
@@ -21,18 +22,8 @@ CardServiceStatus CheckSaveName(const std::string& path, const std::string& name
                           return byte < 0x20 || byte == 0x7F || c == '/' || c == '\\';
                         });
   if (!unusable) return {};
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-    }
-  }
   return Fail(CardServiceError::NotPs1SaveFile,
-              "\"" + path + "\" names its save \"" + shown +
+              "\"" + path + "\" names its save \"" + ShownName(name) +
                   "\", which is no save name: it is empty, \".\" or \"..\", or holds '/', '\\' or control "
                   "characters. The file is damaged.");
 }

@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 
+#include "core/common/shown_name.h"
 
 namespace tq::ps2fs {
 using namespace layout;
@@ -31,21 +32,6 @@ FsStatus WriteAll(std::ostream& stream, const std::uint8_t* data, std::size_t by
 std::string HeaderName(const Header& header) {
   const char* name = reinterpret_cast<const char*>(header.data() + kNameOffset);
   return std::string(name, strnlen(name, kMaxNameChars));
-}
-
-// A name as a message may quote it: bytes a terminal would act on are shown as \xNN.
-std::string ShownName(const std::string& name) {
-  std::string shown;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F) {
-      shown += c;
-    } else {
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-    }
-  }
-  return shown;
 }
 
 // A save file comes from anywhere; a name the card's own driver would never write ("", "a/b", a

@@ -12,6 +12,7 @@
 #include "core/media/media_texts.h"
 #include "core/ps1/card_service_texts.h"
 #include "core/saves/flow_texts.h"
+#include "core/saves/outcome_of_error.h"
 #include "core/saves/whole_card_texts.h"
 
 namespace tq::saves {
@@ -41,21 +42,6 @@ std::pair<std::string, ImageLayout> ImagePathOf(const FileChoice& choice) {
   if (auto layout = cardimage::LayoutForPath(choice.path)) return {choice.path, *layout};
   const bool raw = choice.filter_index == 2;
   return {choice.path + (raw ? ".bin" : ".ps2"), raw ? ImageLayout::DataOnly : ImageLayout::WithSpare};
-}
-
-FlowOutcome OutcomeOf(const Failure<ImageError>& failure) {
-  switch (failure.code) {
-    case ImageError::Misfit:
-    case ImageError::OutOfReach:
-      return FlowOutcome::Refused(failure.message);
-    case ImageError::Cancelled:
-      return FlowOutcome::Cancelled(failure.message);
-    case ImageError::FileFailed:
-    case ImageError::TransferFailed:
-    case ImageError::VerifyFailed:
-      break;
-  }
-  return FlowOutcome::Failed(failure.message);
 }
 
 std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {

@@ -50,4 +50,41 @@ FlowOutcome OutcomeOf(const Failure<media::MediaError>& failure) {
   return FlowOutcome::Failed(failure.message);
 }
 
-}  // namespace tq::saves
+FlowOutcome OutcomeOf(const Failure<cardimage::ImageError>& failure) {
+  using cardimage::ImageError;
+  switch (failure.code) {
+    case ImageError::Misfit:
+    case ImageError::OutOfReach:
+      return FlowOutcome::Refused(failure.message);
+    case ImageError::Cancelled:
+      return FlowOutcome::Cancelled(failure.message);
+    case ImageError::FileFailed:
+    case ImageError::TransferFailed:
+    case ImageError::VerifyFailed:
+      break;
+  }
+  return FlowOutcome::Failed(failure.message);
+}
+
+FlowOutcome OutcomeOf(const Failure<ps2fs::FsError>& failure) {
+  using ps2fs::FsError;
+  switch (failure.code) {
+    // What the flow was given cannot go onto this card; the card was not written.
+    case FsError::NotMounted:
+    case FsError::NoCard:
+    case FsError::NotFormatted:
+    case FsError::CardFull:
+    case FsError::FileTooShort:
+    case FsError::BadSaveFile:
+    case FsError::WrongEntry:
+      return FlowOutcome::Refused(failure.message);
+    case FsError::Aborted:
+      return FlowOutcome::Cancelled(failure.message);
+    case FsError::Corrupt:
+    case FsError::CacheFull:
+    case FsError::LinkFailed:
+    case FsError::FileIo:
+      break;
+  }
+  return FlowOutcome::Failed(failure.message);
+}

@@ -8,6 +8,7 @@
 
 #include "core/formats/descriptor_stream.h"
 #include "core/formats/unnamed_files.h"
+#include "core/saves/outcome_of_error.h"
 #include "core/saves/ps2_card_files.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
@@ -45,7 +46,7 @@ std::string FolderOf(const std::string& target) {
 // A backup the card could not give: stopped by the user (the target is not written, as a stopped
 // PS1 backup says), or failed.
 FlowOutcome BackupNotMade(UserDialogs& dialogs, const ps2fs::FsStatus& exported, const std::string& target) {
-  if (exported.code() == ps2fs::FsError::Aborted) {
+  if (IsStop(exported.failure())) {
     return FlowOutcome::Cancelled("The backup was stopped; \"" + target + "\" was not written.");
   }
   dialogs.Inform(text::kBackupFail);

@@ -1,5 +1,6 @@
 // DELETE on a PS2 card or a SmartMedia card: the chosen saver with its files.
 
+#include "core/saves/outcome_of_error.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
 
@@ -31,7 +32,7 @@ FlowOutcome DeletePs2Saver(SaverSession& session) {
     // Whatever the failed delete changed in memory must not reach the card with a later commit.
     session.RescanCard();
     session.RefreshSavers();
-    if (deleted.code() == ps2fs::FsError::Aborted) {
+    if (IsStop(deleted.failure())) {
       // Stopped before its commit: the saver is as it was, which is no failure.
       outcome = FlowOutcome::Cancelled("The delete was stopped; the saver \"" + record.name + "\" was left as it was.");
     } else {

@@ -1,6 +1,7 @@
 #include "core/saves/ps2_flow_steps.h"
 
 #include "core/formats/pc_file.h"
+#include "core/saves/outcome_of_error.h"
 #include "core/saves/ps2_card_files.h"
 #include "core/ps2fs/replace_in_place.h"
 
@@ -143,7 +144,7 @@ std::optional<SaverWriteResult> ReplaceSaverWhole(SaverSession& session, const P
     return std::nullopt;
   }
   SaverWriteResult failed = FailedReplace(session, old_record, true, "The saver could not be created: " + replaced.message());
-  return replaced.code() == ps2fs::FsError::Aborted ? StoppedIfOldKept(std::move(failed)) : failed;
+  return IsStop(replaced.failure()) ? StoppedIfOldKept(std::move(failed)) : failed;
 }
 
 }  // namespace
@@ -286,7 +287,7 @@ SaverWriteResult WriteSaverInPlace(SaverSession& session, const PsuSource& psu, 
   if (!session.RescanCard()) {
     return replacing ? Lost(session, aside, old_record.name, text::kPs2SaverExtension, problem) : Failed(problem);
   }
-  const bool stopped = imported.code() == ps2fs::FsError::Aborted;
+  const bool stopped = IsStop(imported.failure());
   if (!replacing) return stopped ? Stopped("The saver was not created: " + imported.message()) : Failed(problem);
 
   root = ps2fs::TfileIP::Root();

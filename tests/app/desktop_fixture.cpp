@@ -96,7 +96,7 @@ void DesktopTest::TearDown() {
 }
 
 void DesktopTest::StartProgram(bool wall_clock_pauses) {
-  vadapter::AdapterChoice adapter{vadapter::AdapterChoice::Kind::Virtual, adapter_dir_.string(), wall_clock_pauses};
+  adapter::AdapterChoice adapter{adapter::AdapterChoice::Kind::Virtual, adapter_dir_.string(), wall_clock_pauses};
   std::string work = work_dir_.string() + "/";
   // The measure runs from before the windows are made to the main window's first paint.
   QElapsedTimer started;

@@ -138,17 +138,24 @@ std::unique_ptr<TempDir> TqInterrupted::suite_;
 Bytes TqInterrupted::ps2_card_;
 Bytes TqInterrupted::ps1_card_;
 
-TEST_F(TqInterrupted, CtrlCAnywhereStopsAtASafePointAndLosesNothing) {
+// One test per operation, so that the sweeps (each a few hundred runs of tq) can run side by side.
+class TqInterruptedAnywhere : public TqInterrupted, public ::testing::WithParamInterface<Operation> {};
+
+const Operation kSweptOperations[] = {
+    {"restore", false, {"--yes", "restore", "{in}"}, "third.psu", "BASLUS-20001THIRD.psu"},
+    {"replace", false, {"--yes", "restore", "{in}"}, "second-later.psu", "BASLUS-20001SECOND.psu", true},
+    {"delete", false, {"--yes", "delete", "BASLUS-20001SECOND"}, "", "BASLUS-20001SECOND.psu"},
+    {"ps1_import", true, {"--yes", "restore", "{in}"}, "new.ps1", "BISLPS-00001NEW.ps1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Operations, TqInterruptedAnywhere, ::testing::ValuesIn(kSweptOperations),
+                         [](const ::testing::TestParamInfo<Operation>& info) { return std::string(info.param.name); });
+
+TEST_P(TqInterruptedAnywhere, CtrlCStopsAtASafePointAndLosesNothing) {
   ASSERT_FALSE(ps2_card_.empty());
   ASSERT_FALSE(ps1_card_.empty());
-  const std::vector<Operation> operations = {
-      {"restore", false, {"--yes", "restore", "{in}"}, "third.psu", "BASLUS-20001THIRD.psu"},
-      {"replace", false, {"--yes", "restore", "{in}"}, "second-later.psu", "BASLUS-20001SECOND.psu", true},
-      {"delete", false, {"--yes", "delete", "BASLUS-20001SECOND"}, "", "BASLUS-20001SECOND.psu"},
-      {"ps1 import", true, {"--yes", "restore", "{in}"}, "new.ps1", "BISLPS-00001NEW.ps1"},
-  };
-  for (const Operation& operation : operations) {
-    SCOPED_TRACE(operation.name);
+  const Operation& operation = GetParam();
+  {
     WriteFileBytes(CardPort(), operation.ps1 ? ps1_card_ : ps2_card_);
     const Saves before = BackupAll();
     const auto [after, transfers] = RunWhole(operation);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,8 +24,9 @@ using namespace tq::ps1::testing;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes SlotBytes(const Bytes& card, int slot) {
-  Bytes bytes(card.begin() + 128 * (slot + 1), card.begin() + 128 * (slot + 2));
-  bytes.insert(bytes.end(), card.begin() + 8192 * (slot + 1), card.begin() + 8192 * (slot + 2));
+  Bytes bytes(128 + 8192);
+  std::copy(card.begin() + 128 * (slot + 1), card.begin() + 128 * (slot + 2), bytes.begin());
+  std::copy(card.begin() + 8192 * (slot + 1), card.begin() + 8192 * (slot + 2), bytes.begin() + 128);
   return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/ps1/card_check.h"
@@ -90,12 +91,12 @@ TEST_F(Ps1ImageTest, CardToFileWritesTheHeaderAndEveryFrameInPlace) {
 
 TEST_F(Ps1ImageTest, FileToCardWritesEveryFrameInPlace) {
   const auto image = PatternedCard(2);
-  std::vector<std::uint8_t> mem(64, 0);
+  std::vector<std::uint8_t> mem(64 + image.size(), 0);
   mem[0] = 'V';
   mem[1] = 'g';
   mem[2] = 's';
   mem[3] = 'M';
-  mem.insert(mem.end(), image.begin(), image.end());
+  std::copy(image.begin(), image.end(), mem.begin() + 64);
   WriteWholeFile(File("in.mem"), mem);
   WriteWholeFile(File("in.pss"), PatternedCard(3));
 

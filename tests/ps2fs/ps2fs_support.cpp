@@ -74,8 +74,9 @@ std::uint32_t CardImageView::Fat(std::uint32_t relative) const {
 
 ByteVector CardImageView::Cluster(std::uint32_t relative) const {
   const int page = static_cast<int>((relative + alloc_offset_) * 2);
-  ByteVector cluster(PageData(page), PageData(page) + 512);
-  cluster.insert(cluster.end(), PageData(page + 1), PageData(page + 1) + 512);
+  ByteVector cluster(1024);
+  std::copy(PageData(page), PageData(page) + 512, cluster.begin());
+  std::copy(PageData(page + 1), PageData(page + 1) + 512, cluster.begin() + 512);
   return cluster;
 }
 

@@ -1,15 +1,24 @@
 #include "tests/support/card_bench.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "vadapter/card_images.h"
 
 namespace tq::testing {
 namespace fs = std::filesystem;
+namespace {
+
+// The bench links no test framework (the benchmarks stand on it too): a set-up that fails ends the
+// test with an exception that says what could not be made.
+template <typename Done>
+void RequireDone(const Done& done, const std::string& what) {
+  if (!done.ok()) throw std::runtime_error("card bench: could not make " + what + ": " + done.message());
+}
+
+}  // namespace
 
 TempDir::TempDir() {
   static std::atomic<int> counter{0};
@@ -37,21 +46,18 @@ CardBench::CardBench() {
 }
 
 void CardBench::InsertErasedPs2Card(int pages) {
-  ASSERT_TRUE(vadapter::CreateErasedImage(cardPortImage(), pages).ok());
+  RequireDone(vadapter::CreateErasedImage(cardPortImage(), pages), "an erased PS2 card");
 }
 
-void CardBench::InsertPs1Card() {
-  ASSERT_TRUE(vadapter::CreateFormattedPs1Image(cardPortImage()).ok());
-}
+void CardBench::InsertPs1Card() { RequireDone(vadapter::CreateFormattedPs1Image(cardPortImage()), "a PS1 card"); }
 
 void CardBench::InsertErasedSmartMedia(int pages) {
-  ASSERT_TRUE(vadapter::CreateErasedImage(smartMediaImage(), pages).ok());
+  RequireDone(vadapter::CreateErasedImage(smartMediaImage(), pages), "an erased SmartMedia card");
 }
 
 void CardBench::Start() {
   transport_->Connect();
-  auto init = access_.Init(work_dir_.string(), *transport_, *recording_clock_);
-  ASSERT_TRUE(init.ok()) << init.message();
+  RequireDone(access_.Init(work_dir_.string(), *transport_, *recording_clock_), "the card access");
 }
 
 link::TPS2Mcom& CardBench::command() {

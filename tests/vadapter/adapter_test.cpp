@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "adapter/adapter_selection.h"
 #include "core/link/card_access.h"
 #include "tests/support/card_bench.h"
-#include "vadapter/adapter_selection.h"
 #include "vadapter/card_images.h"
 #include "vadapter/virtual_adapter.h"
 
@@ -135,13 +135,13 @@ TEST(CardImages, AFreshPs1CardHasItsFramesSealed) {
 }
 
 TEST(AdapterSelection, ParsesTheTwoForms) {
-  auto usb = ParseAdapterChoice("usb");
+  auto usb = adapter::ParseAdapterChoice("usb");
   ASSERT_TRUE(usb.ok());
-  EXPECT_EQ(usb->kind, AdapterChoice::Kind::Usb);
-  auto virtual_choice = ParseAdapterChoice("virtual:/tmp/cards");
+  EXPECT_EQ(usb->kind, adapter::AdapterChoice::Kind::Usb);
+  auto virtual_choice = adapter::ParseAdapterChoice("virtual:/tmp/cards");
   ASSERT_TRUE(virtual_choice.ok());
   EXPECT_EQ(virtual_choice->folder, "/tmp/cards");
-  for (const char* bad : {"", "virtual:", "USB", "serial"}) EXPECT_FALSE(ParseAdapterChoice(bad).ok()) << bad;
+  for (const char* bad : {"", "virtual:", "USB", "serial"}) EXPECT_FALSE(adapter::ParseAdapterChoice(bad).ok()) << bad;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
-#include "app/skin_pictures.h"
+#include "core/scene/window_skin.h"
 #include "core/scene/frame_description.h"
 #include "core/scene/icon_builtin.h"
 #include "core/scene/medium_kind.h"
@@ -129,30 +129,30 @@ QImage SceneTexture(int n) {
 
 QPainterPath WindowShape() {
   QPainterPath shape;
-  shape.addRoundedRect(QRectF(0, 0, app::kMainWindowWidth, app::kMainWindowHeight), 22, 22);
+  shape.addRoundedRect(QRectF(0, 0, scene::kMainWindowWidth, scene::kMainWindowHeight), 22, 22);
   return shape;
 }
 
 QImage SkinMask() {
-  QImage image = Canvas(app::kMainWindowWidth, app::kMainWindowHeight, Qt::white);
+  QImage image = Canvas(scene::kMainWindowWidth, scene::kMainWindowHeight, Qt::white);
   QPainter p(&image);
   p.fillPath(WindowShape(), Qt::black);
   return image;
 }
 
 QImage SkinFace() {
-  QImage image = Canvas(app::kMainWindowWidth, app::kMainWindowHeight, Qt::black);
+  QImage image = Canvas(scene::kMainWindowWidth, scene::kMainWindowHeight, Qt::black);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient body(0, 0, 0, app::kMainWindowHeight);
+  QLinearGradient body(0, 0, 0, scene::kMainWindowHeight);
   body.setColorAt(0, QColor(0x2A, 0x34, 0x8C));
   body.setColorAt(0.5, QColor(0x14, 0x1A, 0x50));
   body.setColorAt(1, QColor(0x0C, 0x10, 0x34));
   p.fillPath(WindowShape(), body);
   p.setPen(QPen(QColor(0x80, 0x98, 0xF0), 3));
-  p.drawRoundedRect(QRectF(1.5, 1.5, app::kMainWindowWidth - 3, app::kMainWindowHeight - 3), 21, 21);
+  p.drawRoundedRect(QRectF(1.5, 1.5, scene::kMainWindowWidth - 3, scene::kMainWindowHeight - 3), 21, 21);
   p.setPen(QPen(QColor(0x60, 0x78, 0xE0), 1));
-  p.drawLine(20, 44, app::kMainWindowWidth - 20, 44);
+  p.drawLine(20, 44, scene::kMainWindowWidth - 20, 44);
   // The sunken frame around the scene panel.
   p.setPen(QPen(QColor(0x06, 0x08, 0x20), 2));
   p.drawRect(QRect(scene::kOutputPanelLeft - 3, scene::kOutputPanelTop - 3, scene::kOutputPanelWidth + 6,
@@ -216,11 +216,11 @@ QStringList WriteBinPictures(const QString& work_folder) {
     const std::string file = "bin/24bit-" + std::to_string(n) + ".bmp";
     write(file, SceneTexture(n));
   }
-  write(app::kSkinFaceFile, SkinFace());
-  write(app::kSkinMaskFile, SkinMask());
-  write(app::kSkinButtonFile, SkinButton(false));
-  write(app::kSkinButtonDownFile, SkinButton(true));
-  write(app::kSkinStillFile, SkinStill());
+  write(scene::kSkinFaceFile, SkinFace());
+  write(scene::kSkinMaskFile, SkinMask());
+  write(scene::kSkinButtonFile, SkinButton(false));
+  write(scene::kSkinButtonDownFile, SkinButton(true));
+  write(scene::kSkinStillFile, SkinStill());
 
   const std::vector<std::uint8_t> builtin = scene::MakeBuiltinIconPicture();
   QFile picture(work.filePath(scene::kBuiltinPicturePath));

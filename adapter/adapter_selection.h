@@ -11,7 +11,11 @@
 #include "core/link/link_recorder.h"
 #include "core/link/transport.h"
 
-namespace tq::vadapter {
+namespace tq::link {
+class UsbTransport;
+}
+
+namespace tq::adapter {
 
 struct AdapterChoice {
   enum class Kind { Usb, Virtual } kind = Kind::Usb;
@@ -40,14 +44,18 @@ class AdapterLink {
   link::LinkRecorder& recorder() { return recorder_; }
   link::Transport& rawTransport() { return *transport_; }
   bool isVirtual() const { return virtual_; }
+  // Why the adapter is not there, as far as its transport could tell (the USB transport names a device
+  // it found but could not open); empty when it knows nothing more than "absent".
+  std::string absenceReason() const;
 
  private:
   bool virtual_ = false;
   link::LinkRecorder recorder_;
   std::unique_ptr<link::Transport> transport_;
+  link::UsbTransport* usb_ = nullptr;  // transport_, when it is the USB adapter
   std::unique_ptr<link::Clock> clock_;
   std::unique_ptr<link::RecordingTransport> recording_transport_;
   std::unique_ptr<link::RecordingClock> recording_clock_;
 };
 
-}  // namespace tq::vadapter
+}  // namespace tq::adapter

@@ -1,4 +1,4 @@
-#include "vadapter/adapter_selection.h"
+#include "adapter/adapter_selection.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include "usb/usb_transport.h"
 #include "vadapter/virtual_adapter.h"
 
-namespace tq::vadapter {
+namespace tq::adapter {
 
 Result<AdapterChoice, SelectionError> ParseAdapterChoice(const std::string& text) {
   if (text == "usb") return AdapterChoice{AdapterChoice::Kind::Usb, {}};
@@ -29,15 +29,17 @@ Result<AdapterChoice, SelectionError> ChooseAdapter(const std::optional<std::str
 AdapterLink::AdapterLink(const AdapterChoice& choice) {
   if (choice.kind == AdapterChoice::Kind::Virtual) {
     virtual_ = true;
-    auto adapter = std::make_unique<VirtualAdapter>(choice.folder);
-    // A test hook: the interruption tests send tq a SIGINT at a chosen transfer of its run.
+    auto adapter = std::make_unique<vadapter::VirtualAdapter>(choice.folder);
+#ifdef TQ_TEST_HOOKS
+    // Test hooks, built only with the tests: the interruption tests send the program a SIGINT, the
+    // crash tests a SIGKILL, at a chosen transfer of its run.
     if (const char* at = std::getenv("TQ_VIRTUAL_INTERRUPT_AT"); at && *at) {
       adapter->SetFaultPlan({.fail_transfer = 0, .unplug_after = 0, .interrupt_at = std::atoll(at)});
     }
-    // A test hook: the crash tests kill tq (SIGKILL) at a chosen transfer of its run.
     if (const char* at = std::getenv("TQ_VIRTUAL_KILL_AT"); at && *at) {
       adapter->SetFaultPlan({.fail_transfer = 0, .unplug_after = 0, .interrupt_at = 0, .kill_at = std::atoll(at)});
     }
+#endif
     transport_ = std::move(adapter);
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
@@ -47,7 +49,9 @@ AdapterLink::AdapterLink(const AdapterChoice& choice) {
       clock_ = std::make_unique<link::VirtualClock>(now.count());
     }
   } else {
-    transport_ = std::make_unique<link::UsbTransport>();
+    auto usb = std::make_unique<link::UsbTransport>();
+    usb_ = usb.get();
+    transport_ = std::move(usb);
     clock_ = std::make_unique<link::SystemClock>();
   }
   recording_transport_ = std::make_unique<link::RecordingTransport>(*transport_, recorder_);
@@ -56,4 +60,6 @@ AdapterLink::AdapterLink(const AdapterChoice& choice) {
 
 AdapterLink::~AdapterLink() = default;
 
-}  // namespace tq::vadapter
+std::string AdapterLink::absenceReason() const { return usb_ ? usb_->Problem() : std::string(); }
+
+}  // namespace tq::adapter

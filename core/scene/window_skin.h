@@ -1,10 +1,10 @@
 #pragma once
-// The pictures of the skinned main window, kept in the working folder's "bin" beside the scene's
+// The pictures of the skinned main window and its size, kept in the working folder's "bin" beside the scene's
 // pictures. The picture generator writes them; the window reads them.
 
 #include <string_view>
 
-namespace tq::app {
+namespace tq::scene {
 
 // The window's face; its size is the window's size.
 inline constexpr std::string_view kSkinFaceFile = "bin/skinface.bmp";
@@ -22,4 +22,4 @@ inline constexpr std::string_view kSkinPictureFiles[] = {kSkinFaceFile, kSkinMas
 inline constexpr int kMainWindowWidth = 480;
 inline constexpr int kMainWindowHeight = 440;
 
-}  // namespace tq::app
+}  // namespace tq::scene
