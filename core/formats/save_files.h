@@ -28,6 +28,19 @@ struct LoadedSave {
 
 const char* FormatName(SaveFormat format);
 
+// What the format table holds of one format: its extensions (the first written by default; "" is a
+// file without one) and which writers it has.
+struct SaveFormatInfo {
+  SaveFormat format;
+  const char* name;
+  bool ps1;
+  std::vector<const char*> extensions;
+  bool writes_ps2;
+  bool streams_ps2;  // written from a save read in pieces (WritePs2SaveTo)
+  bool writes_ps1;
+};
+std::vector<SaveFormatInfo> KnownSaveFormats();
+
 // The format of `content`, or of `file_name`'s extension when no content test matched.
 std::optional<SaveFormat> RecogniseSave(Bytes content, const std::string& file_name);
 // The most of a file's first bytes the content tests look at: the three 512-byte entries a ".psu"
