@@ -47,9 +47,8 @@ class FormatCommand final : public Command {
       return context.Failed("the card was not formatted");
     }
 
-    ps2fs::FormatOptions options{ps2fs::Ps2TimeNow(), [&](int done, int total) {
-                                   context.terminal().Progress("Formatting", done, total);
-                                 }};
+    Progress progress([&](std::int64_t done, std::int64_t total) { context.terminal().Progress("Formatting", done, total); });
+    ps2fs::FormatOptions options{ps2fs::Ps2TimeNow(), &progress};
     media::JournalScope journal(access, link::JournalMode::WholeCard, "the format");
     auto formatted = ps2fs::FormatPs2Card(access, options);
     (void)journal.Finish();

@@ -73,9 +73,8 @@ int MakePs2CardImage(Context& context, const std::string& file, int megabytes, b
     if (auto opened = access.OpenCard(); !opened) {
       return context.Failed("the new card image could not be opened: " + opened.message());
     }
-    ps2fs::FormatOptions options{ps2fs::Ps2TimeNow(), [&](int done, int total) {
-                                   context.terminal().Progress("Formatting", done, total);
-                                 }};
+    Progress progress([&](std::int64_t done, std::int64_t total) { context.terminal().Progress("Formatting", done, total); });
+    ps2fs::FormatOptions options{ps2fs::Ps2TimeNow(), &progress};
     auto formatted = ps2fs::FormatPs2Card(access, options);
     context.terminal().EndProgress();
     access.Done();

@@ -13,7 +13,8 @@
 //
 // The file-manager component's progress events (OnCatalogbarRun, OnFilebarprocess, Onbarprocess, ...)
 // keep their names, order and values; ProgressEvent() turns a Progress into such a handler so
-// that those events are carried by it.
+// that those events are carried by it. Every other card service counts its steps into a Progress
+// through ProgressSteps.
 
 #include <atomic>
 #include <cstdint>
@@ -67,6 +68,40 @@ class Progress {
   std::atomic<int> holds_{0};
 };
 
+// Counts an operation's steps into a Progress: Begin(total) starts at 0, Advance() moves one step on,
+// At(done) moves to a position; Stopped() says whether the user asked the work to stop. Without a
+// Progress it counts for nobody and never stops.
+class ProgressSteps {
+ public:
+  explicit ProgressSteps(Progress* progress) : progress_(progress) {}
+
+  void Begin(std::int64_t total) {
+    total_ = total;
+    done_ = 0;
+    Report();
+  }
+  void Advance() {
+    ++done_;
+    Report();
+  }
+  void At(std::int64_t done) {
+    done_ = done;
+    Report();
+  }
+  bool Stopped() const { return progress_ != nullptr && progress_->Cancelled(); }
+
+ private:
+  void Report() const {
+    if (progress_) progress_->Report(done_, total_);
+  }
+
+  Progress* progress_;
+  std::int64_t total_ = 0;
+  std::int64_t done_ = 0;
+};
+
+// The file-manager component keeps its named progress events on its public surface; this shim
+// carries them on a Progress.
 // A progress event handler carried by `progress`: the event's range and position are reported as
 // (process - Min, Max - Min), and a cancel request sets isbreak. The handler refers to `progress`,
 // which must outlive it.

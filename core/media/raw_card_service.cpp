@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "core/common/progress_report.h"
+#include "core/common/progress.h"
 #include "core/common/size_text.h"
 #include "core/media/media_texts.h"
 
@@ -36,6 +36,8 @@ MediaResult<std::vector<std::uint8_t>> ReadTemplate(const std::string& path, std
 TRawCardService::TRawCardService(link::TCardAccess& access, TRawCardEvents events)
     : access_(access), events_(std::move(events)) {}
 
+void TRawCardService::SetProgress(Progress* progress) { progress_ = progress; }
+
 MediaStatus TRawCardService::OpenForRawWork() {
   if (!access_.LinkReady()) {
     Fire(events_.OnLinkSysbusy);
@@ -65,17 +67,17 @@ MediaStatus TRawCardService::EraseAllBlocks() {
   const std::int64_t reachable_blocks = access_.Geometry().ReachablePages() / pages_per_block;
   link::PageDevice& device = access_.Pages();
 
-  ProgressReport report(events_.Onbarprocess);
-  report.Begin(static_cast<int>(reachable_blocks));
+  ProgressSteps steps(progress_);
+  steps.Begin(static_cast<int>(reachable_blocks));
   std::int64_t page = 0;
   for (std::int64_t block = 0; block < reachable_blocks; ++block, page += pages_per_block) {
-    if (report.cancelled()) {
+    if (steps.Stopped()) {
       return Fail(MediaError::Cancelled, "The erase was stopped after " + std::to_string(block) + " of " +
                                                    std::to_string(reachable_blocks) + " blocks.");
     }
     auto erased = device.EraseBlock(link::BlockNo{static_cast<std::uint32_t>(block)});
     if (!erased) return LinkFailure(erased, "erasing the block at page " + std::to_string(page));
-    report.Advance();
+    steps.Advance();
   }
   if (reachable_blocks < blocks) {
     return Fail(MediaError::OutOfReach,
@@ -125,8 +127,8 @@ MediaStatus TRawCardService::FormatToPC(const std::string& template_name) {
 
   const int pages_per_block = access_.PagesPerBlock();
   const int blocks = kTemplatePages / pages_per_block;
-  ProgressReport report(events_.Onbarprocess);
-  report.Begin(blocks * pages_per_block);
+  ProgressSteps steps(progress_);
+  steps.Begin(blocks * pages_per_block);
   link::PageDevice& device = access_.Pages();
   link::PageRecord record{};
   int page = 0;
@@ -142,7 +144,7 @@ MediaStatus TRawCardService::FormatToPC(const std::string& template_name) {
         IdentifyAgain();
         return LinkFailure(written, "programming page " + std::to_string(page));
       }
-      report.Advance();
+      steps.Advance();
     }
   }
   IdentifyAgain();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/common/events.h"
+#include "core/common/progress.h"
 #include "core/link/card_access.h"
 #include "core/media/media_error.h"
 
@@ -17,10 +18,10 @@ using link::kAddressablePages;
 inline constexpr int kTemplatePages = 1152;
 inline constexpr std::uint64_t kTemplateMinBytes = static_cast<std::uint64_t>(kTemplatePages) * link::kPageRecordBytes;
 
-// The events the raw card services raise; an unset handler is skipped.
+// The events the raw card services raise; an unset handler is skipped. Their progress goes to a
+// Progress (SetProgress).
 struct TRawCardEvents {
-  TprocessBarEvent Onbarprocess;  // progress of the block and page loops
-  TNotifyEvent OnLinkSysbusy;     // the link was busy, so nothing was sent
+  TNotifyEvent OnLinkSysbusy;  // the link was busy, so nothing was sent
 };
 
 class TRawCardService {
@@ -28,9 +29,11 @@ class TRawCardService {
   explicit TRawCardService(link::TCardAccess& access, TRawCardEvents events = {});
 
   TRawCardEvents& events() { return events_; }
+  // Where the block and page loops count their steps and look for a stop request; none by default.
+  void SetProgress(Progress* progress);
 
   // Erases every block the adapter can address on the opened card, one erase command per block, with
-  // progress 0 to the block count; isbreak stops it between blocks. Blocks past page 65535 cannot be
+  // progress 0 to the block count; a stop request stops it between blocks. Blocks past page 65535 cannot be
   // addressed: those are left alone and the result says so (OutOfReach) after the rest is erased.
   MediaStatus EraseAllBlocks();
   // Opens the card of the selected kind, erases it and identifies the adapter again.
@@ -46,6 +49,7 @@ class TRawCardService {
 
   link::TCardAccess& access_;
   TRawCardEvents events_;
+  Progress* progress_ = nullptr;
 };
 
 }  // namespace tq::media

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/common/progress_report.h"
+#include "core/common/progress.h"
 #include "core/ps1/ps1_chain.h"
 #include "core/ps1/ps1_frames.h"
 #include "core/ps1/ps1_image.h"
@@ -22,12 +22,14 @@ std::string SlotText(int slot) { return "slot " + std::to_string(slot); }
 TPs1Card::TPs1Card(link::TCardAccess& access, TCardServiceEvents events)
     : access_(access), events_(std::move(events)) {}
 
+void TPs1Card::SetProgress(Progress* progress) { progress_ = progress; }
+
 CardServiceStatus TPs1Card::ScanPS1Card() {
-  ProgressReport report(events_.Onbarprocess);
-  report.Begin(kLastSlot);
+  ProgressSteps steps(progress_);
+  steps.Begin(kLastSlot);
   table_.SlotCount = 0;
   link::PageRecord buffer{};
-  for (int s = 0; s <= kLastSlot && !report.cancelled(); ++s) {
+  for (int s = 0; s <= kLastSlot && !steps.Stopped(); ++s) {
     if (auto read = ReadFrame(access_, DirectoryFrameOf(s), buffer); !read) return read;
     DecodeDirFrame(table_, s, FirstFrameOf(buffer));
     // Only a save's first block has a header worth reading; a free block's first frame is whatever
@@ -38,10 +40,9 @@ CardServiceStatus TPs1Card::ScanPS1Card() {
       DecodeHeaderFrame(table_, s, FirstFrameOf(buffer));
     }
     table_.SlotCount = s + 1;
-    report.Report();
-    ++report.process;
+    steps.At(s);
   }
-  if (report.cancelled()) return Fail(CardServiceError::Cancelled, "The PS1 card scan was stopped.");
+  if (steps.Stopped()) return Fail(CardServiceError::Cancelled, "The PS1 card scan was stopped.");
 
   Fire(events_.OnPS1MainNode, TPs1SlotTable::kCardRecord, table_.Items[TPs1SlotTable::kCardRecord]);
   for (int s = 0; s <= kLastSlot; ++s) Fire(events_.OnPS1rootNode, s, table_.Items[static_cast<std::size_t>(s)]);
@@ -129,8 +130,8 @@ CardServiceStatus TPs1Card::ImportPS1Saver(Bytes file, const std::string& source
                                                       std::to_string(blocks) + " blocks; the card has " +
                                                       std::to_string(slots.size()) + " free.");
   }
-  ProgressReport report(events_.Onbarprocess);
-  report.Begin(blocks * kFramesPerBlock + blocks);
+  ProgressSteps steps(progress_);
+  steps.Begin(blocks * kFramesPerBlock + blocks);
   link::PageRecord buffer{};
   auto next = file.begin() + kSaverFileFrameBytes;
   for (int k = 0; k < blocks; ++k) {
@@ -140,8 +141,8 @@ CardServiceStatus TPs1Card::ImportPS1Saver(Bytes file, const std::string& source
           !written) {
         return written;
       }
-      report.Advance();
-      if (report.cancelled()) {
+      steps.Advance();
+      if (steps.Stopped()) {
         return Fail(CardServiceError::Cancelled,
                     "Creating the saver was stopped before its directory was written; the card's saves are unchanged.");
       }
@@ -159,7 +160,7 @@ CardServiceStatus TPs1Card::ImportPS1Saver(Bytes file, const std::string& source
     std::memcpy(frame.data(), &dir, sizeof dir);
     FrameChecksum(frame);
     if (auto written = WriteDirectoryFrame(slots[static_cast<std::size_t>(k)], frame); !written) return written;
-    report.Advance();
+    steps.Advance();
   }
   DecodeHeaderFrame(table_, slots.front(), FrameBytes(file.data() + kSaverFileFrameBytes, kFrameBytes));
   return {};
@@ -182,8 +183,8 @@ CardServiceResult<std::vector<std::uint8_t>> TPs1Card::ReadPS1Saver(int slot) {
 
   std::vector<std::uint8_t> file;
   file.reserve(kSaverFileFrameBytes + chain->size() * kBlockBytes);
-  ProgressReport report(events_.Onbarprocess);
-  report.Begin(static_cast<int>(size / kFrameBytes) + 1);
+  ProgressSteps steps(progress_);
+  steps.Begin(static_cast<int>(size / kFrameBytes) + 1);
   link::PageRecord buffer{};
   if (auto read = ReadFrame(access_, DirectoryFrameOf(slot), buffer); !read) return read.failure();
   file.insert(file.end(), buffer.begin(), buffer.begin() + kFrameBytes);
@@ -191,8 +192,8 @@ CardServiceResult<std::vector<std::uint8_t>> TPs1Card::ReadPS1Saver(int slot) {
     for (int i = 0; i < kFramesPerBlock; ++i) {
       if (auto read = ReadFrame(access_, FirstDataFrameOf(block_slot) + i, buffer); !read) return read.failure();
       file.insert(file.end(), buffer.begin(), buffer.begin() + kFrameBytes);
-      report.Advance();
-      if (report.cancelled()) return Fail(CardServiceError::Cancelled, "The backup was stopped.");
+      steps.Advance();
+      if (steps.Stopped()) return Fail(CardServiceError::Cancelled, "The backup was stopped.");
     }
   }
   return file;
@@ -204,24 +205,24 @@ CardServiceStatus TPs1Card::DeletePS1Saver(int frame) {
   auto chain = FollowChain(table_, first);
   if (!chain) return chain.failure();
 
-  ProgressReport report(events_.Onbarprocess);
-  report.Begin(static_cast<int>(chain->size()) - 1);
+  ProgressSteps steps(progress_);
+  steps.Begin(static_cast<int>(chain->size()) - 1);
   for (int s : *chain) {
     Ps1Frame dir = table_.Items[static_cast<std::size_t>(s)].DirFrame;
     dir[0] = static_cast<std::uint8_t>((dir[0] & kStateBlockMask) | kStateDeleted);
     FrameChecksum(dir);
     if (auto written = WriteDirectoryFrame(s, dir); !written) return written;
-    report.Advance();
+    steps.Advance();
   }
   return {};
 }
 
 CardServiceStatus TPs1Card::PS1CardToFile(std::ostream& out) {
-  return WriteCardImage(access_, out, Ps1ImageKind::Pss, events_.Onbarprocess);
+  return WriteCardImage(access_, out, Ps1ImageKind::Pss, progress_);
 }
 
 CardServiceStatus TPs1Card::FileToPS1Card(Bytes image, const std::string& source) {
-  return WriteImageToCard(access_, image, Ps1ImageKind::Pss, source, events_.Onbarprocess);
+  return WriteImageToCard(access_, image, Ps1ImageKind::Pss, source, progress_);
 }
 
 }  // namespace tq::ps1

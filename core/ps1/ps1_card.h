@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/common/progress.h"
 #include "core/link/card_access.h"
 #include "core/ps1/card_service_error.h"
 #include "core/ps1/card_service_events.h"
@@ -21,12 +22,14 @@ class TPs1Card {
   explicit TPs1Card(link::TCardAccess& access, TCardServiceEvents events = {});
 
   TCardServiceEvents& events() { return events_; }
+  // Where the operations count their steps and look for a stop request; none by default.
+  void SetProgress(Progress* progress);
   const TPs1SlotTable& slots() const { return table_; }
   const TPs1FileitemRec& slot(int s) const { return table_.Items.at(static_cast<std::size_t>(s)); }
 
   // Reads the 15 directory frames (and each save's header frame) into the slot table, then
-  // fires OnPS1MainNode and OnPS1rootNode for every slot. Progress 0 to 14; isbreak stops it, and no
-  // node events fire.
+  // fires OnPS1MainNode and OnPS1rootNode for every slot. Progress 0 to 14; a stop request ends it,
+  // and no node events fire.
   CardServiceStatus ScanPS1Card();
 
   // Writes the save of a ".ps1" file into the first free slots, in the states 51h, 52h ... 52h, 53h
@@ -58,7 +61,7 @@ class TPs1Card {
   // The last save slot whose file name equals `name`.
   std::optional<int> FindPS1SaverByName(const std::string& name) const;
 
-  // ".pss" whole-card transfers, with Onbarprocess progress 0 to 1024: the 1024 frames to `out`, and
+  // ".pss" whole-card transfers, with progress 0 to 1024: the 1024 frames to `out`, and
   // the bytes of a ".pss" file (checked whole before the first frame is written; `source` names it in
   // messages) to the card.
   CardServiceStatus PS1CardToFile(std::ostream& out);
@@ -70,6 +73,7 @@ class TPs1Card {
 
   link::TCardAccess& access_;
   TCardServiceEvents events_;
+  Progress* progress_ = nullptr;
   TPs1SlotTable table_;
 };
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/common/progress_report.h"
+#include "core/common/progress.h"
 #include "core/ps1/ps1_frames.h"
 
 namespace tq::ps1 {
@@ -23,36 +23,36 @@ int ImageHeaderBytes(Ps1ImageKind kind) { return kind == Ps1ImageKind::Mem ? kMe
 
 std::uint64_t ImageBytes(Ps1ImageKind kind) { return kind == Ps1ImageKind::Mem ? kMemImageBytes : kPssImageBytes; }
 
-CardServiceResult<std::vector<std::uint8_t>> ReadWholeCard(link::TCardAccess& access, const TprocessBarEvent& progress) {
+CardServiceResult<std::vector<std::uint8_t>> ReadWholeCard(link::TCardAccess& access, Progress* progress) {
   std::vector<std::uint8_t> card;
   card.reserve(kPssImageBytes);
-  ProgressReport report(progress);
-  report.Begin(kFramesPerCard);
+  ProgressSteps steps(progress);
+  steps.Begin(kFramesPerCard);
   link::PageRecord buffer{};
   for (int frame = 0; frame < kFramesPerCard; ++frame) {
     if (auto read = ReadFrame(access, frame, buffer); !read) return read.failure();
     card.insert(card.end(), buffer.begin(), buffer.begin() + kFrameBytes);
-    report.Advance();
-    if (report.cancelled() && frame + 1 < kFramesPerCard) {
+    steps.Advance();
+    if (steps.Stopped() && frame + 1 < kFramesPerCard) {
       return Fail(CardServiceError::Cancelled, "Card reading stopped.");
     }
   }
   return card;
 }
 
-CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, const TprocessBarEvent& progress) {
+CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, Progress* progress) {
   if (card.size() != kPssImageBytes) {
     return Fail(CardServiceError::FileTooShort, "A whole PS1 card holds 131072 bytes, not " +
                                                     std::to_string(card.size()) + ". The card was not changed.");
   }
-  ProgressReport report(progress);
-  report.Begin(kFramesPerCard);
+  ProgressSteps steps(progress);
+  steps.Begin(kFramesPerCard);
   link::PageRecord buffer{};
   for (int frame = 0; frame < kFramesPerCard; ++frame) {
     std::copy_n(card.begin() + static_cast<std::ptrdiff_t>(frame) * kFrameBytes, kFrameBytes, buffer.begin());
     if (auto written = WriteFrame(access, frame, buffer); !written) return written;
-    report.Advance();
-    if (report.cancelled() && frame + 1 < kFramesPerCard) {
+    steps.Advance();
+    if (steps.Stopped() && frame + 1 < kFramesPerCard) {
       return Fail(CardServiceError::Cancelled, "Card writing stopped after " + std::to_string(frame + 1) +
                                                    " of 1024 frames; the card holds a partly written image.");
     }
@@ -70,7 +70,7 @@ CardServiceStatus WriteBytes(std::ostream& out, Bytes bytes) {
 }
 
 CardServiceStatus WriteCardImage(link::TCardAccess& access, std::ostream& out, Ps1ImageKind kind,
-                                 const TprocessBarEvent& progress) {
+                                 Progress* progress) {
   auto card = ReadWholeCard(access, progress);
   if (!card) return card.failure();
   if (kind == Ps1ImageKind::Mem) {
@@ -104,7 +104,7 @@ CardServiceStatus CheckImageFile(std::uint64_t file_size, Bytes head, Ps1ImageKi
 }
 
 CardServiceStatus WriteImageToCard(link::TCardAccess& access, Bytes image, Ps1ImageKind kind,
-                                   const std::string& source, const TprocessBarEvent& progress) {
+                                   const std::string& source, Progress* progress) {
   if (auto ok = CheckImageFile(image.size(), image, kind, source); !ok) return ok;
   return WriteWholeCard(access, image.subspan(static_cast<std::size_t>(ImageHeaderBytes(kind))), progress);
 }

@@ -42,14 +42,15 @@ int ImageHeaderBytes(Ps1ImageKind kind);
 std::uint64_t ImageBytes(Ps1ImageKind kind);
 
 // The whole card in memory: all 1024 frames in order, and back. Progress 0 to 1024, one step per
-// frame; setting isbreak stops either (a stopped write leaves the card partly written).
-CardServiceResult<std::vector<std::uint8_t>> ReadWholeCard(link::TCardAccess& access, const TprocessBarEvent& progress);
-CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, const TprocessBarEvent& progress);
+// frame (a null progress counts nothing); a stop request stops either (a stopped write leaves the card
+// partly written).
+CardServiceResult<std::vector<std::uint8_t>> ReadWholeCard(link::TCardAccess& access, Progress* progress);
+CardServiceStatus WriteWholeCard(link::TCardAccess& access, Bytes card, Progress* progress);
 
-// The card's 1024 frames to `out`, after the ".mem" header for that kind. Progress and isbreak as
+// The card's 1024 frames to `out`, after the ".mem" header for that kind. Progress and stops as
 // ReadWholeCard; nothing reaches `out` unless the whole card was read.
 CardServiceStatus WriteCardImage(link::TCardAccess& access, std::ostream& out, Ps1ImageKind kind,
-                                 const TprocessBarEvent& progress);
+                                 Progress* progress);
 // Whether a file of `file_size` bytes that starts with `head` (its first 4 bytes or all it holds) is a
 // whole image of `kind`: a ".mem" needs its signature, and either kind exactly its size, since a longer
 // file is some other kind (a DexDrive image with its header, a PS2 card image) whose frames would land
@@ -57,7 +58,7 @@ CardServiceStatus WriteCardImage(link::TCardAccess& access, std::ostream& out, P
 CardServiceStatus CheckImageFile(std::uint64_t file_size, Bytes head, Ps1ImageKind kind, const std::string& source);
 // The bytes of a whole image file to the card, checked as above before the first frame is written.
 CardServiceStatus WriteImageToCard(link::TCardAccess& access, Bytes image, Ps1ImageKind kind,
-                                   const std::string& source, const TprocessBarEvent& progress);
+                                   const std::string& source, Progress* progress);
 
 // `bytes` to `out`, or a message that says the file could not be written.
 CardServiceStatus WriteBytes(std::ostream& out, Bytes bytes);

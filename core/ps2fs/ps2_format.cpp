@@ -30,7 +30,7 @@ FormatStatus FormatPs2Card(link::TCardAccess& access, const FormatOptions& optio
   int done = 0;
   auto advance = [&] {
     ++done;
-    if (options.progress) options.progress(done, total);
+    if (options.progress) options.progress->Report(done, total);
   };
 
   // A plain erase, with no erase delay: the block is not programmed afterwards.

@@ -4,8 +4,8 @@
 // block erased, the backup blocks left erased.
 
 #include <cstdint>
-#include <functional>
 
+#include "core/common/progress.h"
 #include "core/link/card_access.h"
 #include "core/ps2fs/ps2_format_image.h"
 
@@ -13,8 +13,9 @@ namespace tq::ps2fs {
 
 struct FormatOptions {
   Ps2Time format_time;  // stamped on the root directory's entries
-  // Called after each block with the blocks done so far and the card's block count.
-  std::function<void(int done, int total)> progress;
+  // Told after each block the blocks done so far and the card's block count. A format runs to its end:
+  // it does not look for a stop request.
+  Progress* progress = nullptr;
 };
 
 // Formats the card that `access` has open (OpenCard returned true). Writes only what the console

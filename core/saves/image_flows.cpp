@@ -78,7 +78,7 @@ std::optional<formats::CardImageFormat> OtherImageFormat(const std::string& path
 // not at all.
 ps1::CardServiceStatus SaveOtherImage(link::TCardAccess& access, const std::string& path,
                                       formats::CardImageFormat format, Progress& progress) {
-  auto card = ps1::ReadWholeCard(access, ProgressEvent(progress));
+  auto card = ps1::ReadWholeCard(access, &progress);
   if (!card) {
     if (card.code() == ps1::CardServiceError::Cancelled) {
       return Fail(ps1::CardServiceError::Cancelled, "Card reading stopped; \"" + path + "\" was not written.");
@@ -99,7 +99,7 @@ ps1::CardServiceStatus LoadOtherImage(link::TCardAccess& access, const std::stri
   if (!card) {
     return Fail(ps1::CardServiceError::NotAnImage, "\"" + path + "\": " + card.message() + " The card was not changed.");
   }
-  return ps1::WriteWholeCard(access, *card, ProgressEvent(progress));
+  return ps1::WriteWholeCard(access, *card, &progress);
 }
 
 FlowOutcome ReadCard(SaverSession& session) {

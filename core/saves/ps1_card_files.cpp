@@ -75,13 +75,13 @@ CardServiceStatus ExportPs1SaverToFile(ps1::TPs1Card& card, const std::string& p
 }
 
 CardServiceStatus CopyCardToImageFile(link::TCardAccess& access, const std::string& path, ps1::Ps1ImageKind kind,
-                                      const TprocessBarEvent& progress) {
+                                      Progress* progress) {
   return ExportToFile(path, "Card reading stopped",
                       [&](std::ostream& out) { return ps1::WriteCardImage(access, out, kind, progress); });
 }
 
 CardServiceStatus CopyImageFileToCard(link::TCardAccess& access, const std::string& path, ps1::Ps1ImageKind kind,
-                                      const TprocessBarEvent& progress) {
+                                      Progress* progress) {
   auto size = FileSize(path);
   if (!size) return size.failure();
   // A file of the wrong size is judged from its length and first bytes alone.
@@ -110,11 +110,11 @@ CardServiceStatus LoadPssImage(ps1::TPs1Card& card, const std::string& path) {
 }
 
 CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path, Progress& progress) {
-  return CopyCardToImageFile(access, path, ps1::Ps1ImageKind::Mem, ProgressEvent(progress));
+  return CopyCardToImageFile(access, path, ps1::Ps1ImageKind::Mem, &progress);
 }
 
 CardServiceStatus LoadMemImage(link::TCardAccess& access, const std::string& path, Progress& progress) {
-  return CopyImageFileToCard(access, path, ps1::Ps1ImageKind::Mem, ProgressEvent(progress));
+  return CopyImageFileToCard(access, path, ps1::Ps1ImageKind::Mem, &progress);
 }
 
 CardServiceStatus SaveMemImage(link::TCardAccess& access, const std::string& path) {

@@ -22,10 +22,10 @@ ps1::CardServiceStatus ExportPs1SaverToFile(ps1::TPs1Card& card, const std::stri
 
 // The whole card to an image file of `kind`; a stopped or failed read leaves no file.
 ps1::CardServiceStatus CopyCardToImageFile(link::TCardAccess& access, const std::string& path, ps1::Ps1ImageKind kind,
-                                           const TprocessBarEvent& progress);
+                                           Progress* progress);
 // An image file of `kind` to the card, read and checked whole before the first frame is written.
 ps1::CardServiceStatus CopyImageFileToCard(link::TCardAccess& access, const std::string& path, ps1::Ps1ImageKind kind,
-                                           const TprocessBarEvent& progress);
+                                           Progress* progress);
 
 // The ".pss" transfers of the card's own, with its progress events.
 ps1::CardServiceStatus SavePssImage(ps1::TPs1Card& card, const std::string& path);

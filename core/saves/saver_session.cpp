@@ -14,14 +14,12 @@
 namespace tq::saves {
 
 SaverSession::SaverSession(UserDialogs& dialogs) : dialogs_(dialogs), catalog_(dialogs) {
-  // The handlers are read when an event fires, so the component's may be set at any time.
-  auto progress = [this](int& Max, int& Min, int& process, bool& isbreak) {
-    Fire(component_.Onbarprocess, Max, Min, process, isbreak);
-  };
+  // The PS1 card and the raw card services count their steps into the front end's progress. The
+  // busy handler is read when the event fires, so the component's may be set at any time.
+  ps1_card_.SetProgress(&dialogs_.progress());
+  raw_card_.SetProgress(&dialogs_.progress());
   auto busy = [this] { Fire(component_.OnLinkSysbusy); };
-  ps1_card_.events().Onbarprocess = progress;
   ps1_card_.events().OnLinkSysbusy = busy;
-  raw_card_.events().Onbarprocess = progress;
   raw_card_.events().OnLinkSysbusy = busy;
   catalog_.Attach(component_);
   catalog_.AttachPs1(ps1_card_.events());

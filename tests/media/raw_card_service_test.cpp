@@ -42,10 +42,11 @@ TEST(RawCardErase, Ps2CardGetsOneEraseCommandPerBlockAndNoWrites) {
   TRawCardService service(bench.access());
   int max = -1;
   int last = -1;
-  service.events().Onbarprocess = [&](int& Max, int&, int& process, bool&) {
-    max = Max;
-    last = process;
-  };
+  Progress progress([&](std::int64_t done, std::int64_t total) {
+    max = static_cast<int>(total);
+    last = static_cast<int>(done);
+  });
+  service.SetProgress(&progress);
   bench.TakeTrace();
 
   ASSERT_TRUE(service.EraseCard().ok());
@@ -69,12 +70,16 @@ TEST(RawCardErase, StopsBetweenBlocksWhenAskedAndOnAFailedTransfer) {
   bench.Start();
   bench.access().SelectCard(link::DetectedCard::SmartMedia);
   TRawCardService service(bench.access());
-  service.events().Onbarprocess = [](int&, int&, int& process, bool& isbreak) { isbreak = process == 10; };
+  Progress stop_at_ten;
+  stop_at_ten.SetReceiver([&stop_at_ten](std::int64_t done, std::int64_t) {
+    if (done == 10) stop_at_ten.Cancel();
+  });
+  service.SetProgress(&stop_at_ten);
   bench.TakeTrace();
   EXPECT_EQ(service.EraseCard().code(), MediaError::Cancelled);
   EXPECT_EQ(PagesOf(SentPackets(bench.TakeTrace()), cmd::kSMBlockErase).size(), 10u);
 
-  service.events().Onbarprocess = nullptr;
+  service.SetProgress(nullptr);
   bench.adapter().SetFaultPlan({.fail_transfer = 50});
   const auto failed = service.EraseCard();
   EXPECT_EQ(failed.code(), MediaError::LinkFailed) << failed.message();

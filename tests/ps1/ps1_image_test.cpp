@@ -53,15 +53,11 @@ TEST_F(Ps1ImageTest, CardToFileWritesTheHeaderAndEveryFrameInPlace) {
     SCOPED_TRACE(c.name);
     int last_process = -1;
     int max = 0;
-    const TprocessBarEvent gauge = [&](int& Max, int&, int& process, bool&) {
-      max = Max;
-      last_process = process;
-    };
-    ps1_.events().Onbarprocess = gauge;
     Progress progress([&](std::int64_t done, std::int64_t total) {
       max = static_cast<int>(total);
       last_process = static_cast<int>(done);
     });
+    ps1_.SetProgress(&progress);
     const auto saved = c.kind == Ps1ImageKind::Mem ? tq::saves::SaveMemImage(bench_.access(), File(c.name), progress)
                                                    : tq::saves::SavePssImage(ps1_, File(c.name));
     ASSERT_TRUE(saved.ok()) << saved.message();
@@ -145,12 +141,16 @@ TEST_F(Ps1ImageTest, StoppedOrFailedReadingKeepsTheOldFileAndLeavesNoScraps) {
   const std::string path = File("keep.pss");
   WriteWholeFile(path, {9, 9, 9});
 
-  ps1_.events().Onbarprocess = [](int&, int&, int& process, bool& isbreak) { isbreak = process == 500; };
+  Progress stop_at_500;
+  stop_at_500.SetReceiver([&stop_at_500](std::int64_t done, std::int64_t) {
+    if (done == 500) stop_at_500.Cancel();
+  });
+  ps1_.SetProgress(&stop_at_500);
   EXPECT_EQ(tq::saves::SavePssImage(ps1_, path).code(), CardServiceError::Cancelled);
   EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{9, 9, 9}));
   EXPECT_EQ(FramesOf(SentPackets(bench_.TakeTrace()), cmd::kPS1FrameRead).size(), 500u);
 
-  ps1_.events().Onbarprocess = nullptr;
+  ps1_.SetProgress(nullptr);
   bench_.adapter().SetFaultPlan({.fail_transfer = 301});
   EXPECT_EQ(tq::saves::SaveMemImage(bench_.access(), path).code(), CardServiceError::LinkFailed);
   EXPECT_EQ(ReadWholeFile(path), (std::vector<std::uint8_t>{9, 9, 9}));

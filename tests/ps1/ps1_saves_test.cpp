@@ -61,9 +61,10 @@ TEST_F(Ps1SavesTest, ScanDecodesSlotsAndFiresTheCardThenEverySlot) {
     names.push_back(record.FileName);
   };
   int first_max = -1;
-  ps1_.events().Onbarprocess = [&](int& max, int&, int&, bool&) {
-    if (first_max < 0) first_max = max;
-  };
+  Progress progress([&](std::int64_t, std::int64_t total) {
+    if (first_max < 0) first_max = static_cast<int>(total);
+  });
+  ps1_.SetProgress(&progress);
   ASSERT_TRUE(ps1_.ScanPS1Card().ok());
   EXPECT_EQ(first_max, 14);
   EXPECT_EQ(indexes, (std::vector<int>{15, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
@@ -87,7 +88,11 @@ TEST_F(Ps1SavesTest, StoppedScanFiresNoNodeEvents) {
   Insert(builder);
   int nodes = 0;
   ps1_.events().OnPS1rootNode = [&](int, TPs1FileitemRec&) { ++nodes; };
-  ps1_.events().Onbarprocess = [](int&, int&, int& process, bool& isbreak) { isbreak = process >= 4; };
+  Progress stop_after_four;
+  stop_after_four.SetReceiver([&stop_after_four](std::int64_t done, std::int64_t) {
+    if (done >= 4) stop_after_four.Cancel();
+  });
+  ps1_.SetProgress(&stop_after_four);
   EXPECT_EQ(ps1_.ScanPS1Card().code(), CardServiceError::Cancelled);
   EXPECT_EQ(nodes, 0);
 }

@@ -116,7 +116,10 @@ TEST(FormatPs2Card, EightMegabyteCardMatchesConsoleFormat) {
   bench.TakeTrace();
 
   std::vector<std::pair<int, int>> progress;
-  FormatOptions options{kFormatTime, [&](int done, int total) { progress.emplace_back(done, total); }};
+  Progress reports([&](std::int64_t done, std::int64_t total) {
+    progress.emplace_back(static_cast<int>(done), static_cast<int>(total));
+  });
+  FormatOptions options{kFormatTime, &reports};
   auto formatted = FormatPs2Card(bench.access(), options);
   ASSERT_TRUE(formatted.ok()) << formatted.message();
   const RawCard card(bench.cardPortImage());

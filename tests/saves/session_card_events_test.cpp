@@ -1,6 +1,6 @@
 // The session owns the PS2 file system, the PS1 card and the raw card services side by side; the
-// progress of the PS1 and raw-card work still reaches the front end through the component's handler,
-// and a PS1 scan fills the session's catalog.
+// progress of the PS1 and raw-card work reaches the front end's one progress, and a PS1 scan fills the
+// session's catalog.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace tq::saves {
 namespace {
 
-TEST(SessionCardEvents, Ps1ScanAndEraseReportThroughTheComponentsHandlers) {
+TEST(SessionCardEvents, Ps1ScanAndEraseReportToTheFrontEndsProgress) {
   tq::testing::CardBench bench;
   bench.InsertPs1Card();
   bench.InsertErasedSmartMedia(8192);
@@ -25,11 +25,11 @@ TEST(SessionCardEvents, Ps1ScanAndEraseReportThroughTheComponentsHandlers) {
   int progress_events = 0;
   int last_max = 0;
   int last_process = 0;
-  session.component().Onbarprocess = [&](int& Max, int&, int& process, bool&) {
+  dialogs.progress().SetReceiver([&](std::int64_t done, std::int64_t total) {
     ++progress_events;
-    last_max = Max;
-    last_process = process;
-  };
+    last_max = static_cast<int>(total);
+    last_process = static_cast<int>(done);
+  });
 
   session.component().CardAccess().SelectCard(link::DetectedCard::PS1);
   ASSERT_TRUE(session.ps1Card().ScanPS1Card().ok());
@@ -37,7 +37,6 @@ TEST(SessionCardEvents, Ps1ScanAndEraseReportThroughTheComponentsHandlers) {
   EXPECT_EQ(session.catalog().Tree().front().text, "PS1 Memory Card");
   EXPECT_GT(progress_events, 0);
 
-  // Handlers set after construction are the ones that fire.
   progress_events = 0;
   session.component().CardAccess().SelectCard(link::DetectedCard::SmartMedia);
   ASSERT_TRUE(session.rawCard().EraseCard().ok());
