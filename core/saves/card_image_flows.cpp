@@ -13,7 +13,6 @@
 #include "core/ps1/card_service_texts.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/outcome_of_error.h"
-#include "core/saves/whole_card_texts.h"
 
 namespace tq::saves {
 namespace {

@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "core/media/media_texts.h"
 #include "core/saves/user_dialogs.h"
 
 namespace tq::saves::text {
 
 // ---- Catalog and session ---------------------------------------------------------------------------
-inline constexpr const char* kCannotConnect = "Cannot Connect to PS.";
+// The erase's own text, which the catalog and the session show too.
+inline constexpr const char* kCannotConnect = media::text::kCannotConnect.data();
 inline constexpr const char* kPs2TopNode = "Memory Card";
 inline constexpr const char* kPs1TopNode = "PS1 Memory Card";
 inline constexpr const char* kNoCardCatalogued = "file not opened";
@@ -62,6 +64,36 @@ inline constexpr const char* kPs2SaverExtension = ".psu";
 // `folder` (the working folder's "saver").
 inline FileDialogRequest Ps1SaverFileDialog(std::string folder) {
   return FileDialogRequest{{{"*.PS1", "*.PS1"}}, ".ps1", std::move(folder)};
+}
+
+// ---- Whole-card images of PS2 cards and SmartMedia cards (beside the texts they share with the PS1
+// image buttons: "CARD READING...", "CARD READ COMPLETE.", ...) ---------------------------------------
+inline constexpr const char* kPs2ImageFilter = "PS2 CARD IMAGE WITH ECC (.ps2)";
+inline constexpr const char* kPs2ImagePattern = "*.ps2";
+inline constexpr const char* kRawImageFilter = "CARD PAGES WITHOUT SPARE (.bin)";
+inline constexpr const char* kRawImagePattern = "*.bin";
+inline constexpr const char* kInsertPs2Card = "Please insert PS2 Card or SmartMedia(tm)Card.";
+inline constexpr const char* kImageDoesNotFit = "This image does not fit the card.";
+inline constexpr const char* kCardWriteNotComplete = "CARD WRITE NOT COMPLETE.";
+inline constexpr const char* kCardReadNotComplete = "CARD READ NOT COMPLETE.";
+
+inline FileDialogRequest WholeCardImageDialog() {
+  return FileDialogRequest{{{kPs2ImageFilter, kPs2ImagePattern}, {kRawImageFilter, kRawImagePattern}}, ".ps2", {}};
+}
+
+// Asked when pages the image's file system uses differ from their ECC beyond correction; the card
+// would store their data as the image holds it. Without a file system in the image, `file_system`
+// is false and the pages are any that carry an ECC.
+inline std::string DamagedImageQuestion(const std::string& pages, bool file_system) {
+  return "The data of " + pages + " of this image" + (file_system ? ", used by the card's file system," : "") +
+         " does not match the ECC stored with it, beyond what the ECC can correct.\r\nWrite the image anyway, "
+         "with those pages as they are?";
+}
+
+// Asked before an image replaces everything on the card; the blocks it rewrites are not kept.
+inline std::string ImageWriteQuestion(const std::string& path, const std::string& medium) {
+  return "Write \"" + path + "\" over everything on the " + medium +
+         " ?\r\nThis cannot be undone: read the card into an image first to keep what is on it.";
 }
 
 }  // namespace tq::saves::text
