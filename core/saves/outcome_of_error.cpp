@@ -88,3 +88,5 @@ FlowOutcome OutcomeOf(const Failure<ps2fs::FsError>& failure) {
   }
   return FlowOutcome::Failed(failure.message);
 }
+
+}  // namespace tq::saves
