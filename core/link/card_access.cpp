@@ -112,11 +112,6 @@ PageDevice& TCardAccess::Pages() {
   return *card_port_;
 }
 
-JournalMedium TCardAccess::SelectedMedium() const {
-  if (kind_ == CardKindCode::SmartMediaSlot) return JournalMedium::SmartMedia;
-  return holds_ps1_ ? JournalMedium::Ps1Card : JournalMedium::Ps2Card;
-}
-
 Ps1FrameDevice& TCardAccess::Frames() {
   assert(com_);
   return *frames_;

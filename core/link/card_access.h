@@ -81,8 +81,6 @@ class TCardAccess {
   Ps1FrameDevice& Frames();
   // What the current command rewrites, for undo (see JournalScope).
   WriteJournal& Journal() { return journal_; }
-  // The medium a journal of the selected card describes.
-  JournalMedium SelectedMedium() const;
 
   // Geometry of the card last opened (the defaults when none answered). The byte sizes describe a
   // PS1 card after an open found one: the whole card and one frame.

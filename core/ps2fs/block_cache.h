@@ -44,7 +44,6 @@ class TBlockCache {
   // in fails here.
   FsStatus Open(const std::string& work_folder);
   void Close();
-  bool IsOpen() const { return usable_; }
   const std::string& path() const { return path_; }
 
   // The mounted card's backup blocks: with them, the commit rewrites each block through them so that
@@ -80,13 +79,7 @@ class TBlockCache {
   std::uint8_t PageState(std::size_t slot, int page_in_block) const {
     return page_state_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(page_in_block)];
   }
-  // Whether the page may differ from what the card holds (written with other bytes, or over a page
-  // never read).
-  bool PageChanged(std::size_t slot, int page_in_block) const {
-    return page_changed_[slot * kMaxPagesPerBlock + static_cast<std::size_t>(page_in_block)] != 0;
-  }
   bool SlotChanged(std::size_t slot) const;
-  WriteOrder SlotOrder(std::size_t slot) const { return slot_order_[slot]; }
 
  private:
   off_t SlotOffset(std::size_t slot) const { return static_cast<off_t>(slot) * block_bytes_; }

@@ -99,11 +99,9 @@ class TCardVolume {
   int IfcPage() const { return ifc_page_; }
   std::uint32_t AllocOffset() const { return alloc_offset_; }
   const std::array<std::uint32_t, layout::kIfcTableEntries>& IfcTable() const { return ifc_table_; }
-  const link::PageRecord& SuperblockPage() const { return superblock_; }
   TFatTable& Fat() { return fat_; }
   const TFatTable& Fat() const { return fat_; }
   TBlockCache& Cache() { return cache_; }
-  link::TCardAccess& Access() { return access_; }
 
   // ---- Directories ------------------------------------------------------------------------------
   // Decodes the entry under the cursor.

@@ -93,7 +93,6 @@ class TPS2MFMSYS {
 
  private:
   FsStatus RequireInitialised() const;
-  void FileProgress(TfileIP& fileip, bool& isbreak);
   // Writes a file or a "." / ".." entry of a saver; false when the entry has nothing to write.
   FsResult<bool> WriteSaverEntry(std::ostream& stream, TfileIP& entry);
   // Removes every entry of the directory under the cursor after `entry` (its first entry, already

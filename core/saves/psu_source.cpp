@@ -57,13 +57,6 @@ PsuSource PsuSource::OwningScratchFile(formats::ScratchFile file, std::uint64_t 
   return source;
 }
 
-PsuSource PsuSource::OfBytes(std::vector<std::uint8_t> bytes) {
-  PsuSource source;
-  source.size_ = bytes.size();
-  source.held_ = std::move(bytes);
-  return source;
-}
-
 PsuSource PsuSource::Viewing(Bytes bytes) {
   PsuSource source;
   source.size_ = bytes.size();

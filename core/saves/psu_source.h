@@ -28,8 +28,6 @@ class PsuSource {
   // A scratch file the source owns: it is gone when the source (the last one it was moved to) goes,
   // whatever path the flow took.
   static PsuSource OwningScratchFile(formats::ScratchFile file, std::uint64_t size);
-  // Bytes the source keeps.
-  static PsuSource OfBytes(std::vector<std::uint8_t> bytes);
   // Bytes the caller keeps alive as long as the source is used.
   static PsuSource Viewing(Bytes bytes);
 
@@ -44,11 +42,10 @@ class PsuSource {
 
  private:
   PsuSource() = default;
-  Bytes View() const { return held_.empty() ? viewed_ : Bytes(held_); }
+  Bytes View() const { return viewed_; }
 
   std::string path_;
   std::unique_ptr<formats::ScratchFile> scratch_;
-  std::vector<std::uint8_t> held_;
   Bytes viewed_;
   std::uint64_t size_ = 0;
 };

@@ -50,7 +50,6 @@ class SaverSession {
   // ---- Media ------------------------------------------------------------------------------------
   // SCAN: asks the adapter which media it holds. The catalog is only read when a medium is opened.
   link::LinkResult<std::vector<link::DetectedCard>> Scan();
-  const std::vector<link::DetectedCard>& DetectedMedia() const { return detected_; }
   // Enter on a medium: points the card access at its slot, catalogues it and builds the saver
   // list, then returns the adapter to idle. A PS1 card holding blocks no save reaches is offered a
   // repair that frees them (a yes/no question). On failure the catalog and the list are emptied, so
