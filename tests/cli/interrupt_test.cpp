@@ -201,7 +201,9 @@ TEST_P(TqInterruptedAnywhere, CtrlCStopsAtASafePointAndLosesNothing) {
       const bool as_before = same(before);
       const bool as_after = same(after);
       EXPECT_TRUE(as_before || as_after) << "the operation's save is neither as before, as after, nor absent";
-      if (operation.own_save_stays) EXPECT_TRUE(now.count(own)) << "the replaced save is gone";
+      if (operation.own_save_stays) {
+        EXPECT_TRUE(now.count(own)) << "the replaced save is gone";
+      }
       left_old += as_before ? 1 : 0;
       left_new += as_after ? 1 : 0;
     }

@@ -43,7 +43,9 @@ TEST(PeakMemory, BackupsIntoOtherToolsFormatsOfAFull16MbCardStayWithin16Mb) {
     SCOPED_TRACE(c.file_name);
     const long peak = PeakKbOf(with({"backup", "BASLUS-20001HUGE", temp.file(c.file_name)}));
     ASSERT_GT(peak, 0) << "the backup failed";
-    if (kReleasedProgram) EXPECT_LE(peak, kPeakLimitKb);
+    if (kReleasedProgram) {
+      EXPECT_LE(peak, kPeakLimitKb);
+    }
 
     const auto loaded = formats::ReadSaveFile(temp.file(c.file_name));
     ASSERT_TRUE(loaded) << loaded.message();

@@ -46,7 +46,9 @@ TEST(PeakMemory, ReadingAFull16MbCardStaysWithin16Mb) {
   for (const auto& c : cases) {
     const long peak = PeakKbOf(with(c.arguments));
     EXPECT_GT(peak, 0) << c.what << " failed";
-    if (kReleasedProgram) EXPECT_LE(peak, kPeakLimitKb) << c.what;
+    if (kReleasedProgram) {
+      EXPECT_LE(peak, kPeakLimitKb) << c.what;
+    }
   }
   EXPECT_EQ(fs::file_size(temp.file("back.psu")), 512u * 4 + length) << "the backup is whole";
   EXPECT_EQ(fs::file_size(temp.file("card.ps2")), 16u * 1024 * 1024 / 512 * 528) << "the dump is whole";

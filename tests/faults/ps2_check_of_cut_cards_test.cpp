@@ -87,7 +87,9 @@ class CheckOfCutCards : public FaultBench {
     StartComponent();
     ASSERT_NO_FATAL_FAILURE(FormatCard(1700000000));
     for (const SaverContents& saver : {SaveA(), SaveB(), SaveC()}) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(saver));
-    if (root_full) ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(SaveE()));
+    if (root_full) {
+      ASSERT_NO_FATAL_FAILURE(ImportSetupSaver(SaveE()));
+    }
     old_card_ = testing::ReadFileBytes(bench_.cardPortImage());
     WriteFileBytes(PcFile("import.psu"), BuildSaverFile(SaveD()));
   }

@@ -39,7 +39,9 @@ TEST(FormatTable, EveryExtensionWritesWhatItsFormatReadsBack) {
     for (const char* extension : info.extensions) {
       const std::string name = FileNameWith(extension);
       SCOPED_TRACE(name);
-      if (*extension != '\0') EXPECT_EQ(RecogniseSaveHead({}, 0, name), info.format) << "by its name alone";
+      if (*extension != '\0') {
+        EXPECT_EQ(RecogniseSaveHead({}, 0, name), info.format) << "by its name alone";
+      }
 
       if (info.writes_ps2) {
         const auto written = WritePs2Save(ps2, name);

@@ -150,10 +150,6 @@ std::vector<std::uint8_t> FileBytes(const std::string& path) {
 // and the file as another process reads it while the image is still open, equal plain flash semantics.
 class FlashAccess : public ::testing::TestWithParam<ImageAccess> {};
 
-void PrintTo(ImageAccess access, std::ostream* out) {
-  *out << (access == ImageAccess::FileCalls ? "FileCalls" : "MappedWhereSafe");
-}
-
 TEST_P(FlashAccess, ReadsAndTheFileFollowFlashSemantics) {
   constexpr int kPagesPerBlock = 16;
   constexpr int kBlocks = 80;
@@ -169,7 +165,9 @@ TEST_P(FlashAccess, ReadsAndTheFileFollowFlashSemantics) {
   }
   auto image = FlashImage::Open(path, kPagesPerBlock, GetParam());
   ASSERT_TRUE(image.ok()) << image.message();
-  if (GetParam() == ImageAccess::FileCalls) ASSERT_FALSE(image->mapped());
+  if (GetParam() == ImageAccess::FileCalls) {
+    ASSERT_FALSE(image->mapped());
+  }
   if (GetParam() == ImageAccess::MappedWhereSafe && !image->mapped()) {
     GTEST_SKIP() << "the temporary folder's file system is not one images are mapped on";
   }
@@ -202,7 +200,9 @@ TEST_P(FlashAccess, ReadsAndTheFileFollowFlashSemantics) {
       }
     }
     // Every change is in the file when the call returns, not when the image is closed.
-    if (step % 1000 == 999) ASSERT_EQ(FileBytes(path), model) << "step " << step;
+    if (step % 1000 == 999) {
+      ASSERT_EQ(FileBytes(path), model) << "step " << step;
+    }
   }
   image = FlashImage();
   EXPECT_EQ(FileBytes(path), model);
