@@ -20,7 +20,7 @@ inline constexpr const char* kApplicationTitle = "TESSA QUILLON FOR PS2 (USB) ";
 
 class AppWindows {
  public:
-  AppWindows(std::string work_folder, vadapter::AdapterChoice adapter);
+  AppWindows(WorkingFolders folders, vadapter::AdapterChoice adapter);
   ~AppWindows();
 
   TMainForm& main() { return *main_; }
