@@ -65,11 +65,21 @@ void WriteBashValueCases(std::ostringstream& out, const std::vector<CliOption>& 
   }
 }
 
-// Inside an _arguments spec: brackets and colons would end the description early.
-std::string ZshSpecText(std::string_view text) {
+// An option's description inside an _arguments spec, between brackets that a bracket would end.
+std::string ZshDescription(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c == '[' || c == ']' || c == ':' || c == '\\') out += '\\';
+    if (c == '[' || c == ']' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// A message or value name of an _arguments spec, between colons that a colon would end.
+std::string ZshMessage(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ':' || c == '\\') out += '\\';
     out += c;
   }
   return out;
@@ -82,9 +92,9 @@ std::string ZshOptionSpecs(const std::vector<CliOption>& options, const std::str
     if (option.names.size() > 1) exclusion = "(" + Joined(option.names) + ")";
     for (const std::string& name : option.names) {
       std::string spec = exclusion + name + (option.takes_value && name.rfind("--", 0) == 0 ? "=" : "") + "[" +
-                         ZshSpecText(option.description) + "]";
+                         ZshDescription(option.description) + "]";
       if (option.takes_value) {
-        spec += ":" + ZshSpecText(option.value_name.empty() ? "value" : option.value_name) + ":";
+        spec += ":" + ZshMessage(option.value_name.empty() ? "value" : option.value_name) + ":";
         spec += option.choices.empty() ? "_files" : "(" + Joined(option.choices) + ")";
       }
       out += indent + SingleQuoted(spec) + " \\\n";
@@ -174,7 +184,7 @@ std::string ZshCompletion(const CliModel& model) {
     int number = 1;
     for (const CliPositional& positional : command.positionals) {
       const std::string position = positional.repeats ? "*" : std::to_string(number++);
-      out << "            " << SingleQuoted(position + ":" + ZshSpecText(positional.name) + ":_files") << " \\\n";
+      out << "            " << SingleQuoted(position + ":" + ZshMessage(positional.name) + ":_files") << " \\\n";
     }
     out << "            && ret=0 ;;\n";
   }
