@@ -5,6 +5,7 @@
 
 #include "core/common/xdg_folders.h"
 #include "core/saves/scratch_files.h"
+#include "usb/usb_transport.h"
 
 namespace tq::cli {
 namespace fs = std::filesystem;
@@ -88,6 +89,11 @@ Result<vadapter::AdapterLink*, CliError> Context::Link() {
   if (!link_->transport().IsPresent()) {
     if (choice->kind == vadapter::AdapterChoice::Kind::Virtual) {
       return CliFail("no virtual adapter: the folder '" + choice->folder + "' does not exist");
+    }
+    // An adapter that is there but cannot be opened says why (most often the missing udev rule).
+    const auto* usb = dynamic_cast<const link::UsbTransport*>(&link_->rawTransport());
+    if (usb != nullptr && usb->AdapterSeen() && !usb->Problem().empty()) {
+      return CliFail("no card adapter could be used: " + usb->Problem());
     }
     return CliFail("no card adapter found (USB 4670:9394); check the cable and the udev rule, or use "
                     "--adapter virtual:DIR");
