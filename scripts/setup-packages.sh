@@ -17,7 +17,7 @@ packages=(
   # The install checks: the desktop entry's and the AppStream metadata's validators, man to format the
   # pages, the shells whose completion is asked, lintian for the Debian package (dpkg-dev's
   # dpkg-shlibdeps finds its dependencies), and setfacl for the seat user's grant of the adapter.
-  desktop-file-utils appstream man-db zsh fish lintian dpkg-dev acl
+  desktop-file-utils appstream man-db bash-completion zsh fish lintian dpkg-dev acl
 )
 
 missing=()

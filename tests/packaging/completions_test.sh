@@ -10,6 +10,7 @@ here=$(dirname "$(realpath "$0")")
 for shell in bash zsh fish; do
   command -v "$shell" >/dev/null || fail "$shell is not installed (scripts/setup-packages.sh installs it)"
 done
+[ -f /usr/share/bash-completion/bash_completion ] || fail "bash-completion is not installed"
 install_build "$build"
 share="$prefix/share"
 
@@ -25,15 +26,18 @@ options_of backup >"$root/backup.want"
 [ "$(wc -l <"$root/commands.want")" -ge 10 ] || fail "tq --help lists too few commands: $(cat "$root/commands.want")"
 grep -qx -- "--all" "$root/backup.want" || fail "tq backup --help does not list --all: $(cat "$root/backup.want")"
 
-# bash: the completion function as bash-completion would load it, called as bash calls it.
+# bash: bash-completion's own loader finds the file in a data folder of $XDG_DATA_DIRS, as for any
+# installed completion; the function it registers is called as bash calls it on a Tab.
 bash_complete() {
-  bash --norc --noprofile -c '
-    . "$1"; shift
+  HOME="$root/bash-home" XDG_DATA_HOME="$root/bash-data" XDG_DATA_DIRS="$share:/usr/share" \
+    bash --norc --noprofile -c '
+    . /usr/share/bash-completion/bash_completion
+    __load_completion tq || exit 3
     COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
-    complete -p tq >/dev/null || exit 3
-    func=$(complete -p tq | sed "s/.*-F \([^ ]*\) .*/\1/")
-    "$func" tq "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
-    printf "%s\n" "${COMPREPLY[@]}"' bash "$share/bash-completion/completions/tq" "$@" | sort -u
+    function=$(complete -p tq | sed -n "s/.*-F \([^ ]*\) .*/\1/p")
+    [ -n "$function" ] || exit 4
+    "$function" tq "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    printf "%s\n" "${COMPREPLY[@]}"' bash "$@" | sort -u
 }
 
 # zsh: the real completion system (compinit) in an interactive zsh on a pseudo-terminal, with the
@@ -46,11 +50,11 @@ zsh_complete() {
   sort -u "$out"
 }
 
-# fish: its own `complete -C`, with the installed file on its completion path.
+# fish: its own `complete -C`, loading tq.fish as it loads any installed completion: from the
+# vendor_completions.d of a data folder in $XDG_DATA_DIRS, for a tq it finds on the PATH.
 fish_complete() {
-  XDG_CONFIG_HOME="$root/fishconfig" XDG_DATA_HOME="$root/fishdata" fish --no-config -c "
-    set -p fish_complete_path $share/fish/vendor_completions.d
-    complete -C '$1'" | cut -f1 | sort -u
+  HOME="$root/fish-home" XDG_CONFIG_HOME="$root/fish-config" XDG_DATA_HOME="$root/fish-data" \
+    XDG_DATA_DIRS="$share:/usr/share" PATH="$prefix/bin:$PATH" fish -c "complete -C '$1'" | cut -f1 | sort -u
 }
 
 mkdir -p "$root/zdot"
@@ -65,8 +69,8 @@ check() {
 for shell in bash zsh fish; do
   case $shell in
     bash)
-      bash_complete tq "" >"$root/got.commands"
-      bash_complete tq backup -- >"$root/got.backup" ;;
+      bash_complete tq "" >"$root/got.commands" || fail "bash could not complete 'tq '"
+      bash_complete tq backup -- >"$root/got.backup" || fail "bash could not complete 'tq backup --'" ;;
     zsh)
       zsh_complete "tq " >"$root/got.commands" || fail "zsh could not complete 'tq '"
       zsh_complete "tq backup --" >"$root/got.backup" || fail "zsh could not complete 'tq backup --'" ;;
