@@ -22,6 +22,7 @@ deb=$(find "$root/out" -maxdepth 1 -name 'tessa-quillon_*.deb' | head -n 1)
 echo "package: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 
 depends=$(dpkg-deb --field "$deb" Depends)
+# From dpkg-shlibdeps: the C library and Qt; declared: libusb, which the programs load at run time.
 for library in libc6 libqt6widgets6 libusb-1.0-0; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: Depends: $depends"
 done
