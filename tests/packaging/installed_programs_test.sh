@@ -143,7 +143,8 @@ fi
 outside=$(cd "$root/home" && find . -mindepth 1 \( -path ./.config -o -path ./.cache -o -path ./.local/share \
   -o -path ./.local/state \) -prune -o ! -path ./.local -print)
 [ -z "$outside" ] || fail "tessa-quillon wrote outside the XDG folders: $outside"
-for made in .config/tessa-quillon/RO2D.cfg ".cache/tessa-quillon/~RO2D.tmp" .cache/tessa-quillon/tmp \
+# (The cache file is made by the first change to a card, which this run does not make.)
+for made in .config/tessa-quillon/RO2D.cfg .cache/tessa-quillon/tmp .cache/tessa-quillon/pcf16M.bin \
             .local/share/tessa-quillon/saver; do
   [ -e "$root/home/$made" ] || fail "tessa-quillon did not make $made in the home folder"
 done
