@@ -44,8 +44,10 @@ set -euo pipefail
 mode=$1; group=$2; grant=$3; root=$4
 node=$(find "$UMOCKDEV_DIR/dev/bus/usb" -type f | head -n 1)
 [ -n "$node" ] || { echo "no emulated device node" >&2; exit 90; }
-# The emulation's own folder and sockets, which a real /dev has no counterpart of, open to all.
-chmod o+x "$UMOCKDEV_DIR"
+# The emulation's own folder and sockets, which a real system has no counterpart of, open to all
+# (as /tmp is): the user's libusb makes its udev-monitor socket there and talks to the device node's
+# socket in "ioctl". The device node itself is left to the rule.
+chmod 1777 "$UMOCKDEV_DIR"
 find "$UMOCKDEV_DIR/ioctl" -type s -exec chmod 666 {} +
 # What udev does with the rule, then what logind does for the user at the seat.
 chgrp "$group" "$node"

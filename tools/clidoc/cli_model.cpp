@@ -31,7 +31,7 @@ CliOption OptionOf(CLI::Option& option) {
   CliOption model;
   for (const std::string& name : option.get_snames()) model.names.push_back("-" + name);
   for (const std::string& name : option.get_lnames()) model.names.push_back("--" + name);
-  model.takes_value = option.get_type_size() != 0;
+  model.takes_value = option.get_expected_max() != 0;  // a flag expects no value
   model.value_name = model.takes_value ? option.get_type_name() : "";
   model.choices = ChoicesOf(option);
   model.description = option.get_description();
