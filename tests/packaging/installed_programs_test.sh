@@ -86,7 +86,10 @@ build=$1; source=$2; root=$3
 prefix="$root/dest/usr"
 mount -t tmpfs -o ro tmpfs "$build"
 mount -t tmpfs -o ro tmpfs "$source"
-[ -z "$(ls -A "$build")" ] || { echo "FAILED: the build folder is still visible" >&2; exit 1; }
+# (A build folder inside the source folder is gone altogether.)
+for hidden in "$build" "$source"; do
+  [ ! -e "$hidden" ] || [ -z "$(ls -A "$hidden")" ] || { echo "FAILED: $hidden is still visible" >&2; exit 1; }
+done
 cd /
 unset XDG_CONFIG_HOME XDG_CACHE_HOME XDG_DATA_HOME XDG_STATE_HOME TQ_ADAPTER TQ_TEMPLATES TQ_TRACE
 

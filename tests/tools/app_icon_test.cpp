@@ -22,7 +22,7 @@ std::vector<IconShape> ShapesOfSvg(const QString& svg, QString& problem) {
   std::vector<IconShape> shapes;
   QXmlStreamReader reader(svg);
   while (!reader.atEnd()) {
-    if (!reader.readNextStartElement()) continue;
+    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
     const QXmlStreamAttributes a = reader.attributes();
     if (reader.name() == QLatin1String("rect")) {
       const double x = a.value("x").toDouble(), y = a.value("y").toDouble();
