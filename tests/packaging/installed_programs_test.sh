@@ -51,6 +51,7 @@ expected="$root/expected"
   echo "share/fish/vendor_completions.d/tq.fish"
   echo "share/doc/tessa-quillon/copyright"
   echo "share/doc/tessa-quillon/changelog.gz"
+  echo "share/lintian/overrides/tessa-quillon"
 } | sort >"$expected"
 (cd "$prefix" && find . -type f | sed 's|^\./||' | sort) >"$root/installed"
 if ! diff -u "$expected" "$root/installed" >"$root/tree.diff"; then
