@@ -62,4 +62,8 @@ AdapterLink::~AdapterLink() = default;
 
 std::string AdapterLink::absenceReason() const { return usb_ ? usb_->Problem() : std::string(); }
 
+std::string AdapterLink::unusableAdapterReason() const {
+  return usb_ && usb_->AdapterSeen() ? usb_->Problem() : std::string();
+}
+
 }  // namespace tq::adapter

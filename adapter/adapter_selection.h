@@ -47,6 +47,9 @@ class AdapterLink {
   // Why the adapter is not there, as far as its transport could tell (the USB transport names a device
   // it found but could not open); empty when it knows nothing more than "absent".
   std::string absenceReason() const;
+  // Why an adapter that is attached could not be used (most often the missing udev rule); empty when
+  // none is attached, or the one attached works.
+  std::string unusableAdapterReason() const;
 
  private:
   bool virtual_ = false;

@@ -2,8 +2,8 @@
 
 namespace tq::app {
 
-AppWindows::AppWindows(std::string work_folder, adapter::AdapterChoice adapter)
-    : main_(std::make_unique<TMainForm>(std::move(work_folder), adapter)),
+AppWindows::AppWindows(WorkingFolders folders, adapter::AdapterChoice adapter)
+    : main_(std::make_unique<TMainForm>(std::move(folders), adapter)),
       smart_media_type_(new PCformatWindow(main_.get())),
       config_(new ToptForm(main_.get())),
       information_(new TV_MessageDlg(main_.get())),

@@ -20,7 +20,7 @@ inline constexpr const char* kApplicationTitle = "TESSA QUILLON FOR PS2 (USB) ";
 
 class AppWindows {
  public:
-  AppWindows(std::string work_folder, adapter::AdapterChoice adapter);
+  AppWindows(WorkingFolders folders, adapter::AdapterChoice adapter);
   ~AppWindows();
 
   TMainForm& main() { return *main_; }

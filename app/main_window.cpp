@@ -16,6 +16,7 @@
 #include "core/scene/window_skin.h"
 #include "app/working_folder.h"
 #include "core/link/link_config.h"
+#include "core/saves/template_supply.h"
 #include "core/scene/panels.h"
 #include "core/scene/stage_machine.h"
 
@@ -33,10 +34,11 @@ const QRect kScenePanel(scene::kOutputPanelLeft, scene::kOutputPanelTop, scene::
 
 }  // namespace
 
-TMainForm::TMainForm(std::string work_folder, adapter::AdapterChoice adapter)
+TMainForm::TMainForm(WorkingFolders folders, adapter::AdapterChoice adapter)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      work_folder_(std::move(work_folder)),
-      pictures_(QString::fromStdString(work_folder_)) {
+      folders_(std::move(folders)),
+      work_folder_(folders_.work),
+      pictures_(QString::fromStdString(folders_.pictures)) {
   setObjectName("TMainForm");
   setWindowTitle(QApplication::applicationName());
   setFocusPolicy(Qt::StrongFocus);
@@ -88,13 +90,18 @@ void TMainForm::MakeModel() {
   live_browser_ = std::make_unique<saves::SessionMediaBrowser>(*session_);
   snapshot_ = std::make_unique<SnapshotBrowser>(*live_browser_);
   const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  scene_ = std::make_unique<scene::Scene>(*snapshot_, work_folder_, seed);
+  scene_ = std::make_unique<scene::Scene>(*snapshot_, folders_.pictures, seed);
   frame_source_ = std::make_unique<SceneInputGate>(
       *scene_, [this] { return worker_->busy(); },
       [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); });
 }
 
 void TMainForm::InitialiseSession() {
+  if (const auto homes = CreateFolders(folders_.made_before_settings); !homes) {
+    startup_problems_ << QString::fromStdString(homes.message());
+  }
+  session_->component().CardAccess().SetSettingsFolder(folders_.settings);
+  session_->SetDialogFolder(folders_.saver);
   const auto cache = session_->Initialise(link_->transport(), link_->clock(), work_folder_);
   if (const auto& config = session_->component().ConfigLoad(); !config) {
     startup_problems_ << QString::fromStdString(config.message());
@@ -104,13 +111,14 @@ void TMainForm::InitialiseSession() {
   if (!session_->LostUndo().empty()) startup_problems_ << QString::fromStdString(session_->LostUndo());
   dialogs_->SetDialogFolder(session_->DialogFolder());
 
-  if (const auto folders = PrepareWorkingFolders(work_folder_); !folders) {
+  if (const auto folders = CreateFolders(folders_.to_create); !folders) {
     startup_problems_ << QString::fromStdString(folders.message());
     return;  // the rest of the preparation needs the folders
   }
-  for (const std::string& missing : MissingBinFiles(work_folder_)) {
-    startup_problems_ << "Missing picture file: " + QString::fromStdString(work_folder_ + missing);
+  for (const std::string& missing : MissingBinFiles(folders_.pictures)) {
+    startup_problems_ << "Missing picture file: " + QString::fromStdString(folders_.pictures + missing);
   }
+  saves::SupplyTemplates(work_folder_, folders_.template_sources);
   DeleteScratchFiles(work_folder_);
   snapshot_->Refresh();
 }
@@ -140,7 +148,7 @@ void TMainForm::BuildSkin() {
   const QPixmap mask = pictures_.Load(scene::kSkinMaskFile, size(), Qt::black);
   setMask(QBitmap::fromImage(mask.toImage().convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)));
 
-  host_ = new render::RenderHost(*frame_source_, work_folder_, this);
+  host_ = new render::RenderHost(*frame_source_, folders_.pictures, this);
   host_->setObjectName("Panel3");
   host_->setGeometry(kScenePanel);
   connect(host_, &render::RenderHost::closeRequested, this, &QWidget::close);

@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "app/card_worker.h"
+#include "app/folder_choice.h"
 #include "app/qt_user_dialogs.h"
 #include "app/render/render_host.h"
 #include "app/scene_input_gate.h"
@@ -35,9 +36,9 @@ class ToptForm;
 class TMainForm final : public QWidget {
   Q_OBJECT
  public:
-  // `work_folder` ends in a separator. Creation opens the link, loads the settings, prepares the
-  // working folders and cleans "tmp"; what went wrong is kept for startupProblems().
-  TMainForm(std::string work_folder, adapter::AdapterChoice adapter);
+  // Creation opens the link, loads the settings, prepares the working folders and cleans "tmp"; what
+  // went wrong is kept for startupProblems().
+  TMainForm(WorkingFolders folders, adapter::AdapterChoice adapter);
   ~TMainForm() override;
 
   // The dialogs are created after the main window; they are handed over once they exist.
@@ -127,7 +128,8 @@ class TMainForm final : public QWidget {
   void SetGauge(int min, int max, int position);
   void SlideScanPanel();
 
-  std::string work_folder_;
+  WorkingFolders folders_;
+  std::string work_folder_;  // folders_.work
   QStringList startup_problems_;
   std::unique_ptr<adapter::AdapterLink> link_;
   std::unique_ptr<QtUserDialogs> dialogs_;

@@ -20,14 +20,12 @@ std::string WorkFolderAtStart() {
   return folder;
 }
 
-WorkFolderStatus PrepareWorkingFolders(const std::string& work_folder) {
-  for (const char* name : {"bin", "tmp", "saver"}) {
-    const fs::path folder = fs::path(work_folder) / name;
+WorkFolderStatus CreateFolders(const std::vector<std::string>& folders) {
+  for (const std::string& folder : folders) {
     std::error_code error;
     if (fs::is_directory(folder, error)) continue;
-    if (!fs::create_directory(folder, error) || error) {
-      return Fail(WorkFolderError::CannotCreate, "Cannot create " + work_folder + name);
-    }
+    fs::create_directories(folder, error);
+    if (error || !fs::is_directory(folder, error)) return Fail(WorkFolderError::CannotCreate, "Cannot create " + folder);
   }
   return {};
 }
@@ -66,11 +64,11 @@ const std::vector<std::string>& BinFiles() {
   return files;
 }
 
-std::vector<std::string> MissingBinFiles(const std::string& work_folder) {
+std::vector<std::string> MissingBinFiles(const std::string& pictures_folder) {
   std::vector<std::string> missing;
   for (const std::string& file : BinFiles()) {
     std::error_code error;
-    if (!fs::is_regular_file(fs::path(work_folder) / file, error)) missing.push_back(file);
+    if (!fs::is_regular_file(fs::path(pictures_folder) / file, error)) missing.push_back(file);
   }
   return missing;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/common/xdg_folders.h"
 #include "core/saves/scratch_files.h"
 
 namespace tq::cli {
@@ -49,18 +50,24 @@ Context::~Context() {
 Result<std::string, CliError> Context::WorkFolder() {
   if (work_folder_) return *work_folder_;
   fs::path folder;
+  fs::path settings;
   if (options_.workdir) {
     folder = *options_.workdir;
-  } else if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache) {
+  } else if (const std::string cache = XdgFolderOfThisProcess(XdgKind::Cache); !cache.empty()) {
     folder = fs::path(cache) / "tessa-quillon";
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    folder = fs::path(home) / ".cache" / "tessa-quillon";
+    const std::string config = XdgFolderOfThisProcess(XdgKind::Config);
+    if (!config.empty()) settings = fs::path(config) / "tessa-quillon";
   } else {
     return CliFail("no working folder: set HOME, XDG_CACHE_HOME or --workdir");
   }
   std::error_code error;
   fs::create_directories(folder / "tmp", error);
   if (error) return CliFail("cannot create the working folder '" + folder.string() + "': " + error.message());
+  if (!settings.empty()) {
+    fs::create_directories(settings, error);
+    if (error) return CliFail("cannot create the settings folder '" + settings.string() + "': " + error.message());
+    settings_folder_ = settings.string() + "/";
+  }
   std::string text = folder.string();
   if (text.empty() || text.back() != '/') text += '/';
   // Copies a run that ended abruptly left behind.
@@ -82,6 +89,10 @@ Result<adapter::AdapterLink*, CliError> Context::Link() {
     if (choice->kind == adapter::AdapterChoice::Kind::Virtual) {
       return CliFail("no virtual adapter: the folder '" + choice->folder + "' does not exist");
     }
+    // An adapter that is there but cannot be opened says why (most often the missing udev rule).
+    if (const std::string reason = link_->unusableAdapterReason(); !reason.empty()) {
+      return CliFail("no card adapter could be used: " + reason);
+    }
     return CliFail("no card adapter found (USB 4670:9394); check the cable and the udev rule, or use "
                     "--adapter virtual:DIR");
   }
@@ -96,6 +107,7 @@ Result<saves::SaverSession*, CliError> Context::Session() {
   if (!adapter) return adapter.failure();
   auto session = std::make_unique<saves::SaverSession>(dialogs_);
   session->SetIconModelCopies(false);  // tq draws no icons
+  if (settings_folder_) session->component().CardAccess().SetSettingsFolder(*settings_folder_);
   const auto cache = session->Initialise((*adapter)->transport(), (*adapter)->clock(), *folder);
   if (const auto& config = session->component().ConfigLoad(); !config) return CliFail(config.message());
   if (!session->LostUndo().empty()) terminal_.Note("tq: " + session->LostUndo());

@@ -76,6 +76,9 @@ class Context {
   Terminal terminal_;
   TerminalDialogs dialogs_{terminal_};
   std::optional<std::string> work_folder_;
+  // Where "RO2D.cfg" lives when it is not the working folder: the user's config folder, shared with
+  // the desktop program, for a tq that keeps its working folder in the user's cache folder.
+  std::optional<std::string> settings_folder_;
   // The session talks through the link and the dialogs: declared after them, it is destroyed first.
   std::unique_ptr<adapter::AdapterLink> link_;
   std::unique_ptr<saves::SaverSession> session_;

@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/commands.h"
+#include "cli/command_line.h"
 #include "cli/context.h"
 #include "cli/interrupts.h"
 #include "core/formats/leftover_records.h"
@@ -39,53 +39,25 @@ int ReportStop(tq::cli::Terminal& terminal, tq::cli::CardUse use, int signal, in
 int main(int argc, char** argv) {
   using namespace tq::cli;
   IgnoreBrokenPipes();
-  CLI::App app{"tq: PS2, PS1 and SmartMedia memory cards through the USB card adapter"};
-  app.require_subcommand(1);
-
-  GlobalOptions options;
-  std::string adapter, trace, workdir, medium;
-  app.add_option("--adapter", adapter, "usb or virtual:DIR (default: $TQ_ADAPTER, else usb)");
-  app.add_option("--trace", trace, "write every link event to FILE (default: $TQ_TRACE)");
-  app.add_option("--workdir", workdir, "working folder (default: the user's cache folder)");
-  app.add_option("--medium", medium, "ps2, ps1 or sm (default: the first detected)")
-      ->check(CLI::IsMember({"ps2", "ps1", "sm"}));
-  app.add_flag("--stats", options.stats, "report the link's packets, transfers and pauses");
-  app.add_flag("--yes,-y", options.yes, "answer yes to every question");
-
-  auto commands = MakeCommands();
-  std::vector<std::pair<CLI::App*, Command*>> subcommands;
-  for (auto& command : commands) {
-    CLI::App* sub = app.add_subcommand(command->name(), command->help());
-    command->Define(*sub);
-    subcommands.emplace_back(sub, command.get());
-  }
-
+  CommandLine command_line;
   try {
-    app.parse(argc, argv);
+    command_line.app().parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    const int code = app.exit(error);
+    const int code = command_line.app().exit(error);
     return code == 0 ? kExitOk : kExitUsage;
   }
-
-  if (app.count("--adapter")) options.adapter = adapter;
-  if (app.count("--trace")) options.trace = trace;
-  if (app.count("--workdir")) options.workdir = workdir;
-  if (app.count("--medium")) options.medium = medium;
+  Command* command = command_line.ChosenCommand();
+  if (command == nullptr) return kExitUsage;
 
   // What runs of tq that were killed left behind; this run's own files go with it.
   tq::formats::RemoveLeftoversOfEndedRuns();
   CatchStopSignals();
-  Context context(options);
-  for (auto& [sub, command] : subcommands) {
-    if (sub->parsed()) {
-      context.SetCardUse(command->cardUse());
-      int code = command->Run(context);
-      context.ReportStats();
-      if (int signal = StopSignal(); signal != 0) {
-        code = ReportStop(context.terminal(), command->cardUse(), signal, code);
-      }
-      return code;
-    }
+  Context context(command_line.ParsedOptions());
+  context.SetCardUse(command->cardUse());
+  int code = command->Run(context);
+  context.ReportStats();
+  if (int signal = StopSignal(); signal != 0) {
+    code = ReportStop(context.terminal(), command->cardUse(), signal, code);
   }
-  return kExitUsage;
+  return code;
 }

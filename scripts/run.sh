@@ -14,7 +14,8 @@ tq="$PWD/build-run/cli/tq"
 desktop="$PWD/build-run/app/tessa-quillon"
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/tessa-quillon"
 mkdir -p "$cache"
-# The SmartMedia templates and the pictures belong in the working folder.
+# The programs find the build's pictures and templates beside themselves; copies in the working
+# folder keep a working folder from before that (one holding RO2D.cfg, read as it always was) current.
 cp -f build-run/workdir/pcf*.bin "$cache"/
 mkdir -p "$cache/bin"
 cp -f build-run/workdir/bin/* "$cache/bin/"
@@ -36,6 +37,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exec "$tq" --workdir "$cache" --stats scan
 fi
 
-# The desktop program's working folder is the current directory.
+# Started here the desktop program works here: this is both its current folder and its XDG
+# working folder (its settings go to the XDG config folder unless RO2D.cfg is already here).
 cd "$cache"
 exec "$desktop" "$@"

@@ -14,6 +14,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev libgl1-mesa-dri xvfb xauth fonts-ipafont-gothic
   # USB emulation for the tests of the libusb transport.
   umockdev libumockdev-dev
+  # The install checks: the desktop entry's and the AppStream metadata's validators, man to format the
+  # pages, the shells whose completion is asked, lintian for the Debian package (dpkg-dev's
+  # dpkg-shlibdeps finds its dependencies), and setfacl for the seat user's grant of the adapter.
+  desktop-file-utils appstream man-db bash-completion zsh fish lintian dpkg-dev acl
 )
 
 missing=()

@@ -90,6 +90,8 @@ class UsbTransport final : public Transport {
 
   // Why the pipes are not open, in words a user can act on; empty while they are.
   const std::string& Problem() const { return problem_; }
+  // True when the last look found an adapter, whether or not it could be opened.
+  bool AdapterSeen() const { return adapter_seen_; }
   // True when plugs and unplugs come from hot-plug callbacks rather than device-list polling.
   bool WatchesByHotplug() const { return hotplug_.has_value(); }
 

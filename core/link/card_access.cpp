@@ -26,6 +26,11 @@ bool IsSmartMediaReply(const std::array<std::uint8_t, 4>& r) {
 TCardAccess::TCardAccess() = default;
 TCardAccess::~TCardAccess() = default;
 
+void TCardAccess::SetSettingsFolder(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  settings_folder_ = std::move(folder);
+}
+
 ConfigStatus TCardAccess::Init(std::string work_folder, Transport& transport, Clock& clock) {
   work_folder_ = std::move(work_folder);
   if (work_folder_.empty() || work_folder_.back() != '/') work_folder_ += '/';

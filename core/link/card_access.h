@@ -103,6 +103,10 @@ class TCardAccess {
   const AdapterInfo& Adapter() const;
 
   const std::string& WorkFolder() const { return work_folder_; }
+  // The folder of "RO2D.cfg" (with a trailing separator): the working folder unless a program that
+  // keeps its settings apart has set another before Init.
+  const std::string& SettingsFolder() const { return settings_folder_.empty() ? work_folder_ : settings_folder_; }
+  void SetSettingsFolder(std::string folder);
   const LinkSettings& Settings() const { return settings_; }
   void UseSettings(const LinkSettings& settings) { settings_ = settings; }
 
@@ -115,6 +119,7 @@ class TCardAccess {
   bool ps1_geometry_ = false;
   CardGeometry geometry_ = kDefaultGeometry;
   std::string work_folder_;
+  std::string settings_folder_;  // empty: the working folder
   LinkSettings settings_;
   std::unique_ptr<TPS2Mcom> com_;
   WriteJournal journal_;

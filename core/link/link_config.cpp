@@ -88,7 +88,7 @@ Result<LinkSettings, ConfigError> ParseConfigText(std::string_view text) {
 }
 
 ConfigStatus LoadConfig(TCardAccess& access) {
-  const std::string path = access.WorkFolder() + std::string(kConfigFileName);
+  const std::string path = access.SettingsFolder() + std::string(kConfigFileName);
 
   std::string text;
   if (!std::filesystem::exists(path)) {
@@ -104,7 +104,7 @@ ConfigStatus LoadConfig(TCardAccess& access) {
 }
 
 ConfigStatus SaveConfig(TCardAccess& access, std::uint16_t port, std::int32_t delay) {
-  return WriteConfigFile(access.WorkFolder() + std::string(kConfigFileName), std::to_string(port),
+  return WriteConfigFile(access.SettingsFolder() + std::string(kConfigFileName), std::to_string(port),
                          std::to_string(delay));
 }
 

@@ -227,7 +227,7 @@ FlowOutcome SaverSession::CheckCard() {
 
 std::string SaverSession::ScratchFilePath() const { return work_folder_ + "tmp/~psd._"; }
 
-std::string SaverSession::DialogFolder() const { return work_folder_ + "saver"; }
+std::string SaverSession::DialogFolder() const { return saver_folder_.empty() ? work_folder_ + "saver" : saver_folder_; }
 
 std::int64_t SaverSession::CardCapacityBytes() {
   return std::int64_t{component_.CardAccess().CardBytes()} / static_cast<std::int64_t>(link::kPageRecordBytes) *

@@ -133,8 +133,9 @@ class SaverSession {
   const std::string& WorkFolder() const { return work_folder_; }
   // "tmp/~psd._" in the working folder: the copy of a saver under edit.
   std::string ScratchFilePath() const;
-  // "saver" in the working folder: where every file dialog starts.
+  // Where every file dialog starts: "saver" in the working folder, unless set apart.
   std::string DialogFolder() const;
+  void SetDialogFolder(std::string folder) { saver_folder_ = std::move(folder); }
   // The chosen card's data bytes: its size in 528-byte page records, counted in 512-byte pages.
   std::int64_t CardCapacityBytes();
   // Returns the adapter to its idle state after card work; the answer is not used.
@@ -186,6 +187,7 @@ class SaverSession {
   std::vector<link::DetectedCard> detected_;
   std::optional<link::DetectedCard> chosen_medium_;
   std::string work_folder_;
+  std::string saver_folder_;  // empty: the working folder's "saver"
   std::function<void()> on_savers_rebuilt_;
   std::string last_problem_;
   std::string lost_undo_;

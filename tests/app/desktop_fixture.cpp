@@ -101,7 +101,7 @@ void DesktopTest::StartProgram(bool wall_clock_pauses) {
   // The measure runs from before the windows are made to the main window's first paint.
   QElapsedTimer started;
   started.start();
-  windows_ = std::make_unique<AppWindows>(work, adapter);
+  windows_ = std::make_unique<AppWindows>(OneWorkingFolder(work), adapter);
   main().MeasureFirstFrameFrom(started);
   QObject::connect(&windows_->progress(), &TNotifybox::messageShown, [this](const QString& text) {
     EXPECT_TRUE(windows_->progress().isVisible());

@@ -52,6 +52,42 @@ TEST_F(TqCommandLine, ScanListsBothMediaAndTracesTheQueriesAndIdentify) {
   EXPECT_TRUE(fs::exists(temp.file("work/RO2D.cfg"))) << "tq keeps its settings in its working folder";
 }
 
+// Without --workdir tq works in the user's XDG folders: settings in the config folder (which the
+// desktop program reads too), everything else in the cache folder.
+TEST_F(TqCommandLine, WithoutAWorkdirTheSettingsGoToTheConfigFolderAndTheRestToTheCache) {
+  ASSERT_EQ(RunTq({"mkcard", "ps1", adapter() + "/card-port.img"}).exit_code, 0);
+  struct Case {
+    const char* environment;  // "{home}" stands for the test's home folder
+    const char* settings;     // below the temporary folder
+    const char* work;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"HOME={home} XDG_CONFIG_HOME= XDG_CACHE_HOME=", "home/.config/tessa-quillon", "home/.cache/tessa-quillon"},
+           {"HOME={home} XDG_CONFIG_HOME={temp}/cfg XDG_CACHE_HOME={temp}/cch", "cfg/tessa-quillon", "cch/tessa-quillon"},
+           {"HOME={home} XDG_CONFIG_HOME=cfg XDG_CACHE_HOME=cch", "home/.config/tessa-quillon",
+            "home/.cache/tessa-quillon"}}) {
+    SCOPED_TRACE(c.environment);
+    fs::remove_all(temp.path() / "home");
+    fs::remove_all(temp.path() / "cfg");
+    fs::remove_all(temp.path() / "cch");
+    fs::create_directory(temp.path() / "home");
+    std::string environment = c.environment;
+    for (auto at = environment.find("{home}"); at != std::string::npos; at = environment.find("{home}")) {
+      environment.replace(at, 6, ShellQuote(temp.file("home")));
+    }
+    for (auto at = environment.find("{temp}"); at != std::string::npos; at = environment.find("{temp}")) {
+      environment.replace(at, 6, ShellQuote(temp.path().string()));
+    }
+    const TqRun run = RunTq({"--adapter", "virtual:" + adapter(), "scan"}, "cd " + ShellQuote(temp.file("home")) +
+                                                                             " && " + environment);
+    ASSERT_EQ(run.exit_code, 0) << run.output;
+    EXPECT_TRUE(fs::is_regular_file(temp.path() / c.settings / "RO2D.cfg"));
+    EXPECT_TRUE(fs::is_directory(temp.path() / c.work / "tmp"));
+    EXPECT_FALSE(fs::exists(temp.path() / c.work / "RO2D.cfg")) << "one settings file, in the config folder";
+    EXPECT_FALSE(fs::exists(temp.path() / "home" / "RO2D.cfg")) << "nothing in the current folder";
+  }
+}
+
 TEST_F(TqCommandLine, TheEnvironmentChoosesTheAdapterAndTheTrace) {
   ASSERT_EQ(RunTq({"mkcard", "ps1", adapter() + "/card-port.img"}).exit_code, 0);
   const std::string trace = temp.file("env-trace.txt");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -79,6 +80,20 @@ TEST_F(ConfigFile, SavingWritesPlainDecimals) {
   ASSERT_TRUE(Load().ok());
   ASSERT_TRUE(SaveConfig(access, 760, 0).ok());
   EXPECT_EQ(ReadFile(path()), "760\r\n0\r\n");
+}
+
+// A program that keeps its settings apart from its working folder (the desktop program in the XDG
+// folders) reads and writes them there only: the working folder gets no settings file.
+TEST_F(ConfigFile, SettingsKeptApartAreReadAndWrittenInTheirOwnFolder) {
+  testing::TempDir settings;
+  WriteFile(settings.file("RO2D.cfg"), "632\r\n12\r\n");
+  access.SetSettingsFolder(settings.path().string());
+  ASSERT_TRUE(Load().ok());
+  EXPECT_EQ(access.Settings().port_base, 632);
+  EXPECT_EQ(access.Settings().erase_delay, 12);
+  ASSERT_TRUE(SaveConfig(access, 760, 0).ok());
+  EXPECT_EQ(ReadFile(settings.file("RO2D.cfg")), "760\r\n0\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path()));
 }
 
 TEST(ParseHexText, ReadsCleanHexAndGivesFFFFhForAnythingElse) {

@@ -106,6 +106,8 @@ TEST_F(UsbPlugTest, UdevRuleMatchesTheEmulatedDeviceAndLetsItsGroupReadAndWrite)
   EXPECT_EQ(verdict.mode, "0660");
   EXPECT_EQ(verdict.group, "plugdev");
   EXPECT_TRUE(verdict.GroupMayReadAndWrite());
+  EXPECT_TRUE(verdict.seat_user_access);
+  EXPECT_FALSE(verdict.WorldMayWrite());
 }
 
 struct RuleCase {
@@ -115,6 +117,8 @@ struct RuleCase {
   bool matches;
   const char* reason;
   bool group_may_write;
+  bool seat_user_access;
+  bool world_may_write;
 };
 
 void PrintTo(const RuleCase& c, std::ostream* out) { *out << c.name; }
@@ -129,21 +133,30 @@ TEST_P(UdevRuleJudgeTest, JudgesTheDeviceByEveryMatchKey) {
   EXPECT_EQ(verdict.matches, c.matches);
   EXPECT_EQ(verdict.reason, c.reason);
   EXPECT_EQ(verdict.GroupMayReadAndWrite(), c.group_may_write);
+  EXPECT_EQ(verdict.seat_user_access, c.seat_user_access);
+  EXPECT_EQ(verdict.WorldMayWrite(), c.world_may_write);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, UdevRuleJudgeTest,
     ::testing::Values(
-        RuleCase{"ProjectRule", nullptr, "4670", true, "", true},
-        RuleCase{"OtherVendor", nullptr, "1234", false, "ATTR{idVendor} is 1234, the rule wants 4670", false},
+        RuleCase{"ProjectRule", nullptr, "4670", true, "", true, true, false},
+        RuleCase{"OtherVendor", nullptr, "1234", false, "ATTR{idVendor} is 1234, the rule wants 4670", false, false,
+                 false},
         RuleCase{"OwnerOnly", "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"4670\", MODE=\"0600\", GROUP=\"plugdev\"",
-                 "4670", true, "", false},
-        RuleCase{"NoGroup", "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"4670\", MODE=\"0666\"", "4670", true, "", false},
+                 "4670", true, "", false, false, false},
+        RuleCase{"NoGroup", "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"4670\", MODE=\"0666\"", "4670", true, "", false,
+                 false, true},
+        RuleCase{"SeatUserOnly", "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"4670\", TAG+=\"uaccess\"", "4670", true, "",
+                 false, true, false},
+        RuleCase{"OtherTag", "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"4670\", MODE=\"0664\", TAG+=\"systemd\"", "4670",
+                 true, "", false, false, false},
         RuleCase{"WrongSubsystem", "SUBSYSTEM==\"hidraw\", ATTR{idVendor}==\"4670\", MODE=\"0660\", GROUP=\"plugdev\"",
-                 "4670", false, "SUBSYSTEM is usb, the rule wants hidraw", false},
+                 "4670", false, "SUBSYSTEM is usb, the rule wants hidraw", false, false, false},
         RuleCase{"AttributeTheDeviceLacks", "SUBSYSTEM==\"usb\", ATTR{serial}==\"X\", MODE=\"0660\", GROUP=\"g\"",
-                 "4670", false, "ATTR{serial} is missing, the rule wants X", false},
-        RuleCase{"OnlyComments", "# nothing here\n\n", "4670", false, "the rules hold no rule line", false}),
+                 "4670", false, "ATTR{serial} is missing, the rule wants X", false, false, false},
+        RuleCase{"OnlyComments", "# nothing here\n\n", "4670", false, "the rules hold no rule line", false, false,
+                 false}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -69,9 +69,13 @@ void CheckUdevRule(const std::string& rule_file, const tq::usbemu::EmulatedAdapt
   } else if (!verdict.GroupMayReadAndWrite()) {
     std::fprintf(stderr, "tq-usb-emulator: the udev rule %s matches, but MODE \"%s\" GROUP \"%s\" does not let the "
                  "group read and write the adapter\n", rule_file.c_str(), verdict.mode.c_str(), verdict.group.c_str());
+  } else if (verdict.WorldMayWrite()) {
+    std::fprintf(stderr, "tq-usb-emulator: the udev rule %s matches, but MODE \"%s\" lets every user write to the "
+                 "adapter\n", rule_file.c_str(), verdict.mode.c_str());
   } else {
-    std::fprintf(stderr, "tq-usb-emulator: the udev rule %s matches the adapter (MODE %s, GROUP %s)\n",
-                 rule_file.c_str(), verdict.mode.c_str(), verdict.group.c_str());
+    std::fprintf(stderr, "tq-usb-emulator: the udev rule %s matches the adapter (MODE %s, GROUP %s%s)\n",
+                 rule_file.c_str(), verdict.mode.c_str(), verdict.group.c_str(),
+                 verdict.seat_user_access ? ", uaccess" : ", no uaccess: only the group's members get the adapter");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -67,12 +68,28 @@ UdevDevice ReadUsbDevice(const std::string& sysfs_folder) {
   return device;
 }
 
-bool UdevVerdict::GroupMayReadAndWrite() const {
-  if (mode.empty() || group.empty()) return false;
+namespace {
+
+// The mode's permission bits, or nothing when it is not an octal number.
+std::optional<unsigned long> ModeBits(const std::string& mode) {
+  if (mode.empty()) return std::nullopt;
   char* end = nullptr;
   const unsigned long bits = std::strtoul(mode.c_str(), &end, 8);
-  if (end == mode.c_str() || *end != '\0') return false;  // not an octal mode
-  return (bits & 060) == 060;
+  if (end == mode.c_str() || *end != '\0') return std::nullopt;
+  return bits;
+}
+
+}  // namespace
+
+bool UdevVerdict::GroupMayReadAndWrite() const {
+  if (group.empty()) return false;
+  const auto bits = ModeBits(mode);
+  return bits && (*bits & 060) == 060;
+}
+
+bool UdevVerdict::WorldMayWrite() const {
+  const auto bits = ModeBits(mode);
+  return bits && (*bits & 002) != 0;
 }
 
 UdevVerdict JudgeUdevRules(std::string_view rules, const UdevDevice& device) {
@@ -89,6 +106,9 @@ UdevVerdict JudgeUdevRules(std::string_view rules, const UdevDevice& device) {
       if (assignment.op == "==" && mismatch.empty()) mismatch = Mismatch(assignment, device);
       if (assignment.op == "=" && assignment.key == "MODE") candidate.mode = assignment.value;
       if (assignment.op == "=" && assignment.key == "GROUP") candidate.group = assignment.value;
+      if (assignment.op == "+=" && assignment.key == "TAG" && assignment.value == "uaccess") {
+        candidate.seat_user_access = true;
+      }
     }
     if (mismatch.empty()) {
       candidate.matches = true;
