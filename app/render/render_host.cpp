@@ -66,8 +66,10 @@ void RenderHost::paintGL() {
   const QSize pixels = size() * devicePixelRatio();
   renderer_->DrawScene(frame, pixels, depth_buffer_on_);
   QPainter painter(this);
-  DrawTextLines(painter, frame.texts);
+  DrawTextLines(painter, frame.texts, frame.text_outline);
   painter.end();
+  // A title squeezed to fit its line can still be read whole where the pointer rests.
+  if (QString whole = WholeCardTexts(frame.texts); whole != toolTip()) setToolTip(whole);
   ++frames_drawn_;
   Q_EMIT frameDrawn();
 }

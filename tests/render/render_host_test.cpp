@@ -30,6 +30,7 @@ class RecordingSource : public FrameSource {
     scene::FrameDescription frame;
     frame.view = scene::LookAt({0.0f, 5.0f, -20.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
     frame.projection = scene::SceneProjection();
+    frame.texts = texts;
     return frame;
   }
   scene::HostRequests OnKey(scene::KeyPress press) override {
@@ -46,6 +47,7 @@ class RecordingSource : public FrameSource {
   std::vector<scene::KeyPress> keys;
   std::vector<scene::PanelPoint> clicks;
   scene::HostRequests reply;
+  std::vector<scene::TextLine> texts;
 };
 
 // Runs the event loop for `ms` milliseconds, or until `done` holds.
@@ -110,6 +112,20 @@ TEST_F(RenderHostTest, FramesArePacedAndLeaveTheEventLoopFree) {
   EXPECT_GE(source.frames - before, 3);
   EXPECT_LE(source.frames - before, allowed);
   EXPECT_EQ(host.FramesDrawn(), source.frames);
+}
+
+// Titles and codes may be squeezed to fit their lines: the panel's tooltip holds them whole, and
+// only them, and follows the frames.
+TEST_F(RenderHostTest, ThePanelsTooltipHoldsTheWholeTitleAndCode) {
+  const scene::Rgb yellow{255, 255, 0};
+  source.texts = {{"Page 1 of 2", {0, 255, 255}, 250, 257, scene::Charset::Ansi},
+                  {"\x83\x5A\x81\x5B\x83\x75", yellow, 4, 237, scene::Charset::ShiftJis, 30},
+                  {"CODE: BESLES-1001", yellow, 4, 257, scene::Charset::ShiftJis, 238}};
+  host.Start();
+  EXPECT_TRUE(Spin(2000, [&] { return host.toolTip() == QString::fromUtf8("セーブ\nCODE: BESLES-1001"); }))
+      << host.toolTip().toStdString();
+  source.texts.resize(1);
+  EXPECT_TRUE(Spin(2000, [&] { return host.toolTip().isEmpty(); })) << host.toolTip().toStdString();
 }
 
 TEST_F(RenderHostTest, TheDepthBufferComesOnAtTheFirstRestart) {

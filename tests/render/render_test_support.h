@@ -60,7 +60,7 @@ class OffscreenScene {
     {
       QOpenGLPaintDevice device(size_);
       QPainter painter(&device);
-      DrawTextLines(painter, frame.texts);
+      DrawTextLines(painter, frame.texts, frame.text_outline);
     }
     framebuffer_->bind();
     return framebuffer_->toImage().convertToFormat(QImage::Format_RGB32);
