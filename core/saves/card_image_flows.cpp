@@ -11,6 +11,7 @@
 #include "core/cardimage/used_page_check.h"
 #include "core/media/media_texts.h"
 #include "core/ps1/card_service_texts.h"
+#include "core/saves/file_filters.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/whole_card_texts.h"
 
@@ -106,7 +107,9 @@ void RescanAfterWrite(SaverSession& session) {
 
 FlowOutcome WriteCard(SaverSession& session, const cardimage::ImageWriteOptions& options) {
   UserDialogs& dialogs = session.dialogs();
-  const std::optional<FileChoice> choice = dialogs.OpenFile(text::WholeCardImageDialog());
+  FileDialogRequest request = text::WholeCardImageDialog();
+  request.all_readable = AllReadableFilter("ALL CARD IMAGES", request);
+  const std::optional<FileChoice> choice = dialogs.OpenFile(request);
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const auto [path, layout] = ImagePathOf(*choice);
 

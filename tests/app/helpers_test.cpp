@@ -60,5 +60,30 @@ TEST(FileDialogs, FiltersAndTheDefaultExtension) {
             "Saver \"A\" Exist on Memory card,\nDo you want to overwrite it ?");
 }
 
+// An open dialog shows every readable format first and all files last; a file picked under either
+// is filed under the format filter its extension names, in any case, as if picked there.
+TEST(FileDialogs, TheReadableAndAllFilesFiltersLeadBackToTheFormatFilters) {
+  saves::FileDialogRequest request;
+  request.filters = {{"CONNECTIX VGS(.mem)", "*.mem"}, {"PS2 MEMORY QUILLON(.pss)", "*.pss"}, {"DEXDRIVE (.gme)", "*.gme"}};
+  request.all_readable = saves::FileFilter{"ALL PS1 CARD IMAGES", "*.mem *.pss *.gme"};
+  const QStringList filters = QtFilters(request);
+  ASSERT_EQ(filters, QStringList({"ALL PS1 CARD IMAGES (*.mem *.pss *.gme)", "CONNECTIX VGS(.mem) (*.mem)",
+                                  "PS2 MEMORY QUILLON(.pss) (*.pss)", "DEXDRIVE (.gme) (*.gme)", "All files (*)"}));
+  const struct {
+    int shown;
+    const char* path;
+    int request_index;
+  } cases[] = {
+      {0, "/x/CARD.GME", 3}, {0, "/x/card.pss", 2}, {0, "/x/card.mem", 1}, {0, "/x/card", 1},
+      {1, "/x/card.gme", 1}, {2, "/x/card.mem", 2}, {3, "/x/card.GmE", 3},
+      {4, "/x/Card.Pss", 2}, {4, "/x/card.txt", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RequestFilterIndex(request, filters[c.shown], c.path), c.request_index) << c.shown << " " << c.path;
+  }
+  request.all_readable.reset();
+  EXPECT_EQ(RequestFilterIndex(request, QtFilters(request)[2], "/x/card.mem"), 3) << "without it, as shown";
+}
+
 }  // namespace
 }  // namespace tq::app
