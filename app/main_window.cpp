@@ -250,6 +250,7 @@ void TMainForm::RunCardJob(std::function<saves::FlowOutcome()> flow) {
   auto outcome = std::make_shared<saves::FlowOutcome>();
   worker_->Run([flow = std::move(flow), outcome] { *outcome = flow(); },
                [this, outcome] {
+                 last_outcome_ = *outcome;
                  // The dialogs gave the short text; the detail goes to the hint line.
                  const bool went_wrong = outcome->end == saves::FlowOutcome::End::Failed ||
                                          outcome->end == saves::FlowOutcome::End::Refused;

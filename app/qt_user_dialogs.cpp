@@ -75,6 +75,14 @@ QtUserDialogs::QtUserDialogs(DialogWindows windows, std::function<void(int, int,
   progress_.SetReceiver([this](std::int64_t done, std::int64_t total) { SetGauge(done, total); });
 }
 
+void QtUserDialogs::SetWindows(DialogWindows windows) {
+  if (windows_.progress) disconnect(windows_.progress, &TNotifybox::cancelRequested, this, nullptr);
+  windows_ = windows;
+  if (windows_.progress) {
+    connect(windows_.progress, &TNotifybox::cancelRequested, this, [this] { progress_.Cancel(); });
+  }
+}
+
 void QtUserDialogs::OnUiThread(const std::function<void()>& work) {
   if (QThread::currentThread() == thread()) {
     work();

@@ -33,7 +33,8 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
   // File dialogs without a folder of their own start in `dialog_folder`.
   QtUserDialogs(DialogWindows windows, std::function<void(int min, int max, int position)> gauge);
   // The windows are created after the main window that owns this object; they arrive here.
-  void SetWindows(DialogWindows windows) { windows_ = windows; }
+  // The progress box's CANCEL becomes a stop request of the work that runs.
+  void SetWindows(DialogWindows windows);
   void SetDialogFolder(std::string folder) { dialog_folder_ = std::move(folder); }
 
   void ShowProgress(const std::string& text) override;

@@ -84,6 +84,11 @@ FlowOutcome ReadCard(SaverSession& session) {
   const cardimage::ImageStatus dumped =
       cardimage::DumpCard(session.component().CardAccess().Pages(), path, layout, dialogs.progress());
   dialogs.HideProgress();
+  if (!dumped && dumped.code() == ImageError::Cancelled) {
+    // A stop the user asked for is no failure: say what became of the file, as a stopped PS1 read does.
+    dialogs.Inform("Card reading stopped; \"" + path + "\" was not written.");
+    return OutcomeOf(dumped.failure());
+  }
   if (!dumped) {
     dialogs.Inform(text::kCardReadNotComplete);
     return OutcomeOf(dumped.failure());
