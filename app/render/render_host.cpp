@@ -14,6 +14,7 @@
 #include "app/render/frame_renderer.h"
 #include "app/render/key_press.h"
 #include "app/render/scene_text.h"
+#include "app/render/text_layer.h"
 
 namespace tq::render {
 
@@ -71,7 +72,7 @@ void RenderHost::paintGL() {
   const QSize pixels = size() * devicePixelRatio();
   renderer_->DrawScene(frame, pixels, depth_buffer_on_);
   QPainter painter(this);
-  DrawTextLines(painter, frame.texts, frame.text_outline);
+  painter.drawImage(QPoint(0, 0), text_layer_.Picture(frame.texts, frame.text_outline, size(), devicePixelRatioF()));
   painter.end();
   // A title squeezed to fit its line can still be read whole where the pointer rests.
   if (QString whole = WholeCardTexts(frame.texts); whole != toolTip()) setToolTip(whole);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/render/frame_source.h"
+#include "app/render/text_layer.h"
 #include "app/render/video_modes.h"
 #include "core/scene/host_request.h"
 
@@ -88,6 +89,7 @@ class RenderHost : public QOpenGLWidget {
   FrameSource& source_;
   std::filesystem::path work_folder_;
   std::unique_ptr<FrameRenderer> renderer_;
+  TextLayer text_layer_;
   QTimer frame_timer_;
   bool running_ = false;
   bool full_screen_ = false;
