@@ -14,6 +14,7 @@
 #include "app/render/key_press.h"
 #include "app/scan_panel_slide.h"
 #include "app/skin_pictures.h"
+#include "app/window_scale.h"
 #include "app/working_folder.h"
 #include "core/link/link_config.h"
 #include "usb/usb_transport.h"
@@ -128,8 +129,9 @@ QWidget* TMainForm::AddPanel(const QString& name, QRect where) {
 SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QString& caption, const QString& hint,
                                  QRect where, void (TMainForm::*handler)()) {
   static const QSize kFaceSize(kButtonWidth, kButtonHeight);
-  auto* button = new SkinButton(caption, hint, pictures_.Load(kSkinButtonFile, kFaceSize, QColor(0x28, 0x30, 0x78)),
-                                pictures_.Load(kSkinButtonDownFile, kFaceSize, QColor(0x10, 0x14, 0x40)), panel);
+  auto* button = new SkinButton(caption, hint, pictures_.Load(kSkinButtonFile, kFaceSize, QColor(0x28, 0x30, 0x78), devicePixelRatioF()),
+                                pictures_.Load(kSkinButtonDownFile, kFaceSize, QColor(0x10, 0x14, 0x40), devicePixelRatioF()),
+                                panel);
   button->setObjectName(name);
   button->setGeometry(where);
   connect(button, &QPushButton::clicked, this, handler);
@@ -139,7 +141,7 @@ SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QStr
 }
 
 void TMainForm::BuildSkin() {
-  face_ = pictures_.Load(kSkinFaceFile, size(), QColor(0x14, 0x18, 0x44));
+  face_ = pictures_.Load(kSkinFaceFile, size(), QColor(0x14, 0x18, 0x44), devicePixelRatioF());
   const QPixmap mask = pictures_.Load(kSkinMaskFile, size(), Qt::black);
   setMask(QBitmap::fromImage(mask.toImage().convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)));
 
@@ -152,7 +154,7 @@ void TMainForm::BuildSkin() {
   still_->setObjectName("Image1");
   still_->setGeometry(kScenePanel);
   still_->setScaledContents(true);
-  still_->setPixmap(pictures_.Load(kSkinStillFile, kScenePanel.size(), QColor(0x30, 0x00, 0x80)));
+  still_->setPixmap(pictures_.Load(kSkinStillFile, kScenePanel.size(), QColor(0x30, 0x00, 0x80), devicePixelRatioF()));
   still_->installEventFilter(this);
 
   auto* moves = new QLabel("Move : Arrow( Up, Down, Left, Right) , Select : Enter ,  Quit : ESC", this);
@@ -404,10 +406,17 @@ void TMainForm::PrevClicked() {
 void TMainForm::ConfigClicked() {
   if (worker_->busy() || !config_) return;
   link::TCardAccess& access = session_->component().CardAccess();
-  if (!config_->Run(access.Settings().port_base, access.Settings().erase_delay)) return;
+  const double scale = KeptWindowScale(work_folder_);
+  if (!config_->Run(access.Settings().port_base, access.Settings().erase_delay, scale)) return;
   access.UseSettings(link::LinkSettings{config_->portValue(), config_->delayValue()});
   if (const auto saved = link::SaveConfig(access, access.Settings().port_base, access.Settings().erase_delay); !saved) {
     dialogs_->Inform(saved.message());
+  }
+  if (config_->scaleValue() == scale) return;
+  if (!KeepWindowScale(work_folder_, config_->scaleValue())) {
+    dialogs_->Inform("The window scale could not be kept in " + work_folder_ + kWindowSettingsFile + ".");
+  } else {
+    dialogs_->Inform("The window takes its new scale when the program starts again.");
   }
 }
 

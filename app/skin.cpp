@@ -2,9 +2,18 @@
 
 #include <QPainter>
 
+#include "app/skin_pictures.h"
+
 namespace tq::app {
 
-QPixmap SkinPictures::Load(std::string_view relative, QSize fallback_size, QColor fallback) {
+QPixmap SkinPictures::Load(std::string_view relative, QSize fallback_size, QColor fallback, qreal device_ratio) {
+  if (device_ratio > 1.0) {
+    QPixmap sharp(work_folder_ + QString::fromStdString(ScaledPictureFile(relative)));
+    if (!sharp.isNull()) {
+      sharp.setDevicePixelRatio(kSkinPictureScale);
+      return sharp;
+    }
+  }
   QPixmap picture(work_folder_ + QString::fromUtf8(relative.data(), static_cast<qsizetype>(relative.size())));
   if (!picture.isNull()) return picture;
   QPixmap stand_in(fallback_size);

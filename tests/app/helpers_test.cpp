@@ -8,6 +8,7 @@
 
 #include "app/qt_user_dialogs.h"
 #include "app/scan_panel_slide.h"
+#include "app/window_scale.h"
 #include "app/working_folder.h"
 #include "tests/support/card_bench.h"
 
@@ -58,6 +59,29 @@ TEST(FileDialogs, FiltersAndTheDefaultExtension) {
   EXPECT_EQ(WithDefaultExtension("/x/card", request, 3), "/x/card.mem");
   EXPECT_EQ(DialogText("Saver \"A\" Exist on Memory card,\r\nDo you want to overwrite it ?"),
             "Saver \"A\" Exist on Memory card,\nDo you want to overwrite it ?");
+}
+
+// Only the three choices are taken from the settings file; anything else there means 1x.
+TEST(WindowScale, OnlyTheChoicesAreTakenFromTheSettingsFile) {
+  const struct {
+    const char* content;  // nullptr: no file
+    double scale;
+  } cases[] = {{nullptr, 1.0},
+               {"[window]\nscale=1.5\n", 1.5},
+               {"[window]\nscale=2\n", 2.0},
+               {"[window]\nscale=3\n", 1.0},
+               {"[window]\nscale=big\n", 1.0},
+               {"[other]\nscale=2\n", 1.0}};
+  for (const auto& c : cases) {
+    testing::TempDir work;
+    if (c.content) std::ofstream(work.path() / kWindowSettingsFile) << c.content;
+    EXPECT_EQ(KeptWindowScale(work.path().string() + "/"), c.scale) << (c.content ? c.content : "no file");
+  }
+  testing::TempDir work;
+  const std::string folder = work.path().string() + "/";
+  EXPECT_FALSE(KeepWindowScale(folder, 1.25));
+  EXPECT_TRUE(KeepWindowScale(folder, 1.5));
+  EXPECT_EQ(KeptWindowScale(folder), 1.5);
 }
 
 // An open dialog shows every readable format first and all files last; a file picked under either
