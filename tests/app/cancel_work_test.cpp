@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 #include "tests/app/desktop_fixture.h"

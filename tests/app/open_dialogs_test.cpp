@@ -7,6 +7,8 @@
 #include <QListView>
 #include <QTest>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <set>
 

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ std::uint16_t Raw(float value) {
   return static_cast<std::uint16_t>(static_cast<std::int16_t>(-value * 4096.0f));
 }
 
-// A flat untextured square of side 2 * half, wound both ways, in one bright colour.
+// A flat untextured square of side 2 * half (at most 16: the model file holds coordinates of up
+// to 8 units), wound both ways, in one bright colour.
 ModelFile BrightWall(float half, scene::Rgb colour) {
   ModelFile model;
   const int corners[12][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 0}, {1, 1}, {0, 1},
@@ -106,7 +108,7 @@ TEST_F(InfoTextPixels, AModelCoveringTheTextAreaLeavesEveryLineWholeAndReadable)
   const scene::Rgb wall{150, 230, 255};
   driver.browser.SetSavers(1);
   driver.browser.savers[0].icon_file = driver.work.Write(
-      "tmp/wall.icn", scene::testing::WithCopyHeader(scene::testing::WriteModel(BrightWall(40.0f, wall))));
+      "tmp/wall.icn", scene::testing::WithCopyHeader(scene::testing::WriteModel(BrightWall(7.5f, wall))));
   driver.browser.savers[0].title = "\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E";  // セーブデータ
   driver.browser.savers[0].modified = scene::SaveTimeStamp{1, 3, 9, 7, 5, 2003};
   driver.OpenFirstPage();
