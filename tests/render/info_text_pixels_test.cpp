@@ -54,6 +54,7 @@ bool Near(QRgb pixel, scene::Rgb colour, int tolerance) {
 // picture: `core` holds the pixels in the line's colour, `ring` those that touch a core pixel but
 // hold less than half the colour (where the ring round the letters goes).
 struct GlyphMap {
+  QImage plain;
   std::vector<QPoint> core;
   std::vector<QPoint> ring;
 };
@@ -72,6 +73,7 @@ GlyphMap MapGlyphs(const scene::TextLine& line) {
   };
   const int full = line.colour.red + line.colour.green + line.colour.blue;
   GlyphMap map;
+  map.plain = plain;
   for (int y = 1; y < kH - 1; ++y) {
     for (int x = 1; x < kW - 1; ++x) {
       if (Near(plain.pixel(x, y), line.colour, 40)) {
@@ -133,12 +135,11 @@ TEST_F(InfoTextPixels, AModelCoveringTheTextAreaLeavesEveryLineWholeAndReadable)
       wall_behind += Near(scene_alone.pixel(p), wall, 50);
       glyphs_shown += Near(drawn.pixel(p), line.colour, 60);
     }
-    // Darker than half the wall, which no mix of the wall and less than half a glyph can be.
+    // Round the letters the wall does not show through: a ring pixel holds little more than the
+    // glyph's own edge, as on black.
+    const auto sum = [](QRgb c) { return qRed(c) + qGreen(c) + qBlue(c); };
     const int wall_sum = wall.red + wall.green + wall.blue;
-    for (const QPoint& p : glyphs.ring) {
-      const QRgb c = drawn.pixel(p);
-      ring_dark += 2 * (qRed(c) + qGreen(c) + qBlue(c)) < wall_sum;
-    }
+    for (const QPoint& p : glyphs.ring) ring_dark += sum(drawn.pixel(p)) - sum(glyphs.plain.pixel(p)) < wall_sum / 3;
     const auto share = [](std::size_t n, int percent) { return static_cast<int>(n * percent / 100); };
     EXPECT_GT(wall_behind, share(glyphs.core.size(), 90)) << "the wall is not behind " << line.text;
     EXPECT_GT(glyphs_shown, share(glyphs.core.size(), 90)) << line.text;
