@@ -110,7 +110,7 @@ TEST_F(InfoTextPixels, AModelCoveringTheTextAreaLeavesEveryLineWholeAndReadable)
   const scene::Rgb wall{150, 230, 255};
   driver.browser.SetSavers(1);
   driver.browser.savers[0].icon_file = driver.work.Write(
-      "tmp/wall.icn", scene::testing::WithCopyHeader(scene::testing::WriteModel(BrightWall(7.5f, wall))));
+      "tmp/wall.icn", scene::testing::WithCopyHeader(scene::testing::WriteModel(BrightWall(7.9f, wall))));
   driver.browser.savers[0].title = "\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E";  // セーブデータ
   driver.browser.savers[0].modified = scene::SaveTimeStamp{1, 3, 9, 7, 5, 2003};
   driver.OpenFirstPage();
