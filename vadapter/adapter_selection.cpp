@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "core/link/usb_time_model.h"
 #include "usb/usb_transport.h"
 #include "vadapter/virtual_adapter.h"
 
@@ -38,6 +39,9 @@ AdapterLink::AdapterLink(const AdapterChoice& choice) {
     if (const char* at = std::getenv("TQ_VIRTUAL_KILL_AT"); at && *at) {
       adapter->SetFaultPlan({.fail_transfer = 0, .unplug_after = 0, .interrupt_at = 0, .kill_at = std::atoll(at)});
     }
+    // Waiting for real includes the flash's own time: a block erase holds the next reply as long as
+    // the link's time model says.
+    if (choice.wall_clock_pauses) adapter->SetEraseBusyTime(std::chrono::milliseconds(link::kBlockEraseMs));
     transport_ = std::move(adapter);
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());

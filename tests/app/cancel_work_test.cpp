@@ -86,8 +86,9 @@ TEST_F(CancelWorkTest, CancelStopsAnEraseBetweenBlocks) {
   EXPECT_GT(kept, 100);
 }
 
-// Esc, with the main window active, stops a whole-card read: no image file is left, and the card
-// is as it was.
+// Esc in the main window, pressed as the box comes up for a whole-card read, stops the read: no
+// image file is left, and the card is as it was. (Reading has no pause to wait out, so the key is
+// pressed while the card thread waits for the box to show.)
 TEST_F(CancelWorkTest, EscStopsAnImageReadAndLeavesNoImage) {
   StartProgram(/*wall_clock_pauses=*/true);
   ScanMedia();
@@ -96,15 +97,17 @@ TEST_F(CancelWorkTest, EscStopsAnImageReadAndLeavesNoImage) {
   const fs::path folder = temp_.path() / "images";
   fs::create_directories(folder);
   const std::string image = (folder / "whole.ps2").string();
+  main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
 
+  const QMetaObject::Connection escape = QObject::connect(&box(), &TNotifybox::messageShown, &box(), [this](const QString& text) {
+    if (text == "CARD READING...") QTest::keyClick(&main(), Qt::Key_Escape);
+  });
   Answer(ChooseFile(image));
   Answer(PressOk());  // Card reading stopped; ... was not written.
   Click("ReadCardImageButton");
-  WaitForWorkUnderWay("CARD READING...", 3);
-  main().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
-  QTest::keyClick(&main(), Qt::Key_Escape);
   WaitForCardWork();
+  QObject::disconnect(escape);
 
   ExpectAStopWithoutFailure();
   EXPECT_EQ(shown(), (std::vector<std::string>{"file dialog", "Card reading stopped; \"" + image + "\" was not written."}));
