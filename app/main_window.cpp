@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include "app/config_dialog.h"
+#include "app/progress_box.h"
 #include "app/render/key_press.h"
 #include "app/scan_panel_slide.h"
 #include "app/skin_pictures.h"
@@ -73,6 +74,7 @@ void TMainForm::AttachDialogs(DialogWindows windows, ToptForm* config) {
   windows.main_window = this;
   dialogs_->SetWindows(windows);
   config_ = config;
+  progress_box_ = windows.progress;
 }
 
 void TMainForm::OpenLink(const vadapter::AdapterChoice& choice) {
@@ -482,6 +484,12 @@ void TMainForm::paintEvent(QPaintEvent*) {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
+  // Esc during card work is the progress box's CANCEL, even where the box's own shortcut is not
+  // heard (no window of the program is the active one).
+  if (event->key() == Qt::Key_Escape && progress_box_ != nullptr && progress_box_->isVisible()) {
+    progress_box_->RequestCancel();
+    return;
+  }
   // The scene's keys, when the window rather than the scene panel has the focus.
   const scene::KeyPress press = render::KeyPressOf(*event);
   if (press.key == scene::Key::Other) {

@@ -144,6 +144,7 @@ class TMainForm final : public QWidget {
   // Declared after the session: destroyed first, so no card work outlives what it works on.
   std::unique_ptr<CardWorker> worker_;
   ToptForm* config_ = nullptr;
+  TNotifybox* progress_box_ = nullptr;
 
   SkinPictures pictures_;
   QPixmap face_;

@@ -60,7 +60,7 @@ TNotifybox::TNotifybox(QWidget* main_window)
 }
 
 void TNotifybox::RequestCancel() {
-  if (!cancel_->isEnabled()) return;
+  if (!isVisible() || !cancel_->isEnabled()) return;
   // The work stops at its next safe point, which may be a while off (a block being committed):
   // the button says the request was taken.
   cancel_->setEnabled(false);

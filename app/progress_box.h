@@ -24,6 +24,8 @@ class TNotifybox final : public QWidget {
   void ShowMessage(const QString& text);
   QString message() const { return message_->text(); }
   QPushButton* cancelButton() const { return cancel_; }
+  // As CANCEL: asks the work to stop, once per showing of the box; nothing while it is hidden.
+  void RequestCancel();
 
  Q_SIGNALS:
   // The box came up or took a new message; it is on screen when this is sent.
@@ -36,8 +38,6 @@ class TNotifybox final : public QWidget {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  void RequestCancel();
-
   QWidget* main_window_;
   QLabel* message_;
   QPushButton* cancel_;
