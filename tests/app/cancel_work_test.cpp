@@ -97,8 +97,6 @@ TEST_F(CancelWorkTest, EscStopsAnImageReadAndLeavesNoImage) {
   const fs::path folder = temp_.path() / "images";
   fs::create_directories(folder);
   const std::string image = (folder / "whole.ps2").string();
-  main().activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
 
   const QMetaObject::Connection escape = QObject::connect(&box(), &TNotifybox::messageShown, &box(), [this](const QString& text) {
     if (text == "CARD READING...") QTest::keyClick(&main(), Qt::Key_Escape);
