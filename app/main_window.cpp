@@ -469,6 +469,8 @@ void TMainForm::WriteCardImageClicked() {
 
 void TMainForm::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // At 1.5x the face drawn for 2x is brought down to the screen: smoothly, not pixel by pixel.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawPixmap(rect(), face_);
   QFont title = painter.font();
   title.setBold(true);

@@ -31,6 +31,7 @@ SkinButton::SkinButton(const QString& caption, const QString& hint, QPixmap face
 
 void SkinButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const bool down = isDown();
   painter.drawPixmap(rect(), down ? pressed_ : face_);
   QFont font = painter.font();
