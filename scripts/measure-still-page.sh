@@ -10,7 +10,8 @@
 # Usage: scripts/measure-still-page.sh [--build DIR] [--seconds S] [--rounds R] [--shot FOLDER] NAME=PROGRAM...
 #   e.g. scripts/measure-still-page.sh before=/tmp/tessa-quillon-before after=build/app/tessa-quillon
 # DIR (default build) gives the pictures (DIR/workdir/bin) and the demo media (DIR/demo/cards).
-# --shot saves a picture of the display at the end of each run (needs ImageMagick's convert).
+# --shot saves a picture of the display at the end of each run, to see that it showed the page (needs
+# xwd from x11-apps and netpbm's xwdtopnm and pnmtopng).
 set -euo pipefail
 self=$(realpath "$0")
 
@@ -23,7 +24,7 @@ if [ "${1:-}" = "--one-run" ]; then
   trap 'kill "$pid" 2>/dev/null || true' EXIT
   window=""
   for _ in $(seq 100); do
-    window=$(xdotool search --name "TESSA QUILLON" 2>/dev/null | head -1 || true)
+    window=$(xdotool search --onlyvisible --name "TESSA QUILLON" 2>/dev/null | head -1 || true)
     [ -n "$window" ] && break
     sleep 0.1
   done
@@ -40,7 +41,9 @@ if [ "${1:-}" = "--one-run" ]; then
   end_ticks=$(ticks)
   end=$(date +%s.%N)
   rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
-  if [ -n "$shot" ]; then convert x:root "$shot" 2>/dev/null || echo "no picture taken" >&2; fi
+  if [ -n "$shot" ]; then
+    { xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng >"$shot"; } || echo "no picture taken (xwd, xwdtopnm, pnmtopng)" >&2
+  fi
   awk -v t="$((end_ticks - start_ticks))" -v hz="$(getconf CLK_TCK)" -v s="$start" -v e="$end" -v rss="$rss" \
     'BEGIN { printf "%.1f %d\n", t / hz / (e - s) * 100, rss }'
   exit 0
