@@ -3,6 +3,7 @@
 namespace tq::scene {
 
 FramePace PaceOf(Stage stage, bool window_active) {
+  FramePace pace = kFullRate;
   switch (stage) {
     case Stage::MediaFlyIn:
     case Stage::PageFlyIn:
@@ -10,10 +11,14 @@ FramePace PaceOf(Stage stage, bool window_active) {
       return kFullRate;
     case Stage::ChooseMedium:
     case Stage::ChooseSave:
+      pace = kStillRate;
+      break;
     case Stage::SaveOpened:
+      pace = kTurningRate;
       break;
   }
-  return window_active ? kSettledRate : kBackgroundRate;
+  if (!window_active) pace = FramePace{2 * pace.interval_ms, 2 * pace.steps_per_frame};
+  return pace;
 }
 
 }  // namespace tq::scene

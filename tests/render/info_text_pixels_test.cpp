@@ -99,6 +99,13 @@ class InfoTextPixels : public ::testing::Test {
     target = std::make_unique<OffscreenScene>(driver.work.path());
     ASSERT_TRUE(target->Ready());
   }
+  // The scene as it stands with the light held still, and the text of its next frame.
+  scene::FrameDescription StillFrameWithText() {
+    std::vector<scene::TextLine> texts = driver.scene.NextFrame().texts;
+    scene::FrameDescription frame = driver.StillFrame();
+    frame.texts = std::move(texts);
+    return frame;
+  }
   SceneDriver driver;
   std::unique_ptr<OffscreenScene> target;
 };
@@ -118,7 +125,7 @@ TEST_F(InfoTextPixels, AModelCoveringTheTextAreaLeavesEveryLineWholeAndReadable)
   ASSERT_EQ(driver.scene.state().stage, scene::Stage::SaveOpened);
   ASSERT_TRUE(driver.problems.empty());
 
-  const scene::FrameDescription frame = driver.StillFrame();
+  const scene::FrameDescription frame = StillFrameWithText();
   scene::FrameDescription without_text = frame;
   without_text.texts.clear();
   const QImage scene_alone = target->Render(without_text);
@@ -249,7 +256,7 @@ class LongTitlePixels : public InfoTextPixels {
     driver.browser.savers[0].title = title;
     driver.browser.savers[0].code = "BASLUS-00067DRAX00";
     if (driver.scene.state().stage != scene::Stage::ChooseSave) driver.OpenFirstPage();
-    const scene::FrameDescription frame = driver.StillFrame();
+    const scene::FrameDescription frame = StillFrameWithText();
     for (const scene::TextLine& text : frame.texts) {
       if (text.y == kH - 44) line = text;
     }

@@ -140,7 +140,7 @@ TEST_F(RenderHostTest, ThePanelsTooltipHoldsTheWholeTitleAndCode) {
 // The frame source sets the pace: the timer follows its interval, and each frame is asked for the
 // steps the source gives with it.
 TEST_F(RenderHostTest, FramesComeAtThePaceOfTheFrameSource) {
-  for (const scene::FramePace pace : {scene::kFullRate, scene::kSettledRate, scene::kBackgroundRate}) {
+  for (const scene::FramePace pace : {scene::kFullRate, scene::kTurningRate, scene::kStillRate}) {
     SCOPED_TRACE(pace.interval_ms);
     source.pace = pace;
     host.Start();

@@ -231,7 +231,8 @@ TEST_F(SceneTest, AFrameOfSeveralStepsLeavesTheSceneWhereAsManyFramesWould) {
 }
 
 // Fly-ins are drawn at the full rate, one step a frame; settled stages less often with the steps
-// they stand for, and less often still while the window is not the active one.
+// they stand for (a still page least often, a turning save often enough to turn smoothly), and at
+// half their rate while the window is not the active one.
 TEST(FramePace, FlyInsAtTheFullRateSettledStagesSlowerWithTheSameSpeed) {
   const struct {
     Stage stage;
@@ -239,15 +240,14 @@ TEST(FramePace, FlyInsAtTheFullRateSettledStagesSlowerWithTheSameSpeed) {
     FramePace pace;
   } cases[] = {
       {Stage::MediaFlyIn, true, kFullRate},     {Stage::PageFlyIn, false, kFullRate},
-      {Stage::SaveFlyIn, true, kFullRate},      {Stage::ChooseMedium, true, kSettledRate},
-      {Stage::ChooseSave, true, kSettledRate},  {Stage::SaveOpened, true, kSettledRate},
-      {Stage::ChooseSave, false, kBackgroundRate}, {Stage::SaveOpened, false, kBackgroundRate},
+      {Stage::SaveFlyIn, true, kFullRate},      {Stage::ChooseMedium, true, kStillRate},
+      {Stage::ChooseSave, true, kStillRate},    {Stage::SaveOpened, true, kTurningRate},
+      {Stage::ChooseSave, false, {160, 10}},    {Stage::SaveOpened, false, {96, 6}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(PaceOf(c.stage, c.active), c.pace) << static_cast<int>(c.stage) << " " << c.active;
-  }
-  // Each pace keeps the motion's speed: steps per millisecond as at the full rate.
-  for (const FramePace pace : {kSettledRate, kBackgroundRate}) {
+    const FramePace pace = PaceOf(c.stage, c.active);
+    EXPECT_EQ(pace, c.pace) << static_cast<int>(c.stage) << " " << c.active;
+    // Every pace keeps the motion's speed: as many steps a millisecond as at the full rate.
     EXPECT_EQ(pace.interval_ms * kFullRate.steps_per_frame, pace.steps_per_frame * kFullRate.interval_ms);
   }
 }
