@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "core/link/usb_time_model.h"
 #include "usb/usb_transport.h"
 #include "vadapter/virtual_adapter.h"
 
@@ -40,6 +41,9 @@ AdapterLink::AdapterLink(const AdapterChoice& choice) {
       adapter->SetFaultPlan({.fail_transfer = 0, .unplug_after = 0, .interrupt_at = 0, .kill_at = std::atoll(at)});
     }
 #endif
+    // Waiting for real includes the flash's own time: a block erase holds the next reply as long as
+    // the link's time model says.
+    if (choice.wall_clock_pauses) adapter->SetEraseBusyTime(std::chrono::milliseconds(link::kBlockEraseMs));
     transport_ = std::move(adapter);
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());

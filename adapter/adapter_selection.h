@@ -21,7 +21,8 @@ struct AdapterChoice {
   enum class Kind { Usb, Virtual } kind = Kind::Usb;
   std::string folder;  // for Virtual
   // Virtual only: wait out every protocol pause on the wall clock, as the USB adapter makes a program
-  // wait, instead of only counting it. For tests of a front end's behaviour during slow card work.
+  // wait, instead of only counting it, and a block erase's flash time (usb_time_model.h) as well.
+  // For tests of a front end's behaviour during slow card work.
   bool wall_clock_pauses = false;
 };
 

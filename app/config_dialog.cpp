@@ -5,12 +5,13 @@
 
 #include "app/progress_box.h"
 #include "app/skin_panel.h"
+#include "app/window_scale.h"
 
 namespace tq::app {
 namespace {
 
 constexpr int kWidth = 260;
-constexpr int kHeight = 230;
+constexpr int kHeight = 290;
 
 }  // namespace
 
@@ -47,6 +48,16 @@ ToptForm::ToptForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   base_edit_->setMaxLength(static_cast<int>(saves::ConfigDialogModel::kBaseEditMaxLength));
   base_edit_->setGeometry(12, 154, 120, 24);
 
+  auto* scale_group = new QGroupBox("WINDOW SCALE (at the next start)", panel);
+  scale_group->setGeometry(12, 186, kWidth - 24, 52);
+  for (std::size_t i = 0; i < kWindowScales.size(); ++i) {
+    auto* choice = new QRadioButton(QString::number(kWindowScales[i]) + "x", scale_group);
+    choice->setObjectName(QString("scale%1").arg(QString::number(kWindowScales[i] * 10)));
+    choice->setGeometry(12 + static_cast<int>(i) * 72, 22, 66, 22);
+    scales_.push_back(choice);
+  }
+  scales_.front()->setChecked(true);
+
   auto* ok = new QPushButton("OK", panel);
   ok->setObjectName("ok");
   ok->setGeometry(kWidth - 184, kHeight - 40, 80, 26);
@@ -66,11 +77,19 @@ ToptForm::ToptForm(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Frameless
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-bool ToptForm::Run(std::uint16_t port_base, std::int32_t erase_delay) {
+bool ToptForm::Run(std::uint16_t port_base, std::int32_t erase_delay, double window_scale) {
   model_.Prepare(port_base, erase_delay);
   ShowModel();
+  for (std::size_t i = 0; i < kWindowScales.size(); ++i) scales_[i]->setChecked(kWindowScales[i] == window_scale);
   CentreOn(this, nullptr);
   return exec() == QDialog::Accepted;
+}
+
+double ToptForm::scaleValue() const {
+  for (std::size_t i = 0; i < kWindowScales.size(); ++i) {
+    if (scales_[i]->isChecked()) return kWindowScales[i];
+  }
+  return 1.0;
 }
 
 void ToptForm::EditChanged(const QString& text) {

@@ -12,11 +12,15 @@
 #include "app/application.h"
 #include "app/folder_choice.h"
 #include "app/stop_signals.h"
+#include "app/window_scale.h"
+#include "app/working_folder.h"
 #include "core/formats/leftover_records.h"
 
 int main(int argc, char** argv) {
   QElapsedTimer started;
   started.start();
+  // Qt takes the windows' scale when the application object is made.
+  tq::app::ApplyKeptWindowScale(tq::app::WorkFolderAtStart());
   QApplication application(argc, argv);
   QApplication::setApplicationName(tq::app::kApplicationTitle);
 

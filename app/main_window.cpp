@@ -11,8 +11,10 @@
 #include <QPainter>
 
 #include "app/config_dialog.h"
+#include "app/progress_box.h"
 #include "app/render/key_press.h"
 #include "app/scan_panel_slide.h"
+#include "app/window_scale.h"
 #include "core/scene/window_skin.h"
 #include "app/working_folder.h"
 #include "core/link/link_config.h"
@@ -73,6 +75,7 @@ void TMainForm::AttachDialogs(DialogWindows windows, ToptForm* config) {
   windows.main_window = this;
   dialogs_->SetWindows(windows);
   config_ = config;
+  progress_box_ = windows.progress;
 }
 
 void TMainForm::OpenLink(const adapter::AdapterChoice& choice) {
@@ -133,8 +136,9 @@ QWidget* TMainForm::AddPanel(const QString& name, QRect where) {
 SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QString& caption, const QString& hint,
                                  QRect where, void (TMainForm::*handler)()) {
   static const QSize kFaceSize(kButtonWidth, kButtonHeight);
-  auto* button = new SkinButton(caption, hint, pictures_.Load(scene::kSkinButtonFile, kFaceSize, QColor(0x28, 0x30, 0x78)),
-                                pictures_.Load(scene::kSkinButtonDownFile, kFaceSize, QColor(0x10, 0x14, 0x40)), panel);
+  auto* button = new SkinButton(caption, hint, pictures_.Load(scene::kSkinButtonFile, kFaceSize, QColor(0x28, 0x30, 0x78), devicePixelRatioF()),
+                                pictures_.Load(scene::kSkinButtonDownFile, kFaceSize, QColor(0x10, 0x14, 0x40), devicePixelRatioF()),
+                                panel);
   button->setObjectName(name);
   button->setGeometry(where);
   connect(button, &QPushButton::clicked, this, handler);
@@ -144,7 +148,7 @@ SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QStr
 }
 
 void TMainForm::BuildSkin() {
-  face_ = pictures_.Load(scene::kSkinFaceFile, size(), QColor(0x14, 0x18, 0x44));
+  face_ = pictures_.Load(scene::kSkinFaceFile, size(), QColor(0x14, 0x18, 0x44), devicePixelRatioF());
   const QPixmap mask = pictures_.Load(scene::kSkinMaskFile, size(), Qt::black);
   setMask(QBitmap::fromImage(mask.toImage().convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)));
 
@@ -157,7 +161,7 @@ void TMainForm::BuildSkin() {
   still_->setObjectName("Image1");
   still_->setGeometry(kScenePanel);
   still_->setScaledContents(true);
-  still_->setPixmap(pictures_.Load(scene::kSkinStillFile, kScenePanel.size(), QColor(0x30, 0x00, 0x80)));
+  still_->setPixmap(pictures_.Load(scene::kSkinStillFile, kScenePanel.size(), QColor(0x30, 0x00, 0x80), devicePixelRatioF()));
   still_->installEventFilter(this);
 
   auto* moves = new QLabel("Move : Arrow( Up, Down, Left, Right) , Select : Enter ,  Quit : ESC", this);
@@ -255,6 +259,7 @@ void TMainForm::RunCardJob(std::function<saves::FlowOutcome()> flow) {
   auto outcome = std::make_shared<saves::FlowOutcome>();
   worker_->Run([flow = std::move(flow), outcome] { *outcome = flow(); },
                [this, outcome] {
+                 last_outcome_ = *outcome;
                  // The dialogs gave the short text; the detail goes to the hint line.
                  const bool went_wrong = outcome->end == saves::FlowOutcome::End::Failed ||
                                          outcome->end == saves::FlowOutcome::End::Refused;
@@ -408,10 +413,17 @@ void TMainForm::PrevClicked() {
 void TMainForm::ConfigClicked() {
   if (worker_->busy() || !config_) return;
   link::TCardAccess& access = session_->component().CardAccess();
-  if (!config_->Run(access.Settings().port_base, access.Settings().erase_delay)) return;
+  const double scale = KeptWindowScale(work_folder_);
+  if (!config_->Run(access.Settings().port_base, access.Settings().erase_delay, scale)) return;
   access.UseSettings(link::LinkSettings{config_->portValue(), config_->delayValue()});
   if (const auto saved = link::SaveConfig(access, access.Settings().port_base, access.Settings().erase_delay); !saved) {
     dialogs_->Inform(saved.message());
+  }
+  if (config_->scaleValue() == scale) return;
+  if (!KeepWindowScale(work_folder_, config_->scaleValue())) {
+    dialogs_->Inform("The window scale could not be kept in " + work_folder_ + kWindowSettingsFile + ".");
+  } else {
+    dialogs_->Inform("The window takes its new scale when the program starts again.");
   }
 }
 
@@ -462,6 +474,8 @@ void TMainForm::WriteCardImageClicked() {
 
 void TMainForm::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  // At 1.5x the face drawn for 2x is brought down to the screen: smoothly, not pixel by pixel.
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawPixmap(rect(), face_);
   QFont title = painter.font();
   title.setBold(true);
@@ -477,6 +491,12 @@ void TMainForm::paintEvent(QPaintEvent*) {
 }
 
 void TMainForm::keyPressEvent(QKeyEvent* event) {
+  // Esc during card work is the progress box's CANCEL, even where the box's own shortcut is not
+  // heard (no window of the program is the active one).
+  if (event->key() == Qt::Key_Escape && progress_box_ != nullptr && progress_box_->isVisible()) {
+    progress_box_->RequestCancel();
+    return;
+  }
   // The scene's keys, when the window rather than the scene panel has the focus.
   const scene::KeyPress press = render::KeyPressOf(*event);
   if (press.key == scene::Key::Other) {

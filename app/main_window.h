@@ -60,6 +60,9 @@ class TMainForm final : public QWidget {
   QWidget* saverPanel() const { return icon_panel_; }
   QLabel* usbLabel() const { return usb_label_; }
   QProgressBar* gauge() const { return gauge_; }
+  QLabel* hintLine() const { return hint_; }
+  // How the last button's card work ended.
+  const saves::FlowOutcome& lastOutcome() const { return last_outcome_; }
   // Paints of the window while card work ran: the window kept drawing.
   int paintsDuringCardWork() const { return paints_during_card_work_; }
   // Milliseconds from `since` to the first frame on screen; -1 until it is there.
@@ -143,6 +146,7 @@ class TMainForm final : public QWidget {
   // Declared after the session: destroyed first, so no card work outlives what it works on.
   std::unique_ptr<CardWorker> worker_;
   ToptForm* config_ = nullptr;
+  TNotifybox* progress_box_ = nullptr;
 
   SkinPictures pictures_;
   QPixmap face_;
@@ -167,6 +171,7 @@ class TMainForm final : public QWidget {
   bool slid_ = false;
   bool close_when_idle_ = false;  // the window was asked to close while card work ran
   int paints_during_card_work_ = 0;
+  saves::FlowOutcome last_outcome_;
   QElapsedTimer started_;
   qint64 first_frame_ms_ = -1;
 };

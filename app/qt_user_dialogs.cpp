@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include "app/message_dialog.h"
 #include "app/progress_box.h"
 #include "app/smart_media_type_dialog.h"
+#include "core/saves/file_filters.h"
 
 namespace tq::app {
 
@@ -21,12 +23,31 @@ QString DialogText(const std::string& text) {
   return QString::fromStdString(text).replace("\r\n", "\n");
 }
 
+namespace {
+
+const QString kAllFiles = QStringLiteral("All files (*)");
+
+QString QtFilter(const saves::FileFilter& filter) {
+  return QString::fromStdString(filter.description) + " (" + QString::fromStdString(filter.pattern) + ")";
+}
+
+}  // namespace
+
 QStringList QtFilters(const saves::FileDialogRequest& request) {
   QStringList filters;
-  for (const saves::FileFilter& filter : request.filters) {
-    filters << QString::fromStdString(filter.description) + " (" + QString::fromStdString(filter.pattern) + ")";
-  }
+  if (request.all_readable) filters << QtFilter(*request.all_readable);
+  for (const saves::FileFilter& filter : request.filters) filters << QtFilter(filter);
+  if (request.all_readable) filters << kAllFiles;
   return filters;
+}
+
+int RequestFilterIndex(const saves::FileDialogRequest& request, const QString& selected, const QString& path) {
+  const QStringList shown = QtFilters(request);
+  if (!request.all_readable) return FilterIndexOf(shown, selected);
+  // The readable filter stands first, so format filter i (1-based) is shown at position i.
+  const qsizetype position = shown.indexOf(selected);
+  if (position >= 1 && position <= static_cast<qsizetype>(request.filters.size())) return static_cast<int>(position);
+  return saves::FilterIndexFor(path.toStdString(), request);
 }
 
 int FilterIndexOf(const QStringList& filters, const QString& selected) {
@@ -52,6 +73,14 @@ QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest
 QtUserDialogs::QtUserDialogs(DialogWindows windows, std::function<void(int, int, int)> gauge)
     : windows_(windows), gauge_(std::move(gauge)) {
   progress_.SetReceiver([this](std::int64_t done, std::int64_t total) { SetGauge(done, total); });
+}
+
+void QtUserDialogs::SetWindows(DialogWindows windows) {
+  if (windows_.progress) disconnect(windows_.progress, &TNotifybox::cancelRequested, this, nullptr);
+  windows_ = windows;
+  if (windows_.progress) {
+    connect(windows_.progress, &TNotifybox::cancelRequested, this, [this] { progress_.Cancel(); });
+  }
 }
 
 void QtUserDialogs::OnUiThread(const std::function<void()>& work) {
@@ -138,11 +167,14 @@ std::optional<saves::FileChoice> QtUserDialogs::RunFileDialog(const saves::FileD
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     const QStringList filters = QtFilters(request);
     dialog.setNameFilters(filters);
+    // "*.psu" also finds "SAVE.PSU": other tools and other systems write either case.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     const std::string& folder = request.initial_folder.empty() ? dialog_folder_ : request.initial_folder;
     if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    const int filter_index = FilterIndexOf(filters, dialog.selectedNameFilter());
-    const QString path = WithDefaultExtension(dialog.selectedFiles().front(), request, filter_index);
+    const QString picked = dialog.selectedFiles().front();
+    const int filter_index = RequestFilterIndex(request, dialog.selectedNameFilter(), picked);
+    const QString path = WithDefaultExtension(picked, request, filter_index);
     choice = saves::FileChoice{path.toStdString(), filter_index};
   });
   return choice;

@@ -33,7 +33,8 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
   // File dialogs without a folder of their own start in `dialog_folder`.
   QtUserDialogs(DialogWindows windows, std::function<void(int min, int max, int position)> gauge);
   // The windows are created after the main window that owns this object; they arrive here.
-  void SetWindows(DialogWindows windows) { windows_ = windows; }
+  // The progress box's CANCEL becomes a stop request of the work that runs.
+  void SetWindows(DialogWindows windows);
   void SetDialogFolder(std::string folder) { dialog_folder_ = std::move(folder); }
 
   void ShowProgress(const std::string& text) override;
@@ -68,10 +69,15 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
 // The dialogs' texts break lines with "\r\n"; Qt wants "\n".
 QString DialogText(const std::string& text);
 
-// A file dialog's type list as Qt writes it ("PS2 SINGLE RECORD(.psu) (*.psu)"), and back: the
-// 1-based index of `selected` among them.
+// A file dialog's type list as Qt writes it ("PS2 SINGLE RECORD(.psu) (*.psu)"): the request's
+// filter of every readable format first when it has one, then its format filters, then (with the
+// readable one) all files. And back: the 1-based index of `selected` among them.
 QStringList QtFilters(const saves::FileDialogRequest& request);
 int FilterIndexOf(const QStringList& filters, const QString& selected);
+// The request's format filter (1-based) a file `path` picked under the shown filter `selected`
+// counts as: that filter itself, or under the readable or all-files filter the one its extension
+// names.
+int RequestFilterIndex(const saves::FileDialogRequest& request, const QString& selected, const QString& path);
 
 // The chosen path with an extension added when the name has none: that of the chosen filter (1-based)
 // when it is not the first and names one extension, else the request's default extension.

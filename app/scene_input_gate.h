@@ -19,7 +19,8 @@ class SceneInputGate final : public render::FrameSource {
       : scene_(scene), busy_(std::move(busy)), after_input_(std::move(after_input)) {}
 
   void OnHostStarted() override { scene_.OnHostStarted(); }
-  scene::FrameDescription NextFrame() override { return scene_.NextFrame(); }
+  scene::FrameDescription NextFrame(int steps) override { return scene_.NextFrame(steps); }
+  scene::FramePace Pace(bool window_active) const override { return scene_.Pace(window_active); }
   scene::HostRequests OnKey(scene::KeyPress press) override {
     return busy_() ? scene::HostRequests{} : after_input_(scene_.OnKey(press));
   }

@@ -2,9 +2,18 @@
 
 #include <QPainter>
 
+#include "core/scene/window_skin.h"
+
 namespace tq::app {
 
-QPixmap SkinPictures::Load(std::string_view relative, QSize fallback_size, QColor fallback) {
+QPixmap SkinPictures::Load(std::string_view relative, QSize fallback_size, QColor fallback, qreal device_ratio) {
+  if (device_ratio > 1.0) {
+    QPixmap sharp(work_folder_ + QString::fromStdString(scene::ScaledPictureFile(relative)));
+    if (!sharp.isNull()) {
+      sharp.setDevicePixelRatio(scene::kSkinPictureScale);
+      return sharp;
+    }
+  }
   QPixmap picture(work_folder_ + QString::fromUtf8(relative.data(), static_cast<qsizetype>(relative.size())));
   if (!picture.isNull()) return picture;
   QPixmap stand_in(fallback_size);
@@ -22,6 +31,7 @@ SkinButton::SkinButton(const QString& caption, const QString& hint, QPixmap face
 
 void SkinButton::paintEvent(QPaintEvent*) {
   QPainter painter(this);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
   const bool down = isDown();
   painter.drawPixmap(rect(), down ? pressed_ : face_);
   QFont font = painter.font();

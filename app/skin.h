@@ -16,8 +16,10 @@ class SkinPictures {
   explicit SkinPictures(QString work_folder) : work_folder_(std::move(work_folder)) {}
 
   // The picture at `relative` (such as "bin/skinface.bmp"); a stand-in of `fallback_size` filled
-  // with `fallback` when the file is missing or unreadable.
-  QPixmap Load(std::string_view relative, QSize fallback_size, QColor fallback);
+  // with `fallback` when the file is missing or unreadable. On a screen of more than one device
+  // pixel to the window's pixel the picture drawn at twice the size is taken where there is one,
+  // so the window stays sharp.
+  QPixmap Load(std::string_view relative, QSize fallback_size, QColor fallback, qreal device_ratio = 1.0);
 
  private:
   QString work_folder_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "cli/context.h"
+#include "core/saves/file_filters.h"
 #include "core/saves/pc_format_dialog.h"
 
 namespace tq::cli {
@@ -20,26 +21,6 @@ std::string TerminalText(const std::string& text) {
     shown += text[i];
   }
   return shown;
-}
-
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
-
-int FilterIndexFor(const std::string& path, const saves::FileDialogRequest& request) {
-  const std::string extension = Lower(std::filesystem::path(path).extension().string());
-  if (extension.empty()) return 1;
-  for (std::size_t i = 0; i < request.filters.size(); ++i) {
-    const std::string pattern = Lower(request.filters[i].pattern);
-    if (pattern == "*" + extension) return static_cast<int>(i + 1);
-  }
-  return 1;
 }
 
 bool TerminalDialogs::Showed(std::string_view text) const {
@@ -94,7 +75,7 @@ std::optional<saves::FileChoice> TerminalDialogs::AnswerFileDialog(const saves::
       std::filesystem::path(path).extension().empty() && !std::filesystem::is_regular_file(path, error)) {
     path += request.default_extension;
   }
-  return saves::FileChoice{path, FilterIndexFor(path, request)};
+  return saves::FileChoice{path, saves::FilterIndexFor(path, request)};
 }
 
 std::optional<saves::FileChoice> TerminalDialogs::OpenFile(const saves::FileDialogRequest& request) {

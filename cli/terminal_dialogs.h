@@ -67,8 +67,4 @@ class TerminalDialogs final : public saves::UserDialogs {
 // The dialogs' texts break lines with "\r\n"; a terminal wants "\n".
 std::string TerminalText(const std::string& text);
 
-// 1-based index of the filter whose "*.ext" pattern matches the extension of `path`, ignoring case;
-// 1 when none does.
-int FilterIndexFor(const std::string& path, const saves::FileDialogRequest& request);
-
 }  // namespace tq::cli

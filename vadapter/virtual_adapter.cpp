@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "core/common/size_text.h"
 #include "core/link/card_geometry.h"
@@ -277,6 +278,7 @@ LinkStatus VirtualAdapter::Execute(const std::array<std::uint8_t, 16>& packet) {
     std::optional<FlashImage>& image = Is(packet, cmd::kPS2BlockErase) ? ps2_card_ : smart_media_;
     if (image) {
       if (auto erased = image->EraseBlockOf(page); !erased) return Fail(LinkError::TransferFailed, erased.message());
+      if (erase_busy_.count() > 0) std::this_thread::sleep_for(erase_busy_);
     }
   } else if (Is(packet, cmd::kPS1FrameRead)) {
     Reply(cmd::kNothingThere);

@@ -7,6 +7,7 @@
 //                       chooses the device code
 // A missing file is an empty slot; a missing folder is an unplugged adapter.
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -54,6 +55,9 @@ class VirtualAdapter final : public link::Transport {
   std::string ReadOnlyCard(link::AdapterSlot slot) const override;
 
   void SetFaultPlan(FaultPlan plan);
+  // Holds the reply after each block erase for this long, for real, as a card's flash takes its
+  // time to erase a block (none by default: the image file is erased at once).
+  void SetEraseBusyTime(std::chrono::milliseconds busy) { erase_busy_ = busy; }
   void Replug();
   std::int64_t transfers() const { return transfers_; }
   // What the adapter waits for next: the data phase of a write command, or a read of its reply.
@@ -93,6 +97,7 @@ class VirtualAdapter final : public link::Transport {
   int pending_target_ = 0;
 
   FaultPlan faults_;
+  std::chrono::milliseconds erase_busy_{0};
   std::int64_t transfers_ = 0;
   std::int64_t plan_base_ = 0;
   bool pulled_ = false;

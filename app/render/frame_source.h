@@ -18,7 +18,10 @@ class FrameSource {
  public:
   virtual ~FrameSource() = default;
   virtual void OnHostStarted() = 0;
-  virtual scene::FrameDescription NextFrame() = 0;
+  // The next frame, standing for `steps` frames of the full rate.
+  virtual scene::FrameDescription NextFrame(int steps) = 0;
+  // How often frames are wanted, given whether the window is the one the user works in.
+  virtual scene::FramePace Pace(bool /*window_active*/) const { return scene::kFullRate; }
   virtual scene::HostRequests OnKey(scene::KeyPress) { return {}; }
   virtual scene::HostRequests OnMouseDown(scene::PanelPoint) { return {}; }
 };
@@ -30,7 +33,8 @@ class SceneFrameSource : public FrameSource {
   explicit SceneFrameSource(scene::Scene& scene) : scene_(scene) {}
 
   void OnHostStarted() override { icon_problems_ = scene_.OnHostStarted(); }
-  scene::FrameDescription NextFrame() override { return scene_.NextFrame(); }
+  scene::FrameDescription NextFrame(int steps) override { return scene_.NextFrame(steps); }
+  scene::FramePace Pace(bool window_active) const override { return scene_.Pace(window_active); }
   scene::HostRequests OnKey(scene::KeyPress press) override { return scene_.OnKey(press); }
   scene::HostRequests OnMouseDown(scene::PanelPoint point) override {
     return scene_.OnMouseDown(point);

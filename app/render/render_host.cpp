@@ -8,11 +8,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSurfaceFormat>
+#include <QWindow>
 #include <QtDebug>
 
 #include "app/render/frame_renderer.h"
 #include "app/render/key_press.h"
 #include "app/render/scene_text.h"
+#include "app/render/text_layer.h"
 
 namespace tq::render {
 
@@ -25,7 +27,7 @@ RenderHost::RenderHost(FrameSource& source, std::filesystem::path work_folder, Q
   setFocusPolicy(Qt::StrongFocus);
   frame_timer_.setTimerType(Qt::PreciseTimer);
   frame_timer_.setInterval(kFrameIntervalMs);
-  connect(&frame_timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+  connect(&frame_timer_, &QTimer::timeout, this, &RenderHost::OnFrameTimer);
 }
 
 RenderHost::~RenderHost() {
@@ -62,14 +64,33 @@ void RenderHost::paintGL() {
     gl->glClear(GL_COLOR_BUFFER_BIT);
     return;
   }
-  const scene::FrameDescription frame = source_.NextFrame();
+  // The pace is asked each frame: it changes when a fly-in ends and when the window gains or loses
+  // the user's attention.
+  const scene::FramePace pace = source_.Pace(isActiveWindow());
+  if (frame_timer_.interval() != pace.interval_ms) frame_timer_.setInterval(pace.interval_ms);
+  const scene::FrameDescription frame = source_.NextFrame(pace.steps_per_frame);
   const QSize pixels = size() * devicePixelRatio();
   renderer_->DrawScene(frame, pixels, depth_buffer_on_);
   QPainter painter(this);
-  DrawTextLines(painter, frame.texts);
+  painter.drawImage(QPoint(0, 0), text_layer_.Picture(frame.texts, frame.text_outline, size(), devicePixelRatioF()));
   painter.end();
+  // A title squeezed to fit its line can still be read whole where the pointer rests.
+  if (QString whole = WholeCardTexts(frame.texts); whole != toolTip()) setToolTip(whole);
   ++frames_drawn_;
   Q_EMIT frameDrawn();
+}
+
+bool RenderHost::CanBeSeen() const {
+  const QWidget* top = window();
+  if (!isVisible() || top->isMinimized()) return false;
+  const QWindow* handle = top->windowHandle();
+  return handle != nullptr && handle->isExposed();
+}
+
+void RenderHost::OnFrameTimer() {
+  // A frame nobody can see costs as much as one on screen: the timer keeps its beat, but nothing is
+  // drawn until the panel can be seen again.
+  if (CanBeSeen()) update();
 }
 
 void RenderHost::Start() {

@@ -1,8 +1,11 @@
 #pragma once
 // The render host: the scene panel's OpenGL surface. It starts and stops, runs full screen or in
 // its panel, and while it runs draws one frame each time the event loop comes round to its frame
-// timer (about 60 a second), leaving the loop free for input between frames. It carries out the
-// scene's host requests in order and runs the frame source's stage setup after every start.
+// timer, leaving the loop free for input between frames. The frame source sets the pace: about 60
+// frames a second while something flies in, fewer while the scene is settled, fewer still while
+// the window is not the active one; none while the panel cannot be seen (hidden, minimised, not
+// exposed). It carries out the scene's host requests in order and runs the frame source's stage
+// setup after every start.
 
 #include <QOpenGLWidget>
 #include <QRect>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "app/render/frame_source.h"
+#include "app/render/text_layer.h"
 #include "app/render/video_modes.h"
 #include "core/scene/host_request.h"
 
@@ -54,7 +58,10 @@ class RenderHost : public QOpenGLWidget {
   QString RendererName() const { return renderer_name_; }
   long long FramesDrawn() const { return frames_drawn_; }
 
-  static constexpr int kFrameIntervalMs = 16;
+  static constexpr int kFrameIntervalMs = scene::kFullRate.interval_ms;
+  // Whether a frame drawn now could be seen: the panel shows in a window that is neither
+  // minimised nor hidden, and the window system says it is exposed.
+  bool CanBeSeen() const;
 
  Q_SIGNALS:
   // A close request came while the host was stopped: the window should close now.
@@ -77,10 +84,12 @@ class RenderHost : public QOpenGLWidget {
  private:
   void Restart();
   void ReleaseGl();
+  void OnFrameTimer();
 
   FrameSource& source_;
   std::filesystem::path work_folder_;
   std::unique_ptr<FrameRenderer> renderer_;
+  TextLayer text_layer_;
   QTimer frame_timer_;
   bool running_ = false;
   bool full_screen_ = false;

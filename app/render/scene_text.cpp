@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -27,6 +28,30 @@ QString FromWindows1252(const std::string& bytes) {
   return text;
 }
 
+// The font that lays `text` out in at most `fit_width` pixels, squeezed across (the glyphs keep
+// their height), and the horizontal scale still needed where the font cannot be squeezed enough.
+struct FittedFont {
+  QFont font;
+  qreal scale = 1.0;
+};
+
+FittedFont FitFont(const QFont& font, const QString& text, int fit_width) {
+  if (fit_width <= 0) return {font};
+  const int natural = QFontMetrics(font).horizontalAdvance(text);
+  if (natural <= fit_width) return {font};
+  QFont squeezed = font;
+  int stretch = std::max(1, 100 * fit_width / natural);
+  squeezed.setStretch(stretch);
+  int width = QFontMetrics(squeezed).horizontalAdvance(text);
+  // Rounding of the glyph advances can leave the squeezed line a pixel or two over.
+  for (int tries = 0; tries < 4 && width > fit_width && stretch > 1; ++tries) {
+    squeezed.setStretch(--stretch);
+    width = QFontMetrics(squeezed).horizontalAdvance(text);
+  }
+  const qreal scale = width > fit_width ? static_cast<qreal>(fit_width) / width : 1.0;
+  return {squeezed, scale};
+}
+
 }  // namespace
 
 QFont SceneTextFont() {
@@ -46,17 +71,40 @@ QString DecodeTextLine(const scene::TextLine& line) {
   return FromWindows1252(line.text);
 }
 
-void DrawTextLines(QPainter& painter, std::span<const scene::TextLine> lines) {
+void DrawTextLines(QPainter& painter, std::span<const scene::TextLine> lines,
+                   std::optional<scene::Rgb> outline) {
   painter.save();
   const QFont font = SceneTextFont();
-  painter.setFont(font);
   painter.setBackgroundMode(Qt::TransparentMode);
   const int ascent = QFontMetrics(font).ascent();
   for (const scene::TextLine& line : lines) {
+    const QString text = DecodeTextLine(line);
+    const FittedFont fitted = FitFont(font, text, line.fit_width);
+    painter.save();
+    painter.setFont(fitted.font);
+    painter.translate(line.x, line.y + ascent);
+    if (fitted.scale != 1.0) painter.scale(fitted.scale, 1.0);
+    if (outline) {
+      painter.setPen(QColor(outline->red, outline->green, outline->blue));
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          if (dx != 0 || dy != 0) painter.drawText(QPoint(dx, dy), text);
+        }
+      }
+    }
     painter.setPen(QColor(line.colour.red, line.colour.green, line.colour.blue));
-    painter.drawText(QPoint(line.x, line.y + ascent), DecodeTextLine(line));
+    painter.drawText(QPoint(0, 0), text);
+    painter.restore();
   }
   painter.restore();
+}
+
+QString WholeCardTexts(std::span<const scene::TextLine> lines) {
+  QStringList texts;
+  for (const scene::TextLine& line : lines) {
+    if (line.fit_width > 0) texts << DecodeTextLine(line);
+  }
+  return texts.join(QLatin1Char('\n'));
 }
 
 }  // namespace tq::render

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QString>
 
+#include <optional>
 #include <span>
 
 #include "core/scene/text_line.h"
@@ -26,7 +27,13 @@ QFont SceneTextFont();
 QString DecodeTextLine(const scene::TextLine& line);
 
 // Writes the lines in order, each with the top of its characters at (x, y), on a transparent
-// background.
-void DrawTextLines(QPainter& painter, std::span<const scene::TextLine> lines);
+// background; a line with a fit width is squeezed across to fit it. With an outline colour each
+// glyph gets a one-pixel ring of it, so the text stays readable over any picture below it.
+void DrawTextLines(QPainter& painter, std::span<const scene::TextLine> lines,
+                   std::optional<scene::Rgb> outline = std::nullopt);
+
+// The whole of the lines that may be squeezed (the card's titles and codes), one to a line: the
+// scene panel's tooltip.
+QString WholeCardTexts(std::span<const scene::TextLine> lines);
 
 }  // namespace tq::render

@@ -12,6 +12,8 @@ namespace tq::media::text {
 // Erase.
 inline constexpr std::string_view kCannotConnect = "Cannot Connect to PS.";
 inline constexpr std::string_view kEraseHint = "Card Erase";
+// Shown in the progress box while every block is erased, which takes a while on a large card.
+inline constexpr std::string_view kCardErasing = "CARD ERASING...";
 
 // The medium's name in the erase texts, by card kind.
 inline std::string MediumName(link::CardKindCode card_kind) {

@@ -11,6 +11,7 @@
 #include "core/cardimage/used_page_check.h"
 #include "core/media/media_texts.h"
 #include "core/ps1/card_service_texts.h"
+#include "core/saves/file_filters.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/outcome_of_error.h"
 
@@ -68,6 +69,11 @@ FlowOutcome ReadCard(SaverSession& session) {
   const cardimage::ImageStatus dumped =
       cardimage::DumpCard(session.component().CardAccess().Pages(), path, layout, dialogs.progress());
   dialogs.HideProgress();
+  if (!dumped && dumped.code() == ImageError::Cancelled) {
+    // A stop the user asked for is no failure: say what became of the file, as a stopped PS1 read does.
+    dialogs.Inform("Card reading stopped; \"" + path + "\" was not written.");
+    return OutcomeOf(dumped.failure());
+  }
   if (!dumped) {
     dialogs.Inform(text::kCardReadNotComplete);
     return OutcomeOf(dumped.failure());
@@ -91,7 +97,9 @@ void RescanAfterWrite(SaverSession& session) {
 
 FlowOutcome WriteCard(SaverSession& session, const cardimage::ImageWriteOptions& options) {
   UserDialogs& dialogs = session.dialogs();
-  const std::optional<FileChoice> choice = dialogs.OpenFile(text::WholeCardImageDialog());
+  FileDialogRequest request = text::WholeCardImageDialog();
+  request.all_readable = AllReadableFilter("ALL CARD IMAGES", request);
+  const std::optional<FileChoice> choice = dialogs.OpenFile(request);
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const auto [path, layout] = ImagePathOf(*choice);
 

@@ -51,7 +51,9 @@ FlowOutcome EraseButtonClick(SaverSession& session) {
     return FlowOutcome::Cancelled("the card was not erased");
   }
 
+  dialogs.ShowProgress(Text(text::kCardErasing));
   const media::MediaStatus erased = session.rawCard().EraseCard();
+  dialogs.HideProgress();
   const bool nothing_erased = !erased && (erased.code() == media::MediaError::LinkBusy ||
                                           erased.code() == media::MediaError::NoCard);
   // The erase pass ends with a beep, whether it went through or not.

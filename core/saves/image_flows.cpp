@@ -10,6 +10,7 @@
 #include "core/ps1/card_check.h"
 #include "core/ps1/card_service_texts.h"
 #include "core/ps1/ps1_image.h"
+#include "core/saves/file_filters.h"
 #include "core/saves/ps1_card_files.h"
 #include "core/saves/outcome_of_error.h"
 
@@ -140,6 +141,7 @@ FlowOutcome WriteCard(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
   FileDialogRequest request = Ps1ImageOpenDialog();
   request.initial_folder = session.DialogFolder();
+  request.all_readable = AllReadableFilter("ALL PS1 CARD IMAGES", request);
   const std::optional<FileChoice> choice = dialogs.OpenFile(request);
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string path = ForcedImagePath(*choice);

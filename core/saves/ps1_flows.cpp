@@ -2,7 +2,9 @@
 
 #include <filesystem>
 
+#include "core/formats/save_files.h"
 #include "core/ps1/ps1_saver_file.h"
+#include "core/saves/file_filters.h"
 #include "core/saves/flow_texts.h"
 #include "core/saves/outcome_of_error.h"
 #include "core/saves/ps1_card_files.h"
@@ -126,7 +128,9 @@ std::optional<int> TakeChosenSlot(SaverSession& session, bool tell_no_saver, Flo
 
 FlowOutcome Ps1LoadSaver(SaverSession& session) {
   UserDialogs& dialogs = session.dialogs();
-  const std::optional<FileChoice> choice = dialogs.OpenFile(Ps1SaverDialog(session));
+  FileDialogRequest request = Ps1SaverDialog(session);
+  request.all_readable = AllReadableFilter("ALL PS1 SAVE FILES", request, formats::Ps1SavePatterns());
+  const std::optional<FileChoice> choice = dialogs.OpenFile(request);
   if (!choice) return FlowOutcome::Cancelled("no file was chosen");
   const std::string& path = choice->path;
 

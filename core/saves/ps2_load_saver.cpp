@@ -1,5 +1,7 @@
 // LOAD_SAVER on a PS2 card or a SmartMedia card: a saver from a ".psu" or ".psd" file onto the card.
 
+#include "core/formats/save_files.h"
+#include "core/saves/file_filters.h"
 #include "core/saves/ps2_flow_steps.h"
 #include "core/saves/ps2_flows.h"
 #include "core/saves/save_file_io.h"
@@ -7,10 +9,13 @@
 namespace tq::saves {
 namespace {
 
+constexpr const char* kAllPs2SaveFiles = "ALL PS2 SAVE FILES";
+
 FileDialogRequest OpenSaverFileRequest(const SaverSession& session) {
   FileDialogRequest request;
   request.filters = {{text::kPs2SaverFilter, text::kPs2SaverPattern}, {text::kPs2SaverPsdFilter, text::kPs2SaverPsdPattern}};
   AddOtherToolsFilters(request, false);
+  request.all_readable = AllReadableFilter(kAllPs2SaveFiles, request, formats::Ps2SavePatterns());
   request.default_extension = text::kPs2SaverExtension;
   request.initial_folder = session.DialogFolder();
   return request;

@@ -26,6 +26,10 @@ struct FileDialogRequest {
   // A name without extension names a format of its own (a raw PS1 save): a dialog that takes names
   // as typed (tq's) adds nothing to it.
   bool no_extension_is_a_format = false;
+  // Open dialogs: one filter matching every format the flow reads, offered first, before the
+  // format filters (and a dialog of the desktop adds one for all files after them). A file picked
+  // under it counts as picked under the format filter its extension names (FilterIndexFor).
+  std::optional<FileFilter> all_readable = std::nullopt;
 };
 
 struct FileChoice {

@@ -96,6 +96,7 @@ FrameDescription DescribeFrame(const SceneState& state, FrameInputs inputs) {
   frame.light.position = inputs.light_position;
   frame.content_version = state.content_version;
   frame.texts = std::move(inputs.texts);
+  frame.text_outline = kTextOutline;
 
   const Matrix4 rotation = WorldRotation(state.angles);
   switch (state.stage) {

@@ -11,6 +11,7 @@
 // and present. Upload geometry and icon textures again whenever `content_version` changes.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -142,7 +143,10 @@ struct FrameDescription {
   LightDescription light;
   std::vector<DrawItem> items;  // drawn in this order
   // Written over the finished scene, in this order: the two caption lines, then the information.
+  // They are drawn after every item with the depth test off, so no model ever hides a letter, and
+  // each glyph is ringed with `text_outline` so a bright model behind it does not wash it out.
   std::vector<TextLine> texts;
+  std::optional<Rgb> text_outline;
   std::uint64_t content_version = 0;
 };
 

@@ -13,6 +13,10 @@ constexpr Rgb kGreen{0, 255, 0};
 constexpr Rgb kCyan{0, 255, 255};
 
 constexpr int kNameMargin = 20;
+// A title or code ends this far short of the panel's right edge, as it starts from its left edge,
+// and one character short of a line beside it.
+constexpr int kCardTextLeft = 4;
+constexpr int kCardTextGap = kTextCharacterWidth;
 constexpr int kNumberMargin = 10;
 constexpr std::string_view kNoData = "NO DATA";
 constexpr std::string_view kNoTimeStamp = "----/--/-- --:--:--";
@@ -33,9 +37,15 @@ std::string NameOf(std::optional<MediumKind> kind) {
   return kind ? std::string(MediumName(*kind)) : std::string();
 }
 
+// A title or code from the card, at the left edge, fitted into `room` pixels.
+TextLine CardText(std::string text, int y, int room) {
+  return TextLine{std::move(text), kYellow, kCardTextLeft, y, Charset::ShiftJis, room};
+}
+
 void AddPageLines(const InfoTextInputs& in, std::vector<TextLine>& lines) {
   const int w = in.panel_width;
   const int h = in.panel_height;
+  const int whole_line = w - 2 * kCardTextLeft;
   lines.push_back(RightAligned(NameOf(in.selected_medium_kind), kGreen, kNameMargin, 8, w));
   const std::int64_t free =
       FreeKilobytes(in.ps1_card_chosen, in.card_page_record_bytes, in.savers.total_size);
@@ -44,10 +54,12 @@ void AddPageLines(const InfoTextInputs& in, std::vector<TextLine>& lines) {
   lines.push_back(
       RightAligned(std::to_string(in.savers.count) + " savers", kWhite, kNumberMargin, 48, w));
   const SaverDetails saver = in.saver.value_or(SaverDetails{});
-  lines.push_back(TextLine{saver.title, kYellow, 4, h - 44, Charset::ShiftJis});
-  lines.push_back(TextLine{"CODE: " + saver.code, kYellow, 4, h - 24, Charset::ShiftJis});
-  lines.push_back(RightAligned(PageLineText(in.savers.page_start, in.savers.count), kCyan,
-                               kNumberMargin, h - 24, w));
+  TextLine page = RightAligned(PageLineText(in.savers.page_start, in.savers.count), kCyan,
+                               kNumberMargin, h - 24, w);
+  lines.push_back(CardText(saver.title, h - 44, whole_line));
+  // The code shares its line with the page number.
+  lines.push_back(CardText("CODE: " + saver.code, h - 24, page.x - kCardTextGap - kCardTextLeft));
+  lines.push_back(std::move(page));
 }
 
 void AddSaveLines(const InfoTextInputs& in, std::vector<TextLine>& lines) {
@@ -55,8 +67,9 @@ void AddSaveLines(const InfoTextInputs& in, std::vector<TextLine>& lines) {
   lines.push_back(
       RightAligned(NameOf(in.selected_medium_kind), kGreen, kNameMargin, 8, in.panel_width));
   const SaverDetails& saver = *in.saver;
-  lines.push_back(TextLine{saver.title, kYellow, 4, h - 84, Charset::ShiftJis});
-  lines.push_back(TextLine{"CODE: " + saver.code, kYellow, 4, h - 64, Charset::ShiftJis});
+  const int whole_line = in.panel_width - 2 * kCardTextLeft;
+  lines.push_back(CardText(saver.title, h - 84, whole_line));
+  lines.push_back(CardText("CODE: " + saver.code, h - 64, whole_line));
   const std::string stamp = !in.ps1_card_chosen && saver.modified ? FormatTimeStamp(*saver.modified)
                                                                   : std::string(kNoTimeStamp);
   lines.push_back(TextLine{"Update Time " + stamp, kWhite, 4, h - 44, Charset::Ansi});

@@ -1,5 +1,6 @@
 #include "core/scene/scene.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/scene/frame_builder.h"
@@ -17,10 +18,12 @@ std::vector<IconLoadProblem> Scene::OnHostStarted() {
   return SetUpStage(state_, browser_, work_folder_);
 }
 
-FrameDescription Scene::NextFrame() {
+FrameDescription Scene::NextFrame(int steps) {
   FrameInputs inputs;
-  inputs.light_position = AdvanceLight(state_.light);
-  AdvanceCamera(state_);
+  for (int step = 0; step < std::max(1, steps); ++step) {
+    inputs.light_position = AdvanceLight(state_.light);
+    AdvanceCamera(state_);
+  }
   inputs.shine_start_frame = std::uniform_int_distribution<int>(0, kShineFrameCount - 1)(random_);
   inputs.texts = Texts();
   return DescribeFrame(state_, std::move(inputs));

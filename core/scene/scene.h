@@ -11,6 +11,7 @@
 
 #include "core/scene/caption_table.h"
 #include "core/scene/frame_description.h"
+#include "core/scene/frame_pace.h"
 #include "core/scene/host_request.h"
 #include "core/scene/input_actions.h"
 #include "core/scene/media_browser.h"
@@ -32,8 +33,11 @@ class Scene {
 
   // The host has started: the stage setup. Returns the icons that could not be shown.
   std::vector<IconLoadProblem> OnHostStarted();
-  // The host is idle: move the light, the camera and the angles on, and describe the frame.
-  FrameDescription NextFrame();
+  // The host is idle: move the light, the camera and the angles on by `steps` frames' worth (a frame
+  // drawn at a lower rate stands for several), and describe the frame.
+  FrameDescription NextFrame(int steps = 1);
+  // How often frames are worth drawing now (see frame_pace.h).
+  FramePace Pace(bool window_active) const { return PaceOf(state_.stage, window_active); }
 
   void OnCaptionTimer();  // every 1000 ms
   void OnStageTimer();    // every 200 ms

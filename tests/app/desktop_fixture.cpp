@@ -113,7 +113,7 @@ void DesktopTest::StartProgram(bool wall_clock_pauses) {
 
 void DesktopTest::Watch() {
   QWidget* dialog = QApplication::activeModalWidget();
-  if (!dialog || !dialog->isVisible()) return;
+  if (answering_ || !dialog || !dialog->isVisible()) return;
   shown_.push_back(DialogText(dialog));
   if (script_.empty()) {
     ADD_FAILURE() << "a dialog no answer was scripted for: " << shown_.back();
@@ -122,7 +122,9 @@ void DesktopTest::Watch() {
   }
   DialogAction action = std::move(script_.front());
   script_.pop_front();
+  answering_ = true;
   action(dialog);
+  answering_ = false;
   // A dialog that did not go away would be answered twice.
   if (dialog == QApplication::activeModalWidget() && dialog->isVisible()) dialog->hide();
 }

@@ -76,6 +76,9 @@ class DesktopTest : public ::testing::Test {
   std::unique_ptr<AppWindows> windows_;
   QTimer watcher_;
   std::deque<DialogAction> script_;
+  // An answer that waits (for a dialog to fill its list) runs the event loop: the watcher must not
+  // answer the same dialog again meanwhile.
+  bool answering_ = false;
   std::vector<std::string> shown_;
   std::vector<std::string> progress_seen_;
 };

@@ -8,6 +8,7 @@
 
 #include "app/qt_user_dialogs.h"
 #include "app/scan_panel_slide.h"
+#include "app/window_scale.h"
 #include "app/working_folder.h"
 #include "tests/support/card_bench.h"
 
@@ -58,6 +59,54 @@ TEST(FileDialogs, FiltersAndTheDefaultExtension) {
   EXPECT_EQ(WithDefaultExtension("/x/card", request, 3), "/x/card.mem");
   EXPECT_EQ(DialogText("Saver \"A\" Exist on Memory card,\r\nDo you want to overwrite it ?"),
             "Saver \"A\" Exist on Memory card,\nDo you want to overwrite it ?");
+}
+
+// Only the three choices are taken from the settings file; anything else there means 1x.
+TEST(WindowScale, OnlyTheChoicesAreTakenFromTheSettingsFile) {
+  const struct {
+    const char* content;  // nullptr: no file
+    double scale;
+  } cases[] = {{nullptr, 1.0},
+               {"[window]\nscale=1.5\n", 1.5},
+               {"[window]\nscale=2\n", 2.0},
+               {"[window]\nscale=3\n", 1.0},
+               {"[window]\nscale=big\n", 1.0},
+               {"[other]\nscale=2\n", 1.0}};
+  for (const auto& c : cases) {
+    testing::TempDir work;
+    if (c.content) std::ofstream(work.path() / kWindowSettingsFile) << c.content;
+    EXPECT_EQ(KeptWindowScale(work.path().string() + "/"), c.scale) << (c.content ? c.content : "no file");
+  }
+  testing::TempDir work;
+  const std::string folder = work.path().string() + "/";
+  EXPECT_FALSE(KeepWindowScale(folder, 1.25));
+  EXPECT_TRUE(KeepWindowScale(folder, 1.5));
+  EXPECT_EQ(KeptWindowScale(folder), 1.5);
+}
+
+// An open dialog shows every readable format first and all files last; a file picked under either
+// is filed under the format filter its extension names, in any case, as if picked there.
+TEST(FileDialogs, TheReadableAndAllFilesFiltersLeadBackToTheFormatFilters) {
+  saves::FileDialogRequest request;
+  request.filters = {{"CONNECTIX VGS(.mem)", "*.mem"}, {"PS2 MEMORY QUILLON(.pss)", "*.pss"}, {"DEXDRIVE (.gme)", "*.gme"}};
+  request.all_readable = saves::FileFilter{"ALL PS1 CARD IMAGES", "*.mem *.pss *.gme"};
+  const QStringList filters = QtFilters(request);
+  ASSERT_EQ(filters, QStringList({"ALL PS1 CARD IMAGES (*.mem *.pss *.gme)", "CONNECTIX VGS(.mem) (*.mem)",
+                                  "PS2 MEMORY QUILLON(.pss) (*.pss)", "DEXDRIVE (.gme) (*.gme)", "All files (*)"}));
+  const struct {
+    int shown;
+    const char* path;
+    int request_index;
+  } cases[] = {
+      {0, "/x/CARD.GME", 3}, {0, "/x/card.pss", 2}, {0, "/x/card.mem", 1}, {0, "/x/card", 1},
+      {1, "/x/card.gme", 1}, {2, "/x/card.mem", 2}, {3, "/x/card.GmE", 3},
+      {4, "/x/Card.Pss", 2}, {4, "/x/card.txt", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RequestFilterIndex(request, filters[c.shown], c.path), c.request_index) << c.shown << " " << c.path;
+  }
+  request.all_readable.reset();
+  EXPECT_EQ(RequestFilterIndex(request, QtFilters(request)[2], "/x/card.mem"), 3) << "without it, as shown";
 }
 
 }  // namespace

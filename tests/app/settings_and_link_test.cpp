@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "app/config_dialog.h"
+#include "app/window_scale.h"
 #include "tests/app/desktop_fixture.h"
 
 namespace tq::app::testing {
@@ -55,6 +56,45 @@ TEST_F(SettingsAndLinkTest, ConfigSavesThePortTheUserChose) {
     EXPECT_EQ(Settings(), c.saved);
   }
   EXPECT_EQ(main().session().component().CardAccess().Settings().port_base, 632);
+}
+
+// The window's scale is chosen in CONFIG, kept in the working folder and handed to Qt at the next
+// start, unless the environment names a scale for that run.
+TEST_F(SettingsAndLinkTest, ConfigKeepsTheWindowScaleForTheNextStart) {
+  const std::string work = work_dir_.string() + "/";
+  StartProgram();
+  ASSERT_EQ(KeptWindowScale(work), 1.0);
+  Answer([](QWidget* dialog) {
+    EXPECT_TRUE(dialog->findChild<QRadioButton*>("scale10")->isChecked());
+    dialog->findChild<QRadioButton*>("scale20")->click();
+    PressOk()(dialog);
+  });
+  Answer(PressOk());  // The window takes its new scale when the program starts again.
+  Click("configButton");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"CONFIG", "The window takes its new scale when the program starts again."}));
+  EXPECT_EQ(KeptWindowScale(work), 2.0);
+
+  // Shown again, the dialog starts from the kept scale; OK without a change says nothing more.
+  Answer([](QWidget* dialog) {
+    EXPECT_TRUE(dialog->findChild<QRadioButton*>("scale20")->isChecked());
+    PressOk()(dialog);
+  });
+  Click("configButton");
+  EXPECT_EQ(shown().size(), 3u);
+
+  const QByteArray environment = qgetenv("QT_SCALE_FACTOR");
+  const bool was_set = qEnvironmentVariableIsSet("QT_SCALE_FACTOR");
+  qunsetenv("QT_SCALE_FACTOR");
+  ApplyKeptWindowScale(work);
+  EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "2");
+  qputenv("QT_SCALE_FACTOR", "1.25");
+  ApplyKeptWindowScale(work);
+  EXPECT_EQ(qgetenv("QT_SCALE_FACTOR"), "1.25") << "the environment's word is the user's";
+  if (was_set) {
+    qputenv("QT_SCALE_FACTOR", environment);
+  } else {
+    qunsetenv("QT_SCALE_FACTOR");
+  }
 }
 
 TEST_F(SettingsAndLinkTest, TheUsbLabelFollowsTheAdapter) {

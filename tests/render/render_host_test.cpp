@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <functional>
 
 #include "app/render/key_press.h"
@@ -25,11 +26,13 @@ using scene::testing::TempFolder;
 class RecordingSource : public FrameSource {
  public:
   void OnHostStarted() override { ++starts; }
-  scene::FrameDescription NextFrame() override {
+  scene::FrameDescription NextFrame(int steps) override {
     ++frames;
+    step_counts.push_back(steps);
     scene::FrameDescription frame;
     frame.view = scene::LookAt({0.0f, 5.0f, -20.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f});
     frame.projection = scene::SceneProjection();
+    frame.texts = texts;
     return frame;
   }
   scene::HostRequests OnKey(scene::KeyPress press) override {
@@ -46,6 +49,14 @@ class RecordingSource : public FrameSource {
   std::vector<scene::KeyPress> keys;
   std::vector<scene::PanelPoint> clicks;
   scene::HostRequests reply;
+  std::vector<scene::TextLine> texts;
+  std::vector<int> step_counts;
+  scene::FramePace pace = scene::kFullRate;
+  scene::FramePace Pace(bool window_active) const override {
+    active_asked.push_back(window_active);
+    return pace;
+  }
+  mutable std::vector<bool> active_asked;
 };
 
 // Runs the event loop for `ms` milliseconds, or until `done` holds.
@@ -110,6 +121,70 @@ TEST_F(RenderHostTest, FramesArePacedAndLeaveTheEventLoopFree) {
   EXPECT_GE(source.frames - before, 3);
   EXPECT_LE(source.frames - before, allowed);
   EXPECT_EQ(host.FramesDrawn(), source.frames);
+}
+
+// Titles and codes may be squeezed to fit their lines: the panel's tooltip holds them whole, and
+// only them, and follows the frames.
+TEST_F(RenderHostTest, ThePanelsTooltipHoldsTheWholeTitleAndCode) {
+  const scene::Rgb yellow{255, 255, 0};
+  source.texts = {{"Page 1 of 2", {0, 255, 255}, 250, 257, scene::Charset::Ansi},
+                  {"\x83\x5A\x81\x5B\x83\x75", yellow, 4, 237, scene::Charset::ShiftJis, 30},
+                  {"CODE: BESLES-1001", yellow, 4, 257, scene::Charset::ShiftJis, 238}};
+  host.Start();
+  EXPECT_TRUE(Spin(2000, [&] { return host.toolTip() == QString::fromUtf8("セーブ\nCODE: BESLES-1001"); }))
+      << host.toolTip().toStdString();
+  source.texts.resize(1);
+  EXPECT_TRUE(Spin(2000, [&] { return host.toolTip().isEmpty(); })) << host.toolTip().toStdString();
+}
+
+// The frame source sets the pace: the timer follows its interval, and each frame is asked for the
+// steps the source gives with it.
+TEST_F(RenderHostTest, FramesComeAtThePaceOfTheFrameSource) {
+  for (const scene::FramePace pace : {scene::kFullRate, scene::kTurningRate, scene::kStillRate}) {
+    SCOPED_TRACE(pace.interval_ms);
+    source.pace = pace;
+    host.Start();
+    Spin(200);
+    const int before = source.frames;
+    source.step_counts.clear();
+    QElapsedTimer clock;
+    clock.start();
+    Spin(600);
+    const double expected = static_cast<double>(clock.elapsed()) / pace.interval_ms;
+    EXPECT_LE(source.frames - before, expected + 3);
+    EXPECT_GE(source.frames - before, expected / 3);
+    ASSERT_FALSE(source.step_counts.empty());
+    EXPECT_EQ(std::count(source.step_counts.begin(), source.step_counts.end(), pace.steps_per_frame),
+              static_cast<std::ptrdiff_t>(source.step_counts.size()));
+    host.Stop();
+    Wait();
+  }
+}
+
+// A running host draws nothing while its window is hidden or minimised, and takes up its frames
+// again when the window is back.
+TEST_F(RenderHostTest, NoFramesWhileTheWindowIsHiddenOrMinimised) {
+  const struct {
+    const char* name;
+    std::function<void(QWidget&)> away;
+    std::function<void(QWidget&)> back;
+  } cases[] = {
+      {"hidden", [](QWidget& w) { w.hide(); }, [](QWidget& w) { w.show(); }},
+      {"minimised", [](QWidget& w) { w.showMinimized(); }, [](QWidget& w) { w.showNormal(); }},
+  };
+  host.Start();
+  ASSERT_TRUE(Spin(2000, [&] { return source.frames >= 3; }));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.away(host);
+    Spin(100);  // a frame already on its way may still land
+    const int frames_away = source.frames;
+    Spin(500);
+    EXPECT_EQ(source.frames, frames_away);
+    EXPECT_TRUE(host.IsRunning());
+    c.back(host);
+    EXPECT_TRUE(Spin(2000, [&] { return source.frames >= frames_away + 3; })) << "no frames after coming back";
+  }
 }
 
 TEST_F(RenderHostTest, TheDepthBufferComesOnAtTheFirstRestart) {

@@ -21,6 +21,7 @@
 
 #include "app/render/frame_renderer.h"
 #include "app/render/scene_text.h"
+#include "app/render/text_layer.h"
 #include "core/scene/frame_description.h"
 #include "core/scene/medium_kind.h"
 #include "core/scene/panels.h"
@@ -58,9 +59,10 @@ class OffscreenScene {
     framebuffer_->bind();
     renderer_->DrawScene(frame, size_, depth_buffer);
     {
+      // The text as the host lays it over the scene.
       QOpenGLPaintDevice device(size_);
       QPainter painter(&device);
-      DrawTextLines(painter, frame.texts);
+      painter.drawImage(QPoint(0, 0), text_layer_.Picture(frame.texts, frame.text_outline, size_, 1.0));
     }
     framebuffer_->bind();
     return framebuffer_->toImage().convertToFormat(QImage::Format_RGB32);
@@ -72,6 +74,7 @@ class OffscreenScene {
   QOpenGLContext context_;
   std::unique_ptr<QOpenGLFramebufferObject> framebuffer_;
   std::unique_ptr<FrameRenderer> renderer_;
+  TextLayer text_layer_;
 };
 
 // The scene's pictures in `work_folder`/bin: a medium picture per kind with its name on it, and ten

@@ -6,6 +6,7 @@
 
 #include <QFontMetrics>
 
+#include "app/render/text_layer.h"
 #include "tests/render/render_test_support.h"
 #include "tests/scene/icon_test_files.h"
 
@@ -142,6 +143,28 @@ TEST_F(SceneTextPixels, LinesLandInTheirCellsInTheirColours) {
     EXPECT_GT(inside, 20) << c.line.text;
     EXPECT_EQ(outside, 0) << c.line.text;
   }
+}
+
+// The layer is written again only when a line, the ring or the panel changes: a settled page lays
+// the same picture over frame after frame.
+TEST(TextLayerTest, IsWrittenAgainOnlyWhenWhatItShowsChanges) {
+  TextLayer layer;
+  const QSize panel(scene::kOutputPanelWidth, scene::kOutputPanelHeight);
+  std::vector<scene::TextLine> lines = {{"Page 1 of 2", {0, 255, 255}, 250, 257, scene::Charset::Ansi},
+                                        {kSaveInShiftJis, {255, 255, 0}, 4, 237, scene::Charset::ShiftJis, 340}};
+  const std::optional<scene::Rgb> ring = scene::kTextOutline;
+  const qint64 first = layer.Picture(lines, ring, panel, 1.0).cacheKey();
+  EXPECT_EQ(layer.Picture(lines, ring, panel, 1.0).cacheKey(), first);
+
+  const QImage before = layer.Picture(lines, ring, panel, 1.0);
+  lines[0].text = "Page 2 of 2";
+  const QImage changed = layer.Picture(lines, ring, panel, 1.0);
+  EXPECT_NE(changed, before);
+  EXPECT_EQ(changed.pixelColor(2, 2).alpha(), 0) << "the layer covers the scene only where there is text";
+
+  const QImage doubled = layer.Picture(lines, ring, panel, 2.0);
+  EXPECT_EQ(doubled.size(), panel * 2);
+  EXPECT_EQ(doubled.devicePixelRatio(), 2.0);
 }
 
 }  // namespace

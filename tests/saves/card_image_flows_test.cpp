@@ -98,5 +98,22 @@ TEST_F(CardImageFlowTest, AMisfitImageIsRefusedBeforeTheQuestion) {
   EXPECT_EQ(CardBytes(), before);
 }
 
+// A read stopped by the user (CANCEL in the progress box, Ctrl-C in tq) ends as a stop, not as a
+// failure: no image file, and the user is told so without the failure text.
+TEST_F(CardImageFlowTest, AStoppedReadWritesNoImageAndIsNoFailure) {
+  OpenCard();
+  dialogs_.WhenGaugeMoves([this](std::int64_t done, std::int64_t) {
+    if (done == 10) dialogs_.progress().Cancel();
+  });
+  const std::string image = TempFile("stopped.ps2");
+  dialogs_.AnswerSaveFile(image);
+  const FlowOutcome stopped = session_.ReadCardImage();
+  EXPECT_EQ(stopped.end, FlowOutcome::End::Cancelled) << dialogs_.Transcript();
+  EXPECT_THAT(stopped.reason, HasSubstr("stopped after 10 of 1024 blocks"));
+  EXPECT_EQ(dialogs_.Informs(), std::vector<std::string>{"Card reading stopped; \"" + image + "\" was not written."});
+  EXPECT_FALSE(std::filesystem::exists(image));
+  EXPECT_FALSE(dialogs_.ProgressVisible());
+}
+
 }  // namespace
 }  // namespace tq::saves::testing

@@ -94,9 +94,12 @@ TEST_P(EraseButton, YesErasesEveryBlockAndForgetsTheSaversTheCardNoLongerHas) {
 
   EXPECT_TRUE(report.done()) << report.reason;
   const std::string medium = c.medium_name;
-  // A beep before the question, and one when the erase pass ends.
+  // A beep before the question, the progress box while the blocks are erased (where the work can
+  // be stopped), and a beep when the erase pass ends.
   EXPECT_EQ(dialogs_.events(), (std::vector<DialogEvent>{{DialogKind::Beep, ""},
                                                          {DialogKind::AskYesNo, "Do You want to Erase " + medium + " ?"},
+                                                         {DialogKind::ShowProgress, "CARD ERASING..."},
+                                                         {DialogKind::HideProgress, ""},
                                                          {DialogKind::Beep, ""},
                                                          {DialogKind::Inform, medium + " Erase complete. "}}))
       << dialogs_.Transcript();

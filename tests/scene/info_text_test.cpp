@@ -113,8 +113,9 @@ TEST(InfoTextTest, PageLinesSayWhereHowMuchAndWhich) {
       {"PS2 MEMORY CARD", kGreen, 348 - 8 * 15 - 20, 8, Charset::Ansi},
       {"6973K bytes Free", kWhite, 348 - 8 * 16 - 10, 28, Charset::Ansi},
       {"13 savers", kWhite, 348 - 8 * 9 - 10, 48, Charset::Ansi},
-      {"\x83\x51\x81\x5B\x83\x80", kYellow, 4, 281 - 44, Charset::ShiftJis},
-      {"CODE: BESLES-12345", kYellow, 4, 281 - 24, Charset::ShiftJis},
+      // The title may take the whole line; the code ends a character before the page number.
+      {"\x83\x51\x81\x5B\x83\x80", kYellow, 4, 281 - 44, Charset::ShiftJis, 340},
+      {"CODE: BESLES-12345", kYellow, 4, 281 - 24, Charset::ShiftJis, 250 - 8 - 4},
       {"Page 3 of 3", kCyan, 348 - 8 * 11 - 10, 281 - 24, Charset::Ansi},
   };
   EXPECT_EQ(lines, expected);
@@ -127,8 +128,8 @@ TEST(InfoTextTest, SaveLinesOfAPs2SaveAndAPs1Save) {
   in.saver->modified = SaveTimeStamp{1, 3, 9, 7, 5, 2003};
   const std::vector<TextLine> expected = {
       {"PS2 MEMORY CARD", kGreen, 348 - 8 * 15 - 20, 8, Charset::Ansi},
-      {"\x83\x51\x81\x5B\x83\x80", kYellow, 4, 281 - 84, Charset::ShiftJis},
-      {"CODE: BESLES-12345", kYellow, 4, 281 - 64, Charset::ShiftJis},
+      {"\x83\x51\x81\x5B\x83\x80", kYellow, 4, 281 - 84, Charset::ShiftJis, 340},
+      {"CODE: BESLES-12345", kYellow, 4, 281 - 64, Charset::ShiftJis, 340},
       {"Update Time 2003/ 5/ 7  9: 3: 1", kWhite, 4, 281 - 44, Charset::Ansi},
       {"Size 2K bytes", kWhite, 4, 281 - 24, Charset::Ansi},
   };

@@ -177,6 +177,81 @@ TEST_F(SceneTest, ShineFlickerFollowsTheSeed) {
   EXPECT_NE(std::count(starts.begin(), starts.end(), starts[0]), 20) << "the shine never flickers";
 }
 
+// A frame drawn at a lower rate takes the steps of the frames it stands for: after it the light,
+// the camera and the turn of an opened save stand where as many single frames would have left them.
+TEST_F(SceneTest, AFrameOfSeveralStepsLeavesTheSceneWhereAsManyFramesWould) {
+  browser.SetSavers(1);
+  testing::GiveIcons(browser, work);
+  const std::vector<std::uint8_t> detected = {1};
+  FakeBrowser twin_browser = browser;
+  Scene twin(twin_browser, work.path(), 1234);
+  auto both = [&](auto act) {
+    Carry(act(scene, browser));
+    for (HostRequest r : act(twin, twin_browser)) {
+      if (r == HostRequest::Restart) twin.OnHostStarted();
+    }
+  };
+  auto same_place = [&](const char* where) {
+    EXPECT_EQ(scene.state().eye.z, twin.state().eye.z) << where;
+    EXPECT_EQ(scene.state().angles.y, twin.state().angles.y) << where;
+    EXPECT_EQ(scene.state().light.a, twin.state().light.a) << where;
+    EXPECT_EQ(scene.state().light.b, twin.state().light.b) << where;
+  };
+  both([&](Scene& s, FakeBrowser&) { return s.OnMediaDetected(detected); });
+  for (int i = 0; i < 4; ++i) {
+    (void)scene.NextFrame(3);
+    for (int j = 0; j < 3; ++j) (void)twin.NextFrame();
+  }
+  same_place("media flying in");
+  while (scene.state().stage != Stage::ChooseMedium) {
+    (void)scene.NextFrame();
+    (void)twin.NextFrame();
+    scene.OnStageTimer();
+    twin.OnStageTimer();
+  }
+  both([&](Scene& s, FakeBrowser&) { return s.Perform(Action::Enter); });
+  while (scene.state().stage != Stage::ChooseSave) {
+    (void)scene.NextFrame();
+    (void)twin.NextFrame();
+    scene.OnStageTimer();
+    twin.OnStageTimer();
+  }
+  both([&](Scene& s, FakeBrowser&) { return s.Perform(Action::Enter); });
+  while (scene.state().stage != Stage::SaveOpened) {
+    (void)scene.NextFrame();
+    (void)twin.NextFrame();
+    scene.OnStageTimer();
+    twin.OnStageTimer();
+  }
+  const float turn_before = scene.state().angles.y;
+  (void)scene.NextFrame(6);
+  for (int j = 0; j < 6; ++j) (void)twin.NextFrame();
+  same_place("an opened save turning");
+  EXPECT_NEAR(scene.state().angles.y - turn_before, 0.06f, 1e-4f);
+}
+
+// Fly-ins are drawn at the full rate, one step a frame; settled stages less often with the steps
+// they stand for (a still page least often, a turning save often enough to turn smoothly), and at
+// half their rate while the window is not the active one.
+TEST(FramePace, FlyInsAtTheFullRateSettledStagesSlowerWithTheSameSpeed) {
+  const struct {
+    Stage stage;
+    bool active;
+    FramePace pace;
+  } cases[] = {
+      {Stage::MediaFlyIn, true, kFullRate},     {Stage::PageFlyIn, false, kFullRate},
+      {Stage::SaveFlyIn, true, kFullRate},      {Stage::ChooseMedium, true, kStillRate},
+      {Stage::ChooseSave, true, kStillRate},    {Stage::SaveOpened, true, kTurningRate},
+      {Stage::ChooseSave, false, {160, 10}},    {Stage::SaveOpened, false, {96, 6}},
+  };
+  for (const auto& c : cases) {
+    const FramePace pace = PaceOf(c.stage, c.active);
+    EXPECT_EQ(pace, c.pace) << static_cast<int>(c.stage) << " " << c.active;
+    // Every pace keeps the motion's speed: as many steps a millisecond as at the full rate.
+    EXPECT_EQ(pace.interval_ms * kFullRate.steps_per_frame, pace.steps_per_frame * kFullRate.interval_ms);
+  }
+}
+
 TEST_F(SceneTest, PsOneCardShowsItsFreeBlocksAndNoTime) {
   browser.SetSavers(1);
   browser.summary.total_size = 8192;

@@ -140,9 +140,12 @@ QImage SkinMask() {
   return image;
 }
 
-QImage SkinFace() {
-  QImage image = Canvas(scene::kMainWindowWidth, scene::kMainWindowHeight, Qt::black);
+// The window's pictures are drawn as shapes, so each can be drawn again at `scale` times its size
+// for screens of that many device pixels to the window's pixel.
+QImage SkinFace(int scale) {
+  QImage image = Canvas(scene::kMainWindowWidth * scale, scene::kMainWindowHeight * scale, Qt::black);
   QPainter p(&image);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient body(0, 0, 0, scene::kMainWindowHeight);
   body.setColorAt(0, QColor(0x2A, 0x34, 0x8C));
@@ -160,9 +163,10 @@ QImage SkinFace() {
   return image;
 }
 
-QImage SkinButton(bool pressed) {
-  QImage image = Canvas(92, 30, Qt::black);
+QImage SkinButton(bool pressed, int scale) {
+  QImage image = Canvas(92 * scale, 30 * scale, Qt::black);
   QPainter p(&image);
+  p.scale(scale, scale);
   QLinearGradient face(0, 0, 0, 30);
   face.setColorAt(0, pressed ? QColor(0x10, 0x18, 0x50) : QColor(0x50, 0x68, 0xD8));
   face.setColorAt(1, pressed ? QColor(0x30, 0x40, 0xA0) : QColor(0x18, 0x22, 0x70));
@@ -176,9 +180,10 @@ QImage SkinButton(bool pressed) {
   return image;
 }
 
-QImage SkinStill() {
-  QImage image = Canvas(348, 281, QColor(0x30, 0x00, 0x80));
+QImage SkinStill(int scale) {
+  QImage image = Canvas(348 * scale, 281 * scale, QColor(0x30, 0x00, 0x80));
   QPainter p(&image);
+  p.scale(scale, scale);
   p.setRenderHint(QPainter::Antialiasing);
   QRadialGradient glow(174, 120, 200);
   glow.setColorAt(0, QColor(0x58, 0x30, 0xC0));
@@ -216,11 +221,15 @@ QStringList WriteBinPictures(const QString& work_folder) {
     const std::string file = "bin/24bit-" + std::to_string(n) + ".bmp";
     write(file, SceneTexture(n));
   }
-  write(scene::kSkinFaceFile, SkinFace());
+  for (int scale : {1, scene::kSkinPictureScale}) {
+    auto named = [scale](std::string_view file) { return scale == 1 ? std::string(file) : scene::ScaledPictureFile(file); };
+    write(named(scene::kSkinFaceFile), SkinFace(scale));
+    write(named(scene::kSkinButtonFile), SkinButton(false, scale));
+    write(named(scene::kSkinButtonDownFile), SkinButton(true, scale));
+    write(named(scene::kSkinStillFile), SkinStill(scale));
+  }
+  // The window's shape is set in window pixels: one size serves every scale.
   write(scene::kSkinMaskFile, SkinMask());
-  write(scene::kSkinButtonFile, SkinButton(false));
-  write(scene::kSkinButtonDownFile, SkinButton(true));
-  write(scene::kSkinStillFile, SkinStill());
 
   const std::vector<std::uint8_t> builtin = scene::MakeBuiltinIconPicture();
   QFile picture(work.filePath(scene::kBuiltinPicturePath));
