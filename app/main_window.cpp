@@ -15,12 +15,12 @@
 #include "app/render/key_press.h"
 #include "app/scan_panel_slide.h"
 #include "app/window_scale.h"
-#include "core/scene/window_skin.h"
 #include "app/working_folder.h"
 #include "core/link/link_config.h"
 #include "core/saves/template_supply.h"
 #include "core/scene/panels.h"
 #include "core/scene/stage_machine.h"
+#include "core/scene/window_skin.h"
 
 namespace tq::app {
 namespace {
