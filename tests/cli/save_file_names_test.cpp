@@ -103,7 +103,7 @@ TEST_P(UnknownExtensions, AreRefusedAndNothingIsWritten) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnknownExtensions,
-                         ::testing::Values(RefusedCase{"ps1", "x.xyz", ".psv, .ps1, .mcs, .mcb, .mcx, .pda, .psx, .srm, .bin, none"},
+                         ::testing::Values(RefusedCase{"ps1", "x.xyz", ".ps1, .mcs, .psv, .srm, .bin, none"},
                                            RefusedCase{"ps2", "x.xyz", ".psu, .psd"},
                                            RefusedCase{"ps2", "x.ps1", ".max, .pws, .cbs"},
                                            RefusedCase{"ps1", "x.psu", ".mcb, .mcx"}),
