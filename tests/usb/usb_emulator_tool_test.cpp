@@ -70,7 +70,7 @@ TEST(UsbEmulatorTool, TqRestoreAndLsUnderItDoAsOnTheVirtualAdapter) {
 
   const std::string rule_line = "tq-usb-emulator: the udev rule ";
   EXPECT_NE(over_usb.output.find(rule_line), std::string::npos) << over_usb.output;
-  EXPECT_NE(over_usb.output.find(" matches the adapter (MODE 0660, GROUP plugdev)\n"), std::string::npos)
+  EXPECT_NE(over_usb.output.find(" matches the adapter (MODE 0660, GROUP plugdev, uaccess)\n"), std::string::npos)
       << over_usb.output;
   EXPECT_EQ(over_usb.exit_code, 0) << over_usb.output;
   EXPECT_EQ(over_virtual.exit_code, 0) << over_virtual.output;
