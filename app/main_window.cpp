@@ -51,6 +51,9 @@ TMainForm::TMainForm(WorkingFolders folders, adapter::AdapterChoice adapter)
   worker_ = std::make_unique<CardWorker>();
   // A close asked for during card work happens once the work has stopped at its safe point.
   connect(worker_.get(), &CardWorker::busyChanged, this, [this](bool busy) {
+    // A stop asked for during the last card work must not stop the next (a scan, the opening of a
+    // medium: work that does not go through a button's flow, which clears it itself).
+    if (busy) dialogs_->progress().Reset();
     if (busy || !close_when_idle_) return;
     if (host_->IsRunning()) host_->Stop();
     close();

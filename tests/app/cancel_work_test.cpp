@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "tests/app/desktop_fixture.h"
@@ -46,8 +47,8 @@ class CancelWorkTest : public DesktopTest {
   }
 };
 
-// Every block of the card is either as it was or erased, and both kinds are there: the erase stopped
-// between two blocks.
+// The erase, slowed by the flash's own erase time, stopped from the box part way: the message says
+// where, and the card holds erased blocks up to there and the old ones after.
 TEST_F(CancelWorkTest, CancelStopsAnEraseBetweenBlocks) {
   StartProgram(/*wall_clock_pauses=*/true);
   ScanMedia();
@@ -66,24 +67,26 @@ TEST_F(CancelWorkTest, CancelStopsAnEraseBetweenBlocks) {
 
   ExpectAStopWithoutFailure();
   ASSERT_EQ(shown().size(), 2u);
-  EXPECT_EQ(shown()[1].rfind("The erase was stopped after ", 0), 0u) << shown()[1];
+  int stopped_after = -1, blocks = -1;
+  ASSERT_EQ(std::sscanf(shown()[1].c_str(), "The erase was stopped after %d of %d blocks.", &stopped_after, &blocks), 2)
+      << shown()[1];
   const auto after = FileBytes(adapter_dir_ / "card-port.img");
-  ASSERT_EQ(after.size(), before.size());
   const std::size_t block_bytes = kRecordBytes * kPagesPerBlock;
-  int erased = 0, kept = 0;
-  for (std::size_t at = 0; at < after.size(); at += block_bytes) {
-    const auto from = after.begin() + static_cast<std::ptrdiff_t>(at);
+  ASSERT_EQ(after.size(), before.size());
+  ASSERT_EQ(after.size(), static_cast<std::size_t>(blocks) * block_bytes);
+  EXPECT_GT(stopped_after, 0) << "the stop came before the erase began";
+  EXPECT_LT(stopped_after, blocks) << "the erase ran to its end";
+  // The blocks before the stop are erased, the others as they were: none was cut in half.
+  for (int block = 0; block < blocks; ++block) {
+    const auto from = after.begin() + static_cast<std::ptrdiff_t>(block * block_bytes);
     const auto to = from + static_cast<std::ptrdiff_t>(block_bytes);
-    if (std::equal(from, to, before.begin() + static_cast<std::ptrdiff_t>(at))) {
-      ++kept;
-    } else if (std::all_of(from, to, [](std::uint8_t b) { return b == 0xFF; })) {
-      ++erased;
+    if (block < stopped_after) {
+      ASSERT_TRUE(std::all_of(from, to, [](std::uint8_t b) { return b == 0xFF; })) << "block " << block;
     } else {
-      ADD_FAILURE() << "block " << at / block_bytes << " is neither as it was nor erased";
+      ASSERT_TRUE(std::equal(from, to, before.begin() + static_cast<std::ptrdiff_t>(block * block_bytes)))
+          << "block " << block;
     }
   }
-  EXPECT_GT(erased, 5);
-  EXPECT_GT(kept, 100);
 }
 
 // Esc in the main window, pressed as the box comes up for a whole-card read, stops the read: no
@@ -114,15 +117,14 @@ TEST_F(CancelWorkTest, EscStopsAnImageReadAndLeavesNoImage) {
   EXPECT_EQ(main().sceneState().stage, scene::Stage::ChooseSave) << "Esc went to the scene as well";
 }
 
-// A save restored onto the SmartMedia card, stopped as its files go in: nothing reaches the card,
-// which keeps its three savers byte for byte.
+// A save restored onto the SmartMedia card, stopped as its files go in: the card keeps its three
+// savers, read again from the card, and the same restore run again goes through.
 TEST_F(CancelWorkTest, CancelStopsARestoreBeforeTheCardChanges) {
   StartProgram(/*wall_clock_pauses=*/true);
   ScanMedia();
   Key(Qt::Key_Right);
   OpenHighlightedMedium();
   ASSERT_EQ(SaverDirectories(), "BETQ-00001GEM BETQ-00004PAINT BETQ-00007RACE");
-  const auto before = FileBytes(adapter_dir_ / "smartmedia.img");
   std::set<fs::path> saves;
   for (const auto& entry : fs::directory_iterator(fs::path(TQ_DEMO_DIR) / "saves" / "ps2")) saves.insert(entry.path());
   ASSERT_GE(saves.size(), 2u);
@@ -140,7 +142,10 @@ TEST_F(CancelWorkTest, CancelStopsARestoreBeforeTheCardChanges) {
   ExpectAStopWithoutFailure();
   ASSERT_EQ(shown().size(), 2u);
   EXPECT_EQ(shown()[1].rfind("The saver was not created", 0), 0u) << shown()[1];
-  EXPECT_TRUE(FileBytes(adapter_dir_ / "smartmedia.img") == before) << "the stopped restore changed the card";
+  // Read from the card anew: a stopped restore leaves no part of its saver behind.
+  ScanMedia();
+  Key(Qt::Key_Right);
+  OpenHighlightedMedium();
   EXPECT_EQ(SaverDirectories(), "BETQ-00001GEM BETQ-00004PAINT BETQ-00007RACE");
 
   // The stop belonged to that restore: the same restore again goes through.

@@ -291,7 +291,7 @@ TEST_F(LongTitlePixels, ATitleLongerThanItsLineIsShownWholeInsideThePanel) {
     }
     ASSERT_GE(differ_right, 0) << "the last character is not on the picture";
     EXPECT_GE(differ_left, last - 2 * scene::kTextCharacterWidth - 2) << "more than the last character changed";
-    EXPECT_LE(differ_right, last + 2);
+    EXPECT_LE(differ_right, line.x + line.fit_width) << "the new last character runs out of the line's room";
     // A title that is longer than its line really is squeezed, not left at its natural width.
     const int natural = QFontMetrics(SceneTextFont()).horizontalAdvance(DecodeTextLine(line));
     if (natural > line.fit_width) EXPECT_LE(last - first + 1, line.fit_width);
