@@ -53,6 +53,7 @@ struct Operation {
   std::string own_save;              // the file name `backup --all` gives the operation's save
   bool own_save_stays = false;       // a replace: the save is old or new, never absent
 };
+void PrintTo(const Operation& operation, std::ostream* out) { *out << operation.name; }
 
 class TqInterrupted : public ::testing::Test {
  protected:

@@ -62,6 +62,8 @@ struct SweptCommand {
   std::vector<std::string> second;  // the second write of the same kind
   std::vector<SaveRule> changed;    // every other save must stay as it was
 };
+// ctest lists a case by its name, not its bytes.
+void PrintTo(const SweptCommand& command, std::ostream* out) { *out << command.name; }
 
 // An 8 MB PS2 card with four saves (the root's three clusters full: a fifth save needs a fourth),
 // and a SmartMedia card of 8 MB with three (two more need a new root cluster).

@@ -43,6 +43,7 @@ struct KilledUndoCase {
   const char* medium;
   const char* action;  // what the undo takes back: "delete" or "replace"
 };
+void PrintTo(const KilledUndoCase& c, std::ostream* out) { *out << c.medium << ' ' << c.action; }
 
 class TqUndoKilled : public ::testing::TestWithParam<KilledUndoCase> {
  protected:

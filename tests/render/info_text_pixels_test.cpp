@@ -294,7 +294,9 @@ TEST_F(LongTitlePixels, ATitleLongerThanItsLineIsShownWholeInsideThePanel) {
     EXPECT_LE(differ_right, line.x + line.fit_width) << "the new last character runs out of the line's room";
     // A title that is longer than its line really is squeezed, not left at its natural width.
     const int natural = QFontMetrics(SceneTextFont()).horizontalAdvance(DecodeTextLine(line));
-    if (natural > line.fit_width) EXPECT_LE(last - first + 1, line.fit_width);
+    if (natural > line.fit_width) {
+      EXPECT_LE(last - first + 1, line.fit_width);
+    }
   }
 }
 
