@@ -36,6 +36,8 @@ expected="$root/expected"
               skinbtn2.bmp skinstill.bmp; do
     echo "share/tessa-quillon/bin/$file"
   done
+  # The window's pictures but its mask, drawn again at twice the size for screens of that scale.
+  for file in skinface skinbtn skinbtn2 skinstill; do echo "share/tessa-quillon/bin/$file@2x.bmp"; done
   for size in 4 8 16 32; do echo "share/tessa-quillon/pcf${size}M.bin"; done
   for card in ps2 ps1 smartmedia; do echo "share/tessa-quillon/demo/cards/$card.img"; done
   (cd "$build/demo" && find saves -type f) | sed 's|^|share/tessa-quillon/demo/|'
