@@ -65,7 +65,7 @@ void WriteBashValueCases(std::ostringstream& out, const std::vector<CliOption>& 
   }
 }
 
-// An option's description inside an _arguments spec, between brackets that a bracket would end.
+// An option's description inside an _arguments option definition, between brackets that a bracket would end.
 std::string ZshDescription(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -75,7 +75,7 @@ std::string ZshDescription(std::string_view text) {
   return out;
 }
 
-// A message or value name of an _arguments spec, between colons that a colon would end.
+// A message or value name of an _arguments option definition, between colons that a colon would end.
 std::string ZshMessage(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -91,13 +91,13 @@ std::string ZshOptionSpecs(const std::vector<CliOption>& options, const std::str
     std::string exclusion;
     if (option.names.size() > 1) exclusion = "(" + Joined(option.names) + ")";
     for (const std::string& name : option.names) {
-      std::string spec = exclusion + name + (option.takes_value && name.rfind("--", 0) == 0 ? "=" : "") + "[" +
+      std::string definition = exclusion + name + (option.takes_value && name.rfind("--", 0) == 0 ? "=" : "") + "[" +
                          ZshDescription(option.description) + "]";
       if (option.takes_value) {
-        spec += ":" + ZshMessage(option.value_name.empty() ? "value" : option.value_name) + ":";
-        spec += option.choices.empty() ? "_files" : "(" + Joined(option.choices) + ")";
+        definition += ":" + ZshMessage(option.value_name.empty() ? "value" : option.value_name) + ":";
+        definition += option.choices.empty() ? "_files" : "(" + Joined(option.choices) + ")";
       }
-      out += indent + SingleQuoted(spec) + " \\\n";
+      out += indent + SingleQuoted(definition) + " \\\n";
     }
   }
   return out;
