@@ -30,6 +30,10 @@ class CopyCommand final : public Command {
   }
 
   int Run(Context& context) override {
+    if (context.UsesCardFile()) {
+      return context.Failed("tq copy copies between the adapter's two media; with a card file, back the saves up "
+                            "(tq --card FILE backup --all FOLDER) and restore them on the other card");
+    }
     if (from_ == "ps1" || to_ == "ps1") {
       context.terminal().Error(
           "a PS1 card is copied whole through an image: tq image read card.mcr, put the other card in, "

@@ -13,6 +13,7 @@ class IdentifyCommand final : public Command {
   void Define(CLI::App&) override {}
 
   int Run(Context& context) override {
+    if (context.UsesCardFile()) return context.Failed("tq identify talks to the adapter; with a card file none is used");
     auto access = context.CardAccess();
     if (!access) return context.Failed(access.message());
     auto answered = (*access)->IdentifyAdapter();

@@ -82,12 +82,17 @@ class ImageCommand final : public Command {
     auto medium = context.ChooseMedium();
     if (!medium) return context.Failed(medium.message());
     if (*medium == link::DetectedCard::PS1) {
-      return context.Failed("the card port holds a PS1 card: read or write it with a .mem or .pss image");
+      return context.Failed(std::string(context.UsesCardFile() ? "the card file" : "the card port") +
+                            " holds a PS1 card: read or write it with a .mem or .pss image");
     }
     saves::SaverSession& session = **context.Session();
     // The flow's question says so; --yes answers it unseen.
     if (direction_ == "write" && context.options().yes) context.terminal().Note(kNoUndo);
     context.dialogs().AnswerFileDialogsWith(file_);
+    if (context.UsesCardFile()) {
+      return ExitFor(direction_ == "read" ? session.ReadCardImage() : session.WriteCardImage({verify_}),
+                     context.terminal());
+    }
     const link::LinkStats before = (*context.Link())->recorder().stats();
     const int exit = ExitFor(direction_ == "read" ? session.ReadCardImage() : session.WriteCardImage({verify_}),
                              context.terminal());

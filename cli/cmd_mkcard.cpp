@@ -1,8 +1,9 @@
-// tq mkcard: create a card image for the virtual adapter.
+// tq mkcard: create a card file, for the virtual adapter or to use with --card.
 
 #include <filesystem>
 
 #include "cli/commands.h"
+#include "core/cardfile/new_card_file.h"
 #include "vadapter/card_images.h"
 
 namespace tq::cli {
@@ -19,14 +20,19 @@ int ParseMegabytes(const std::string& text) {
 class MkcardCommand final : public Command {
  public:
   const char* name() const override { return "mkcard"; }
-  const char* help() const override { return "create a virtual card image (ps2, ps1 or sm)"; }
+  const char* help() const override { return "create a card file (ps2, ps1 or sm), for --card or the virtual adapter"; }
   CardUse cardUse() const override { return CardUse::None; }
 
   void Define(CLI::App& sub) override {
     sub.add_option("kind", kind_, "ps2, ps1 or sm")->required()->check(CLI::IsMember({"ps2", "ps1", "sm"}));
-    sub.add_option("file", file_, "the image file to create")->required();
-    sub.add_option("--size", size_, "4M, 8M, 16M, 32M or 64M (ps2: 8M or 16M; default 8M)");
+    sub.add_option("file", file_,
+                   "the card file to create; its extension picks the layout: ps2 .mcd/.bin raw 512-byte pages, "
+                   "else 528-byte pages with ECC; ps1 .gme/.vmp/.mem images, else the raw card")
+        ->required();
+    sub.add_option("--size", size_, "ps2: 8M, 16M or 32M; sm: 4M, 8M, 16M, 32M or 64M (default 8M)");
     sub.add_flag("--unformatted", unformatted_, "ps2: leave the card erased");
+    sub.add_option("--layout", layout_, "ps2: ecc (528-byte pages) or raw (512-byte pages), instead of the extension's")
+        ->check(CLI::IsMember({"ecc", "raw"}));
   }
 
   int Run(Context& context) override {
@@ -36,7 +42,9 @@ class MkcardCommand final : public Command {
     }
     if (kind_ == "ps1") return MakePs1CardImage(context, file_);
     if (kind_ == "sm") return MakeSmartMediaImage(context, file_, megabytes);
-    return MakePs2CardImage(context, file_, megabytes, unformatted_);
+    cardfile::CardFileLayout layout = cardfile::Ps2LayoutForName(file_);
+    if (!layout_.empty()) layout = layout_ == "raw" ? cardfile::CardFileLayout::Ps2RawPages : cardfile::CardFileLayout::Ps2Records;
+    return MakePs2CardImage(context, file_, megabytes, layout, unformatted_);
   }
 
  private:
@@ -44,14 +52,16 @@ class MkcardCommand final : public Command {
   std::string file_;
   std::string size_ = "8M";
   bool unformatted_ = false;
+  std::string layout_;
 };
 
 }  // namespace
 
 int MakePs1CardImage(Context& context, const std::string& file) {
-  auto made = vadapter::CreateFormattedPs1Image(file);
+  const cardfile::CardFileLayout layout = cardfile::Ps1LayoutForName(file);
+  auto made = cardfile::CreatePs1CardFile(file, layout, vadapter::FormattedPs1Card());
   if (!made) return context.Failed(made.message());
-  context.terminal().Print("Created a formatted PS1 card: " + file);
+  context.terminal().Print("Created a formatted " + cardfile::DescribeKind({layout, {}, true}) + ": " + file);
   return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/commands.h"
+#include "core/link/card_file_medium.h"
 
 namespace tq::cli {
 namespace {
@@ -40,6 +41,9 @@ class ScanCommand final : public Command {
     auto found = (*access)->DetectCards();
     if (!found) return context.Failed(found.message());
     if (found->empty()) context.terminal().Print("No card in the adapter.");
+    if (const link::CardFileMedium* file = (*access)->CardFile()) {
+      context.terminal().Print("card file '" + file->Path() + "': " + file->Description());
+    }
     for (link::DetectedCard card : *found) context.terminal().Print(DescribeMedium(**access, card));
     for (link::AdapterSlot slot : {link::AdapterSlot::CardPort, link::AdapterSlot::SmartMedia}) {
       if (std::string why = (*access)->UnusableCard(slot); !why.empty()) context.terminal().Note(why);

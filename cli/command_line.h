@@ -31,7 +31,7 @@ class CommandLine {
  private:
   CLI::App app_;
   GlobalOptions options_;
-  std::string adapter_, trace_, workdir_, medium_;
+  std::string adapter_, trace_, workdir_, medium_, card_;
   std::vector<std::unique_ptr<Command>> commands_;
   std::vector<std::pair<CLI::App*, Command*>> subcommands_;
 };

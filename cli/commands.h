@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/context.h"
+#include "core/cardfile/card_file_kind.h"
 #include "cli/flow_exit.h"
 #include "core/common/events.h"
 #include "core/saves/flow_texts.h"
@@ -53,7 +54,8 @@ std::unique_ptr<Command> MakeUndoCommand();
 // mkcard's three kinds. ps2 formats through a virtual adapter, so it lives beside the formatter.
 int MakePs1CardImage(Context& context, const std::string& file);
 int MakeSmartMediaImage(Context& context, const std::string& file, int megabytes);
-int MakePs2CardImage(Context& context, const std::string& file, int megabytes, bool unformatted);
+int MakePs2CardImage(Context& context, const std::string& file, int megabytes, cardfile::CardFileLayout layout,
+                     bool unformatted);
 
 // SAVER as ls shows the savers (cmd_ls.cpp): the number in the first column (1 for the first saver)
 // or the saver's name (the directory name of a PS2 saver, the file name of a PS1 save). Makes it the

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "core/cardfile/card_file.h"
 #include "core/common/xdg_folders.h"
 #include "core/saves/scratch_files.h"
 
@@ -38,6 +39,9 @@ MediumSlot MediumSlotOf(const std::string& medium) {
 Context::Context(GlobalOptions options) : options_(std::move(options)), terminal_(options_.yes) {
   if (!options_.trace) {
     if (const char* trace = std::getenv("TQ_TRACE"); trace && *trace) options_.trace = trace;
+  }
+  if (!options_.card && !options_.adapter) {
+    if (const char* card = std::getenv("TQ_CARD"); card && *card) options_.card = card;
   }
 }
 
@@ -103,12 +107,29 @@ Result<saves::SaverSession*, CliError> Context::Session() {
   if (session_) return session_.get();
   auto folder = WorkFolder();
   if (!folder) return folder.failure();
-  auto adapter = Link();
-  if (!adapter) return adapter.failure();
+  std::unique_ptr<link::CardFileMedium> card_file;
+  link::Transport* transport = nullptr;
+  link::Clock* clock = nullptr;
+  if (options_.card) {
+    // Claimed alone even by a command that only reads: its mount finishes a rewrite a killed run left
+    // in the card, as on a card in the adapter, and two runs must not both do that at once.
+    auto opened = cardfile::OpenCardFile(*options_.card, true);
+    if (!opened) return CliFail(opened.message());
+    card_file = std::move(*opened);
+    no_adapter_ = std::make_unique<link::NoAdapter>();
+    transport = no_adapter_.get();
+    clock = &file_clock_;
+  } else {
+    auto adapter = Link();
+    if (!adapter) return adapter.failure();
+    transport = &(*adapter)->transport();
+    clock = &(*adapter)->clock();
+  }
   auto session = std::make_unique<saves::SaverSession>(dialogs_);
   session->SetIconModelCopies(false);  // tq draws no icons
   if (settings_folder_) session->component().CardAccess().SetSettingsFolder(*settings_folder_);
-  const auto cache = session->Initialise((*adapter)->transport(), (*adapter)->clock(), *folder);
+  const auto cache = session->Initialise(*transport, *clock, *folder);
+  if (card_file) session->component().CardAccess().UseCardFile(std::move(card_file));
   if (const auto& config = session->component().ConfigLoad(); !config) return CliFail(config.message());
   if (!session->LostUndo().empty()) terminal_.Note("tq: " + session->LostUndo());
   if (!cache) {
@@ -139,6 +160,10 @@ Result<link::DetectedCard, CliError> Context::ChooseMedium() {
       }
       return card;
     }
+  }
+  if (const link::CardFileMedium* file = access.CardFile()) {
+    return CliFail("the card file '" + file->Path() + "' holds a " + file->Description() + ", not the " +
+                   *options_.medium + " card --medium asks for");
   }
   // Something the adapter cannot serve answers "no card"; say what it is rather than "insert one".
   // The medium asked for lives in one slot: what the other one holds is no answer to the user.

@@ -11,6 +11,8 @@
 #include "cli/terminal_dialogs.h"
 #include "core/common/result.h"
 #include "core/link/card_access.h"
+#include "core/link/clock.h"
+#include "core/link/no_adapter.h"
 #include "core/saves/saver_session.h"
 #include "adapter/adapter_selection.h"
 
@@ -21,6 +23,7 @@ struct GlobalOptions {
   std::optional<std::string> trace;    // --trace; else TQ_TRACE
   std::optional<std::string> workdir;  // --workdir; else the user's cache folder
   std::optional<std::string> medium;   // --medium ps2|ps1|sm; else the first detected
+  std::optional<std::string> card;     // --card FILE; else TQ_CARD: a card file instead of the adapter
   bool stats = false;
   bool yes = false;
 };
@@ -50,6 +53,8 @@ class Context {
   // The working folder ("RO2D.cfg", the cache file, "tmp"), created on first use; ends in '/'. The
   // scratch files of "tmp" are removed when it is first used and again when the context ends.
   Result<std::string, CliError> WorkFolder();
+  // Whether the commands work on a card file (--card or TQ_CARD) rather than the adapter's card.
+  bool UsesCardFile() const { return options_.card.has_value(); }
   // The chosen adapter, connected. Fails when it is not attached.
   Result<adapter::AdapterLink*, CliError> Link();
   // The saver session on the link, with "RO2D.cfg" loaded and the block cache open.
@@ -81,6 +86,9 @@ class Context {
   std::optional<std::string> settings_folder_;
   // The session talks through the link and the dialogs: declared after them, it is destroyed first.
   std::unique_ptr<adapter::AdapterLink> link_;
+  // In place of the link, for a card file.
+  std::unique_ptr<link::NoAdapter> no_adapter_;
+  link::SystemClock file_clock_;
   std::unique_ptr<saves::SaverSession> session_;
   CardUse card_use_ = CardUse::None;
 };

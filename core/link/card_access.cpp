@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "core/link/card_file_medium.h"
 #include "core/link/journaling_pages.h"
 #include "core/link/tps2mcom.h"
 
@@ -47,12 +48,31 @@ ConfigStatus TCardAccess::Init(std::string work_folder, Transport& transport, Cl
   smart_media_raw_ = std::make_unique<SmartMediaPages>(*com_);
   card_port_ = std::make_unique<JournalingPages>(*card_port_raw_, JournalMedium::Ps2Card, journal_);
   smart_media_ = std::make_unique<JournalingPages>(*smart_media_raw_, JournalMedium::SmartMedia, journal_);
-  frames_ = std::make_unique<Ps1FrameDevice>(*com_, journal_);
+  card_port_frames_ = std::make_unique<CardPortFrames>(*com_);
+  frames_ = std::make_unique<Ps1FrameDevice>(*card_port_frames_, journal_);
   return LoadConfig(*this);
 }
 
+void TCardAccess::UseCardFile(std::unique_ptr<CardFileMedium> file) {
+  card_file_frames_.reset();
+  card_file_pages_.reset();
+  card_file_ = std::move(file);
+  opened_ = false;
+  if (!card_file_) return;
+  card_file_pages_ = std::make_unique<JournalingPages>(card_file_->Pages(), JournalMedium::Ps2Card, journal_);
+  card_file_frames_ = std::make_unique<Ps1FrameDevice>(card_file_->Frames(), journal_);
+}
+
+LinkStatus TCardAccess::FlushCardFile() { return card_file_ ? card_file_->Flush() : LinkStatus::Ok(); }
+
 void TCardAccess::Done() {
+  // Changes made outside a command's journal (none are known) still reach the card file.
+  (void)FlushCardFile();
+  card_file_frames_.reset();
+  card_file_pages_.reset();
+  card_file_.reset();
   frames_.reset();
+  card_port_frames_.reset();
   smart_media_.reset();
   card_port_.reset();
   smart_media_raw_.reset();
@@ -60,7 +80,7 @@ void TCardAccess::Done() {
   com_.reset();
 }
 
-bool TCardAccess::LinkReady() const { return com_ && com_->LinkReady(); }
+bool TCardAccess::LinkReady() const { return card_file_ || (com_ && com_->LinkReady()); }
 
 CardOpenResult TCardAccess::OpenCard() {
   geometry_ = kDefaultGeometry;
@@ -71,6 +91,19 @@ CardOpenResult TCardAccess::OpenCard() {
     last_open_problem_ = why;
     return Fail(code, std::move(why));
   };
+  if (card_file_) {
+    if (!card_file_->HoldsPs2Card()) {
+      holds_ps1_ = true;
+      ps1_geometry_ = true;
+      return fail(CardError::Ps1Card, "the card file '" + card_file_->Path() + "' holds a PS1 card");
+    }
+    holds_ps1_ = false;
+    geometry_ = card_file_->Geometry();
+    card_file_->Pages().geometry_ = geometry_;
+    card_file_pages_->geometry_ = geometry_;
+    opened_ = true;
+    return geometry_;
+  }
   if (!com_) return fail(CardError::NotSetUp, "the card adapter link is not set up");
   // "No card" from a slot that holds something the adapter cannot serve: say what instead.
   auto no_card = [&](AdapterSlot slot, std::string why) {
@@ -112,12 +145,14 @@ CardOpenResult TCardAccess::OpenCard() {
 void TCardAccess::CloseCard() { opened_ = false; }
 
 PageDevice& TCardAccess::Pages() {
+  if (card_file_) return *card_file_pages_;
   assert(com_);
   if (kind_ == CardKindCode::SmartMediaSlot) return *smart_media_;
   return *card_port_;
 }
 
 Ps1FrameDevice& TCardAccess::Frames() {
+  if (card_file_) return *card_file_frames_;
   assert(com_);
   return *frames_;
 }
@@ -129,7 +164,7 @@ LinkStatus TCardAccess::WriteBlock(BlockNo block, std::span<const std::uint8_t> 
   }
   PageDevice& device = Pages();
   if (auto erased = device.EraseBlock(block); !erased) return erased;
-  if (kind_ == CardKindCode::CardPort) EraseDelay();
+  if (kind_ == CardKindCode::CardPort && !card_file_) EraseDelay();
   const PageNo first = geometry_.FirstPageOf(block);
   PageRecord record;
   for (int i = 0; i < pages; ++i) {
@@ -144,7 +179,7 @@ LinkStatus TCardAccess::WriteBlock(BlockNo block, std::span<const std::uint8_t> 
 
 LinkStatus TCardAccess::EraseBlock(BlockNo block) {
   if (auto erased = Pages().EraseBlock(block); !erased) return erased;
-  if (kind_ == CardKindCode::CardPort) EraseDelay();
+  if (kind_ == CardKindCode::CardPort && !card_file_) EraseDelay();
   return LinkStatus::Ok();
 }
 
@@ -161,11 +196,13 @@ void TCardAccess::EraseDelay() {
 }
 
 LinkStatus TCardAccess::ResetAdapter() {
+  if (card_file_) return LinkStatus::Ok();
   if (!com_) return Fail(LinkError::NotPresent, "the card adapter link is not set up");
   return com_->ResetAdapter();
 }
 
 LinkResult<bool> TCardAccess::IdentifyAdapter() {
+  if (card_file_) return true;
   if (!com_) return Fail(LinkError::NotPresent, "the card adapter link is not set up");
   return com_->IdentifyAdapter();
 }
@@ -176,16 +213,19 @@ const AdapterInfo& TCardAccess::Adapter() const {
 }
 
 std::string TCardAccess::UnusableCard(AdapterSlot slot) const {
+  if (card_file_) return {};
   return com_ ? com_->transport().UnusableCard(slot) : std::string();
 }
 
 std::string TCardAccess::ReadOnlyCard() const {
+  if (card_file_) return card_file_->ReadOnlyReason();
   if (!com_) return {};
   return com_->transport().ReadOnlyCard(kind_ == CardKindCode::SmartMediaSlot ? AdapterSlot::SmartMedia
                                                                              : AdapterSlot::CardPort);
 }
 
 LinkResult<std::vector<DetectedCard>> TCardAccess::DetectCards() {
+  if (card_file_) return std::vector<DetectedCard>{card_file_->HoldsPs2Card() ? DetectedCard::PS2 : DetectedCard::PS1};
   if (!com_) return Fail(LinkError::NotPresent, "the card adapter link is not set up");
   std::vector<DetectedCard> found;
   auto port = com_->PS2CardQuery();

@@ -25,6 +25,8 @@
 namespace tq::link {
 
 class TPS2Mcom;
+class CardFileMedium;
+class JournalingPages;
 
 enum class CardKindCode : std::uint8_t { CardPort = 1, SmartMediaSlot = 2 };
 enum class DetectedCard : std::uint8_t { PS2 = 1, PS1 = 2, SmartMedia = 3 };
@@ -102,6 +104,14 @@ class TCardAccess {
   LinkResult<bool> IdentifyAdapter();
   const AdapterInfo& Adapter() const;
 
+  // A card file in place of the adapter's card port (card_file_medium.h): from now on the media
+  // found, the card opened and every page or frame are the file's, and the adapter is not asked.
+  // Call after Init.
+  void UseCardFile(std::unique_ptr<CardFileMedium> file);
+  CardFileMedium* CardFile() const { return card_file_.get(); }
+  // Makes a card file's changes so far part of the file on the disk; nothing to do for an adapter.
+  LinkStatus FlushCardFile();
+
   const std::string& WorkFolder() const { return work_folder_; }
   // The folder of "RO2D.cfg" (with a trailing separator): the working folder unless a program that
   // keeps its settings apart has set another before Init.
@@ -127,7 +137,11 @@ class TCardAccess {
   std::unique_ptr<SmartMediaPages> smart_media_raw_;
   std::unique_ptr<PageDevice> card_port_;
   std::unique_ptr<PageDevice> smart_media_;
+  std::unique_ptr<CardPortFrames> card_port_frames_;
   std::unique_ptr<Ps1FrameDevice> frames_;
+  std::unique_ptr<CardFileMedium> card_file_;
+  std::unique_ptr<JournalingPages> card_file_pages_;
+  std::unique_ptr<Ps1FrameDevice> card_file_frames_;
   std::string last_open_problem_;
 };
 

@@ -55,17 +55,36 @@ class SmartMediaPages final : public PageDevice {
   TPS2Mcom& com_;
 };
 
-// A PS1 memory card on the card port: 1024 frames of 128 bytes, carried in the first 128 bytes of
-// a 528-byte buffer. It reports to the write journal what it reads and each frame before it is
-// first rewritten.
+// Where a PS1 card's frames are: 1024 frames of 128 bytes, each carried in the first 128 bytes of a
+// 528-byte buffer.
+class FrameStore {
+ public:
+  virtual ~FrameStore() = default;
+  virtual LinkStatus ReadFrame(FrameNo frame, PageRecord& out) = 0;
+  virtual LinkStatus WriteFrame(FrameNo frame, const PageRecord& buffer) = 0;
+};
+
+// A PS1 memory card on the card port.
+class CardPortFrames final : public FrameStore {
+ public:
+  explicit CardPortFrames(TPS2Mcom& com) : com_(com) {}
+  LinkStatus ReadFrame(FrameNo frame, PageRecord& out) override { return com_.PS1FrameRead(frame, out); }
+  LinkStatus WriteFrame(FrameNo frame, const PageRecord& buffer) override { return com_.PS1FrameWrite(frame, buffer); }
+
+ private:
+  TPS2Mcom& com_;
+};
+
+// The frames of the PS1 card in use as the layers above see them: it reports to the write journal
+// what it reads and each frame before it is first rewritten.
 class Ps1FrameDevice {
  public:
-  Ps1FrameDevice(TPS2Mcom& com, WriteJournal& journal) : com_(com), journal_(journal) {}
+  Ps1FrameDevice(FrameStore& store, WriteJournal& journal) : store_(store), journal_(journal) {}
   LinkStatus ReadFrame(FrameNo frame, PageRecord& out);
   LinkStatus WriteFrame(FrameNo frame, const PageRecord& buffer);
 
  private:
-  TPS2Mcom& com_;
+  FrameStore& store_;
   WriteJournal& journal_;
 };
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/link/card_file_medium.h"
 #include "core/media/undo_file.h"
 
 namespace tq::media {
@@ -13,7 +14,7 @@ JournalScope::JournalScope(link::TCardAccess& access, link::JournalMode mode, st
   // half changed by this one.
   std::function<void()> before_first_write;
   if (!access_.WorkFolder().empty()) {
-    before_first_write = [path = UndoFilePath(access_.WorkFolder())] {
+    before_first_write = [path = UndoFileOf(access_)] {
       std::error_code ignored;
       std::filesystem::remove(path, ignored);
     };
@@ -25,14 +26,26 @@ JournalScope::~JournalScope() {
   if (!finished_) (void)Finish();
 }
 
+std::string UndoFileOf(const link::TCardAccess& access) {
+  return UndoFilePath(access.WorkFolder(), access.CardFile() ? access.CardFile()->Path() : std::string());
+}
+
 std::string JournalScope::Finish() {
   if (finished_) return {};
   finished_ = true;
+  // A card file holds the command's changes only once they are flushed into it; the undo is kept
+  // after that, so that it never describes a change the file does not have.
+  const link::LinkStatus flushed = access_.FlushCardFile();
   const link::JournalEnd end = access_.Journal().Finish();
   // Without a working folder (a card access never set up) there is nowhere to keep anything.
-  if (access_.WorkFolder().empty()) return {};
-  const std::string path = UndoFilePath(access_.WorkFolder());
+  if (access_.WorkFolder().empty()) return flushed ? std::string() : flushed.message();
+  const std::string path = UndoFileOf(access_);
   std::error_code error;
+  if (!flushed) {
+    card_file_failed_ = true;
+    std::filesystem::remove(path, error);
+    return flushed.message() + "; the card file may not hold this command's changes";
+  }
   switch (end.kind) {
     case link::JournalEnd::Kind::Nothing:
       return {};

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <system_error>
 #include <vector>
 
@@ -66,7 +67,21 @@ Failure<UndoFileError> Damaged(const std::string& path, const std::string& why) 
 
 }  // namespace
 
-std::string UndoFilePath(const std::string& work_folder) { return work_folder + kUndoFileName; }
+std::string UndoFilePath(const std::string& work_folder, const std::string& card_file) {
+  if (card_file.empty()) return work_folder + kUndoFileName;
+  // Named by the card file's absolute path: an undo never reaches another card than the one it was
+  // made on, and each card file keeps its own.
+  std::error_code error;
+  fs::path absolute = fs::weakly_canonical(fs::absolute(card_file, error), error);
+  if (error) absolute = card_file;
+  const std::string text = absolute.string();
+  const std::uint64_t hash = link::UnitChecksum(
+      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()),
+      link::UnitChecksumKind::Bytes);
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return work_folder + "last-write-" + hex + ".undo";
+}
 
 UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& record,
                             const UnitBeforeReader& read_before) {
@@ -119,24 +134,12 @@ UndoFileStatus SaveUndoFile(const std::string& path, const link::WriteRecord& re
   return {};
 }
 
-std::string SettleUndoFile(const std::string& work_folder) {
-  const std::string path = UndoFilePath(work_folder);
-  const std::string own_stem = std::string(kUndoFileName) + ".tq";
+namespace {
+
+// Settles the temporary files `left` of the undo file at `path`: the newest whole one goes into place.
+// True when one was cut short and none could be kept.
+bool SettleTemporaries(const std::string& path, std::vector<fs::path> left) {
   std::error_code error;
-  fs::directory_iterator entries(work_folder, error);
-  if (error) return {};
-  // Collected first: the folder is changed below.
-  std::vector<fs::path> left;
-  for (const fs::directory_entry& entry : entries) {
-    const std::string name = entry.path().filename().string();
-    if (name == kEarlierBuildsTemporary) {
-      left.push_back(entry.path());
-    } else if (name.starts_with(own_stem)) {
-      const auto run = formats::RunOfOwnFile(name);
-      if (run && formats::RunHasEnded(*run)) left.push_back(entry.path());
-    }
-  }
-  if (left.empty()) return {};
   // Normally one; were there more, the newest is the last command's.
   std::sort(left.begin(), left.end(), [](const fs::path& a, const fs::path& b) {
     std::error_code ignored;
@@ -154,7 +157,34 @@ std::string SettleUndoFile(const std::string& work_folder) {
     lost = lost || !kept;
     fs::remove(file, error);
   }
-  if (kept || !lost) return {};
+  return lost && !kept;
+}
+
+}  // namespace
+
+std::string SettleUndoFile(const std::string& work_folder) {
+  std::error_code error;
+  fs::directory_iterator entries(work_folder, error);
+  if (error) return {};
+  // Collected first, by the undo file each would become: the folder is changed below. The adapter's
+  // card and each card file have an undo file of their own.
+  std::map<std::string, std::vector<fs::path>> left;
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (name == kEarlierBuildsTemporary) {
+      left[kUndoFileName].push_back(entry.path());
+      continue;
+    }
+    const std::size_t undo_end = name.find(".undo.tq");
+    if (!name.starts_with("last-write") || undo_end == std::string::npos) continue;
+    const auto run = formats::RunOfOwnFile(name);
+    if (run && formats::RunHasEnded(*run)) left[name.substr(0, undo_end + 5)].push_back(entry.path());
+  }
+  bool lost = false;
+  for (auto& [undo_name, temporaries] : left) {
+    if (SettleTemporaries(work_folder + undo_name, std::move(temporaries))) lost = true;
+  }
+  if (!lost) return {};
   return "The last command that changed a card ended abruptly while it kept its undo; that write cannot be "
          "undone";
 }

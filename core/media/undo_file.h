@@ -25,8 +25,9 @@ using UndoFileStatus = Status<UndoFileError>;
 
 inline constexpr const char* kUndoFileName = "last-write.undo";
 
-// "<work_folder>last-write.undo"; `work_folder` ends in a separator.
-std::string UndoFilePath(const std::string& work_folder);
+// "<work_folder>last-write.undo" for the adapter's card; for a card file (`card_file` its path as
+// opened) "<work_folder>last-write-<hash of its absolute path>.undo". `work_folder` ends in a separator.
+std::string UndoFilePath(const std::string& work_folder, const std::string& card_file = {});
 
 // Finishes what a run that ended abruptly left of the undo file in `work_folder`. Its temporary file
 // is written only once the command's card writes are all done, so a whole one describes a write that

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/common/size_text.h"
+#include "core/media/journal_scope.h"
 #include "core/media/undo_file.h"
 
 namespace tq::media {
@@ -79,7 +80,7 @@ link::LinkStatus WriteUnit(link::TCardAccess& access, const JournalCard& card, s
 
 MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
                                       const std::function<bool(const std::string& question)>& confirm) {
-  const std::string path = UndoFilePath(access.WorkFolder());
+  const std::string path = UndoFileOf(access);
   auto opened_file = UndoFileReader::Open(path);
   if (!opened_file) {
     return Fail(opened_file.code() == UndoFileError::Missing ? MediaError::NothingToUndo : MediaError::FileOpenFailed,
@@ -139,6 +140,10 @@ MediaResult<UndoReport> UndoLastWrite(link::TCardAccess& access,
                                       "complete it)");
     }
     ++done;
+  }
+  // The undo file goes only once a card file holds what was put back.
+  if (auto flushed = access.FlushCardFile(); !flushed) {
+    return LinkFailure(flushed, "putting the units back into the card file (run the undo again to complete it)");
   }
   std::error_code ignored;
   std::filesystem::remove(path, ignored);

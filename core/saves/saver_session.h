@@ -164,7 +164,10 @@ class SaverSession {
     }
     media::JournalScope scope(component_.CardAccess(), journal, command);
     FlowOutcome outcome = flow();
-    if (const std::string problem = scope.Finish(); !problem.empty()) dialogs_.Inform(problem);
+    if (const std::string problem = scope.Finish(); !problem.empty()) {
+      dialogs_.Inform(problem);
+      if (scope.card_file_failed()) outcome = FlowOutcome::Failed(problem);
+    }
     return dialogs_.EndFlow(std::move(outcome));
   }
   void EmptyCatalogAndList();
