@@ -46,9 +46,9 @@ TMainForm::TMainForm(WorkingFolders folders, adapter::AdapterChoice adapter)
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(scene::kMainWindowWidth, scene::kMainWindowHeight);
 
-  dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr},
+  dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr}, ui_calls_,
                                              [this](int min, int max, int position) { SetGauge(min, max, position); });
-  worker_ = std::make_unique<CardWorker>();
+  worker_ = std::make_unique<CardWorker>(dialogs_->progress(), ui_calls_);
   // A close asked for during card work happens once the work has stopped at its safe point.
   connect(worker_.get(), &CardWorker::busyChanged, this, [this](bool busy) {
     // A stop asked for during the last card work must not stop the next (a scan, the opening of a
@@ -69,7 +69,7 @@ TMainForm::~TMainForm() {
   host_->Stop();
   delete host_;  // it draws from the scene, which goes before the window's children do
   host_ = nullptr;
-  worker_.reset();  // waits for card work still running
+  worker_.reset();  // stops card work still running at its next safe point, and waits for that
   session_->Finalise();
   DeleteScratchFiles(work_folder_);
 }
@@ -84,10 +84,11 @@ void TMainForm::AttachDialogs(DialogWindows windows, ToptForm* config) {
 void TMainForm::OpenLink(const adapter::AdapterChoice& choice) {
   link_ = std::make_unique<adapter::AdapterLink>(choice);
   link_->transport().Connect();
-  if (!link_->transport().IsPresent()) {
+  const bool present = link_->transport().IsPresent();
+  if (!present) {
     if (const auto reason = link_->absenceReason(); !reason.empty()) hint_->setText(QString::fromStdString(reason));
   }
-  UpdateUsbLabel();
+  UpdateUsbLabel(present);
 }
 
 void TMainForm::MakeModel() {
@@ -99,7 +100,8 @@ void TMainForm::MakeModel() {
   scene_ = std::make_unique<scene::Scene>(*snapshot_, folders_.pictures, seed);
   frame_source_ = std::make_unique<SceneInputGate>(
       *scene_, [this] { return worker_->busy(); },
-      [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); });
+      [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); },
+      [this](const std::vector<scene::IconLoadProblem>& problems) { ShowIconProblems(problems); });
 }
 
 void TMainForm::InitialiseSession() {
@@ -339,16 +341,34 @@ void TMainForm::SetGauge(int min, int max, int position) {
   gauge_->repaint();
 }
 
-void TMainForm::UpdateUsbLabel() {
-  const bool present = link_ && link_->transport().IsPresent();
+void TMainForm::UpdateUsbLabel(bool present) {
   usb_check_->setChecked(present);
   usb_label_->setVisible(present);
 }
 
 void TMainForm::PollDevices() {
-  // The transport belongs to the card thread while card work runs; the next poll catches up.
-  if (worker_->busy()) return;
-  if (!link_->transport().PollDeviceChanges().empty()) UpdateUsbLabel();
+  // While card work runs the next poll catches up.
+  if (worker_->busy() || worker_->upkeepPending()) return;
+  auto present = std::make_shared<std::optional<bool>>();
+  worker_->RunUpkeep(
+      [this, present] {
+        if (!link_->transport().PollDeviceChanges().empty()) *present = link_->transport().IsPresent();
+      },
+      [this, present] {
+        if (*present) UpdateUsbLabel(**present);
+      });
+}
+
+void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems) {
+  if (problems.empty()) return;
+  QStringList messages;
+  for (const scene::IconLoadProblem& problem : problems) messages << QString::fromStdString(problem.message);
+  // The line shows the first; the pointer resting on it shows them all.
+  QString line = messages.front();
+  if (messages.size() > 1) line += QString(" (and %1 more)").arg(messages.size() - 1);
+  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideMiddle, hint_->width()));
+  hint_->setToolTip(messages.join("\n"));
+  for (const QString& message : messages) qWarning("%s", qPrintable(message));
 }
 
 void TMainForm::SlideScanPanel() {
@@ -433,9 +453,9 @@ void TMainForm::ConfigClicked() {
 void TMainForm::CloseClicked() {
   if (worker_->busy()) return;
   host_->Stop();
-  // The answer does not matter: the window closes either way.
-  (void)session_->component().CardAccess().ResetAdapter();
-  close();
+  // The reset may wait out a transfer's time-out: card work. Its answer does not matter, the window
+  // closes either way.
+  worker_->Run([this] { (void)session_->component().CardAccess().ResetAdapter(); }, [this] { close(); });
 }
 
 void TMainForm::LoadSaverClicked() {

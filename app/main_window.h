@@ -23,6 +23,7 @@
 #include "app/scene_input_gate.h"
 #include "app/skin.h"
 #include "app/snapshot_browser.h"
+#include "app/ui_thread_calls.h"
 #include "core/saves/pc_format_dialog.h"
 #include "core/saves/saver_session.h"
 #include "core/saves/session_media_browser.h"
@@ -126,14 +127,19 @@ class TMainForm final : public QWidget {
   void SceneInput(scene::HostRequests requests);
   void ApplyPanels();
   void UpdatePageButtons();
-  void UpdateUsbLabel();
+  void UpdateUsbLabel(bool present);
+  // Plugs and unplugs are looked for on the card thread: an arriving adapter's descriptors are read
+  // with control transfers that may each take the adapter's time-out.
   void PollDevices();
+  void ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems);
   void SetGauge(int min, int max, int position);
   void SlideScanPanel();
 
   WorkingFolders folders_;
   std::string work_folder_;  // folders_.work
   QStringList startup_problems_;
+  // Before the dialogs and the worker, which both use it, and after them in destruction.
+  UiThreadCalls ui_calls_;
   std::unique_ptr<adapter::AdapterLink> link_;
   std::unique_ptr<QtUserDialogs> dialogs_;
   std::unique_ptr<saves::SaverSession> session_;
