@@ -96,7 +96,11 @@ void DesktopTest::TearDown() {
 }
 
 void DesktopTest::StartProgram(bool wall_clock_pauses) {
-  adapter::AdapterChoice adapter{adapter::AdapterChoice::Kind::Virtual, adapter_dir_.string(), wall_clock_pauses};
+  StartProgramOn(adapter::AdapterChoice{
+      .kind = adapter::AdapterChoice::Kind::Virtual, .folder = adapter_dir_.string(), .wall_clock_pauses = wall_clock_pauses});
+}
+
+void DesktopTest::StartProgramOn(const adapter::AdapterChoice& adapter) {
   std::string work = work_dir_.string() + "/";
   // The measure runs from before the windows are made to the main window's first paint.
   QElapsedTimer started;

@@ -39,6 +39,10 @@ class DesktopTest : public ::testing::Test {
   // Makes the six windows and shows the main window. `wall_clock_pauses`: the virtual adapter waits
   // out the protocol's pauses for real, as the USB adapter makes the program wait.
   void StartProgram(bool wall_clock_pauses = false);
+  // The same on the adapter `adapter` names.
+  void StartProgramOn(const adapter::AdapterChoice& adapter);
+  // Destroys the six windows, as the program's end does, whatever they are doing.
+  void DestroyWindows() { windows_.reset(); }
   TMainForm& main() { return windows_->main(); }
   AppWindows& windows() { return *windows_; }
 
