@@ -506,6 +506,7 @@ void TMainForm::paintEvent(QPaintEvent*) {
   painter.setFont(title);
   painter.setPen(QColor(0xE8, 0xEC, 0xFF));
   painter.drawText(QRect(24, 14, 380, 24), Qt::AlignLeft | Qt::AlignVCenter, windowTitle().trimmed());
+  ++paints_;
   if (worker_->busy()) ++paints_during_card_work_;
   if (first_frame_ms_ < 0 && started_.isValid()) {
     first_frame_ms_ = started_.elapsed();

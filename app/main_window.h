@@ -66,6 +66,8 @@ class TMainForm final : public QWidget {
   const saves::FlowOutcome& lastOutcome() const { return last_outcome_; }
   // Paints of the window while card work ran: the window kept drawing.
   int paintsDuringCardWork() const { return paints_during_card_work_; }
+  // Paints of the window since it was made.
+  int paints() const { return paints_; }
   // Milliseconds from `since` to the first frame on screen; -1 until it is there.
   void MeasureFirstFrameFrom(QElapsedTimer since) { started_ = since; }
   qint64 firstFrameMs() const { return first_frame_ms_; }
@@ -177,6 +179,7 @@ class TMainForm final : public QWidget {
   bool slid_ = false;
   bool close_when_idle_ = false;  // the window was asked to close while card work ran
   int paints_during_card_work_ = 0;
+  int paints_ = 0;
   saves::FlowOutcome last_outcome_;
   QElapsedTimer started_;
   qint64 first_frame_ms_ = -1;

@@ -1,7 +1,12 @@
 #include "tests/app/desktop_fixture.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +26,30 @@ std::filesystem::path DemoCard(const std::string& name) { return fs::path(TQ_DEM
 std::vector<std::uint8_t> FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+qint64 MillisecondsOf(const std::function<void()>& step, std::chrono::seconds limit) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (returned.wait_for(lock, limit, [&] { return done; })) return;
+    std::fprintf(stderr, "the step under test did not return within %lld s: it hangs\n",
+                 static_cast<long long>(limit.count()));
+    std::_Exit(EXIT_FAILURE);
+  });
+  QElapsedTimer timer;
+  timer.start();
+  step();
+  const qint64 elapsed = timer.elapsed();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  returned.notify_all();
+  watchdog.join();
+  return elapsed;
 }
 
 namespace {

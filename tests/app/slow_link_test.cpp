@@ -6,10 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 
 #include "tests/app/desktop_fixture.h"
@@ -20,32 +16,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr std::size_t kBlockBytes = 528 * 16;
-
-// How long `step` took, in milliseconds. A step that has not returned after `limit` ends the test
-// program with a message instead of leaving it hanging until the test command's time-out.
-qint64 MillisecondsOf(const std::function<void()>& step, std::chrono::seconds limit = 30s) {
-  std::mutex mutex;
-  std::condition_variable returned;
-  bool done = false;
-  std::thread watchdog([&] {
-    std::unique_lock lock(mutex);
-    if (returned.wait_for(lock, limit, [&] { return done; })) return;
-    std::fprintf(stderr, "the step under test did not return within %lld s: it hangs\n",
-                 static_cast<long long>(limit.count()));
-    std::_Exit(EXIT_FAILURE);
-  });
-  QElapsedTimer timer;
-  timer.start();
-  step();
-  const qint64 elapsed = timer.elapsed();
-  {
-    std::lock_guard lock(mutex);
-    done = true;
-  }
-  returned.notify_all();
-  watchdog.join();
-  return elapsed;
-}
 
 class SlowLinkTest : public DesktopTest {
  protected:
