@@ -362,11 +362,21 @@ void TMainForm::PollDevices() {
 void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems) {
   if (problems.empty()) return;
   QStringList messages;
-  for (const scene::IconLoadProblem& problem : problems) messages << QString::fromStdString(problem.message);
+  for (const scene::IconLoadProblem& problem : problems) {
+    std::string message = problem.message;
+    std::string save;
+    if (const auto saver = snapshot_->Saver(problem.entry_number)) {
+      save = saver->code + ": ";
+      // The path of the icon's scratch copy means nothing to the user; the save's name says which.
+      const std::string path = " \"" + saver->icon_file.string() + "\"";
+      if (const auto at = message.find(path); at != std::string::npos) message.erase(at, path.size());
+    }
+    messages << QString::fromStdString(save + message);
+  }
   // The line shows the first; the pointer resting on it shows them all.
   QString line = messages.front();
-  if (messages.size() > 1) line += QString(" (and %1 more)").arg(messages.size() - 1);
-  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideMiddle, hint_->width()));
+  if (messages.size() > 1) line = QString("(%1 icons not shown) ").arg(messages.size()) + line;
+  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideRight, hint_->width()));
   hint_->setToolTip(messages.join("\n"));
   for (const QString& message : messages) qWarning("%s", qPrintable(message));
 }
