@@ -148,7 +148,6 @@ SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QStr
   button->setGeometry(where);
   connect(button, &QPushButton::clicked, this, handler);
   connect(button, &QPushButton::pressed, this, [this, hint] { hint_->setText(hint); });
-  buttons_[name] = button;
   return button;
 }
 
@@ -199,32 +198,40 @@ void TMainForm::BuildSkin() {
   icon_panel_->hide();
 
   auto slot = [](int i) { return QRect(4, 4 + i * kButtonStep, kButtonWidth, kButtonHeight); };
-  AddButton(icon_sel_panel_, "FormatPCButton", "format card", "Format to PC standard function", slot(0),
-            &TMainForm::FormatPcClicked);
-  AddButton(icon_sel_panel_, "ERASEButton", "ERASE", "Card Erase", slot(1), &TMainForm::EraseClicked);
-  AddButton(icon_sel_panel_, "LoadSaverButton", "LOAD_SAVER", "download icon form PC", slot(2),
-            &TMainForm::LoadSaverClicked);
-  AddButton(icon_sel_panel_, "PREVButton", "PREV", "go to prev Page", slot(3), &TMainForm::PrevClicked);
-  AddButton(icon_sel_panel_, "NextButton", "NEXT", "go to next page", slot(4), &TMainForm::NextClicked);
-  AddButton(icon_panel_, "EditButton", "EDIT", "edit icon file", slot(0), &TMainForm::EditClicked);
-  AddButton(icon_panel_, "BackupButton", "BACKUP", "backup icon to PC", slot(1), &TMainForm::BackupClicked);
-  AddButton(icon_panel_, "DeleteButton", "DELETE", "icon delete", slot(2), &TMainForm::DeleteClicked);
-  AddButton(master_panel_, "WritePs1Button", "write PS1 card", "Upload PS1 Files ", slot(0), &TMainForm::WritePs1Clicked);
-  AddButton(master_panel_, "ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC", slot(1), &TMainForm::ReadPs1Clicked);
+  MainButtons& b = buttons_;
+  b.format_pc = AddButton(icon_sel_panel_, "FormatPCButton", "format card", "Format to PC standard function", slot(0),
+                          &TMainForm::FormatPcClicked);
+  b.erase = AddButton(icon_sel_panel_, "ERASEButton", "ERASE", "Card Erase", slot(1), &TMainForm::EraseClicked);
+  b.load_saver = AddButton(icon_sel_panel_, "LoadSaverButton", "LOAD_SAVER", "download icon form PC", slot(2),
+                           &TMainForm::LoadSaverClicked);
+  b.prev = AddButton(icon_sel_panel_, "PREVButton", "PREV", "go to prev Page", slot(3), &TMainForm::PrevClicked);
+  b.next = AddButton(icon_sel_panel_, "NextButton", "NEXT", "go to next page", slot(4), &TMainForm::NextClicked);
+  b.edit = AddButton(icon_panel_, "EditButton", "EDIT", "edit icon file", slot(0), &TMainForm::EditClicked);
+  b.backup = AddButton(icon_panel_, "BackupButton", "BACKUP", "backup icon to PC", slot(1), &TMainForm::BackupClicked);
+  b.remove = AddButton(icon_panel_, "DeleteButton", "DELETE", "icon delete", slot(2), &TMainForm::DeleteClicked);
+  b.write_ps1 = AddButton(master_panel_, "WritePs1Button", "write PS1 card", "Upload PS1 Files ", slot(0),
+                          &TMainForm::WritePs1Clicked);
+  b.read_ps1 = AddButton(master_panel_, "ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC", slot(1),
+                         &TMainForm::ReadPs1Clicked);
   // A PS2 card or SmartMedia card takes the same places: the scene shows one pair or the other.
-  AddButton(master_panel_, "WriteCardImageButton", "write card", "write a .ps2 or .bin image over the whole card",
-            slot(0), &TMainForm::WriteCardImageClicked);
-  AddButton(master_panel_, "ReadCardImageButton", "read card", "backup the whole card to a .ps2 or .bin image",
-            slot(1), &TMainForm::ReadCardImageClicked);
-  AddButton(master_panel_, "CheckCardButton", "check card", "check the card's file system and repair what is lost",
-            slot(2), &TMainForm::CheckCardClicked);
+  b.write_card_image = AddButton(master_panel_, "WriteCardImageButton", "write card",
+                                 "write a .ps2 or .bin image over the whole card", slot(0),
+                                 &TMainForm::WriteCardImageClicked);
+  b.read_card_image = AddButton(master_panel_, "ReadCardImageButton", "read card",
+                                "backup the whole card to a .ps2 or .bin image", slot(1),
+                                &TMainForm::ReadCardImageClicked);
+  b.check_card = AddButton(master_panel_, "CheckCardButton", "check card",
+                           "check the card's file system and repair what is lost", slot(2),
+                           &TMainForm::CheckCardClicked);
 
   auto bottom = [](int i) { return QRect(4 + i * 93, 4, 88, kButtonHeight); };
-  AddButton(scan_panel_, "SCANButton", "SCAN", "scan the Port", bottom(0), &TMainForm::ScanClicked);
-  AddButton(scan_panel_, "EnterButton", "enter", "chose the selected icon", bottom(1), &TMainForm::EnterClicked);
-  AddButton(scan_panel_, "BackwardButton", "Backward", "backward", bottom(2), &TMainForm::BackwardClicked);
-  AddButton(scan_panel_, "configButton", "CONFIG", "configuration", bottom(3), &TMainForm::ConfigClicked);
-  AddButton(scan_panel_, "CloseButton", "CLOSE", "Exit to Windows", bottom(4), &TMainForm::CloseClicked);
+  b.scan = AddButton(scan_panel_, "SCANButton", "SCAN", "scan the Port", bottom(0), &TMainForm::ScanClicked);
+  b.enter = AddButton(scan_panel_, "EnterButton", "enter", "chose the selected icon", bottom(1),
+                      &TMainForm::EnterClicked);
+  b.backward = AddButton(scan_panel_, "BackwardButton", "Backward", "backward", bottom(2),
+                         &TMainForm::BackwardClicked);
+  b.config = AddButton(scan_panel_, "configButton", "CONFIG", "configuration", bottom(3), &TMainForm::ConfigClicked);
+  b.close = AddButton(scan_panel_, "CloseButton", "CLOSE", "Exit to Windows", bottom(4), &TMainForm::CloseClicked);
 
   hint_ = new QLabel(this);
   hint_->setObjectName("hint");
@@ -253,10 +260,7 @@ void TMainForm::StartTimers() {
   devices_.start(kDevicePollMs);
 }
 
-QAbstractButton* TMainForm::button(const QString& name) const {
-  const auto found = buttons_.find(name);
-  return found == buttons_.end() ? nullptr : found->second;
-}
+QAbstractButton* TMainForm::button(const QString& name) const { return findChild<QAbstractButton*>(name); }
 
 // ---- Card work ------------------------------------------------------------------------------------
 
@@ -313,25 +317,25 @@ void TMainForm::ApplyPanels() {
   };
   place(icon_sel_panel_, panels.saver_list_panel);
   place(icon_panel_, panels.saver_panel);
-  buttons_["WritePs1Button"]->setVisible(panels.ps1_card_buttons);
-  buttons_["ReadPs1Button"]->setVisible(panels.ps1_card_buttons);
-  buttons_["WriteCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
-  buttons_["ReadCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
+  buttons_.write_ps1->setVisible(panels.ps1_card_buttons);
+  buttons_.read_ps1->setVisible(panels.ps1_card_buttons);
+  buttons_.write_card_image->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
+  buttons_.read_card_image->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
   // The check acts on the card whose saves are shown: only once a medium is open.
   const scene::Stage stage = scene_->state().stage;
   const bool medium_open = stage != scene::Stage::MediaFlyIn && stage != scene::Stage::ChooseMedium;
-  buttons_["CheckCardButton"]->setVisible(medium_open && (panels.card_image_buttons || panels.ps1_card_buttons));
-  buttons_["ERASEButton"]->setVisible(panels.card_format_buttons);
-  buttons_["FormatPCButton"]->setVisible(panels.card_format_buttons);
+  buttons_.check_card->setVisible(medium_open && (panels.card_image_buttons || panels.ps1_card_buttons));
+  buttons_.erase->setVisible(panels.card_format_buttons);
+  buttons_.format_pc->setVisible(panels.card_format_buttons);
   const bool page_shown = scene_->state().stage == scene::Stage::ChooseSave;
-  buttons_["PREVButton"]->setVisible(page_shown);
-  buttons_["NextButton"]->setVisible(page_shown);
+  buttons_.prev->setVisible(page_shown);
+  buttons_.next->setVisible(page_shown);
 }
 
 void TMainForm::UpdatePageButtons() {
   const scene::PageButtons enabled = session_ ? session_->PageButtons() : scene::PageButtons{};
-  buttons_["PREVButton"]->setEnabled(enabled.prev);
-  buttons_["NextButton"]->setEnabled(enabled.next);
+  buttons_.prev->setEnabled(enabled.prev);
+  buttons_.next->setEnabled(enabled.next);
 }
 
 void TMainForm::SetGauge(int min, int max, int position) {

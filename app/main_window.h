@@ -5,7 +5,6 @@
 // work is over.
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +17,7 @@
 
 #include "app/card_worker.h"
 #include "app/folder_choice.h"
+#include "app/main_buttons.h"
 #include "app/qt_user_dialogs.h"
 #include "app/render/render_host.h"
 #include "app/scene_input_gate.h"
@@ -50,7 +50,9 @@ class TMainForm final : public QWidget {
   const QStringList& startupProblems() const { return startup_problems_; }
 
   // ---- For the tests, which drive the window as a user does -------------------------------------
+  // The button of that object name ("ERASEButton"); null when there is none.
   QAbstractButton* button(const QString& name) const;
+  const MainButtons& buttons() const { return buttons_; }
   const scene::SceneState& sceneState() const { return scene_->state(); }
   saves::SaverSession& session() { return *session_; }
   const link::LinkStats& linkStats() const { return link_->recorder().stats(); }
@@ -164,7 +166,7 @@ class TMainForm final : public QWidget {
   QWidget* icon_sel_panel_ = nullptr;
   QWidget* icon_panel_ = nullptr;
   QWidget* master_panel_ = nullptr;
-  std::map<QString, SkinButton*> buttons_;
+  MainButtons buttons_;
   QLabel* usb_label_ = nullptr;
   QCheckBox* usb_check_ = nullptr;  // hidden; mirrors the adapter-present flag
   QLabel* hint_ = nullptr;
