@@ -44,6 +44,7 @@ AdapterLink::AdapterLink(const AdapterChoice& choice) {
     // Waiting for real includes the flash's own time: a block erase holds the next reply as long as
     // the link's time model says.
     if (choice.wall_clock_pauses) adapter->SetEraseBusyTime(std::chrono::milliseconds(link::kBlockEraseMs));
+    adapter->SetTransferTime(choice.transfer_time);
     transport_ = std::move(adapter);
     const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());

@@ -2,6 +2,7 @@
 // Which adapter a program talks to: "usb" (the real adapter) or "virtual:DIR" (the virtual adapter on
 // the card images in DIR). Front ends take it from their command line or from TQ_ADAPTER.
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ struct AdapterChoice {
   // wait, instead of only counting it, and a block erase's flash time (usb_time_model.h) as well.
   // For tests of a front end's behaviour during slow card work.
   bool wall_clock_pauses = false;
+  // Virtual only: every transfer is held this long, for real, as an adapter that answers late holds
+  // it. For tests of a front end while one transfer takes its time.
+  std::chrono::milliseconds transfer_time{0};
 };
 
 enum class SelectionError { BadSyntax };

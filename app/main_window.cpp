@@ -46,9 +46,9 @@ TMainForm::TMainForm(WorkingFolders folders, adapter::AdapterChoice adapter)
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(scene::kMainWindowWidth, scene::kMainWindowHeight);
 
-  dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr},
+  dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr}, ui_calls_,
                                              [this](int min, int max, int position) { SetGauge(min, max, position); });
-  worker_ = std::make_unique<CardWorker>();
+  worker_ = std::make_unique<CardWorker>(dialogs_->progress(), ui_calls_);
   // A close asked for during card work happens once the work has stopped at its safe point.
   connect(worker_.get(), &CardWorker::busyChanged, this, [this](bool busy) {
     // A stop asked for during the last card work must not stop the next (a scan, the opening of a
@@ -69,7 +69,7 @@ TMainForm::~TMainForm() {
   host_->Stop();
   delete host_;  // it draws from the scene, which goes before the window's children do
   host_ = nullptr;
-  worker_.reset();  // waits for card work still running
+  worker_.reset();  // stops card work still running at its next safe point, and waits for that
   session_->Finalise();
   DeleteScratchFiles(work_folder_);
 }
@@ -84,10 +84,11 @@ void TMainForm::AttachDialogs(DialogWindows windows, ToptForm* config) {
 void TMainForm::OpenLink(const adapter::AdapterChoice& choice) {
   link_ = std::make_unique<adapter::AdapterLink>(choice);
   link_->transport().Connect();
-  if (!link_->transport().IsPresent()) {
+  const bool present = link_->transport().IsPresent();
+  if (!present) {
     if (const auto reason = link_->absenceReason(); !reason.empty()) hint_->setText(QString::fromStdString(reason));
   }
-  UpdateUsbLabel();
+  UpdateUsbLabel(present);
 }
 
 void TMainForm::MakeModel() {
@@ -99,7 +100,8 @@ void TMainForm::MakeModel() {
   scene_ = std::make_unique<scene::Scene>(*snapshot_, folders_.pictures, seed);
   frame_source_ = std::make_unique<SceneInputGate>(
       *scene_, [this] { return worker_->busy(); },
-      [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); });
+      [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); },
+      [this](const std::vector<scene::IconLoadProblem>& problems) { ShowIconProblems(problems); });
 }
 
 void TMainForm::InitialiseSession() {
@@ -146,7 +148,6 @@ SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QStr
   button->setGeometry(where);
   connect(button, &QPushButton::clicked, this, handler);
   connect(button, &QPushButton::pressed, this, [this, hint] { hint_->setText(hint); });
-  buttons_[name] = button;
   return button;
 }
 
@@ -197,32 +198,40 @@ void TMainForm::BuildSkin() {
   icon_panel_->hide();
 
   auto slot = [](int i) { return QRect(4, 4 + i * kButtonStep, kButtonWidth, kButtonHeight); };
-  AddButton(icon_sel_panel_, "FormatPCButton", "format card", "Format to PC standard function", slot(0),
-            &TMainForm::FormatPcClicked);
-  AddButton(icon_sel_panel_, "ERASEButton", "ERASE", "Card Erase", slot(1), &TMainForm::EraseClicked);
-  AddButton(icon_sel_panel_, "LoadSaverButton", "LOAD_SAVER", "download icon form PC", slot(2),
-            &TMainForm::LoadSaverClicked);
-  AddButton(icon_sel_panel_, "PREVButton", "PREV", "go to prev Page", slot(3), &TMainForm::PrevClicked);
-  AddButton(icon_sel_panel_, "NextButton", "NEXT", "go to next page", slot(4), &TMainForm::NextClicked);
-  AddButton(icon_panel_, "EditButton", "EDIT", "edit icon file", slot(0), &TMainForm::EditClicked);
-  AddButton(icon_panel_, "BackupButton", "BACKUP", "backup icon to PC", slot(1), &TMainForm::BackupClicked);
-  AddButton(icon_panel_, "DeleteButton", "DELETE", "icon delete", slot(2), &TMainForm::DeleteClicked);
-  AddButton(master_panel_, "WritePs1Button", "write PS1 card", "Upload PS1 Files ", slot(0), &TMainForm::WritePs1Clicked);
-  AddButton(master_panel_, "ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC", slot(1), &TMainForm::ReadPs1Clicked);
+  MainButtons& b = buttons_;
+  b.format_pc = AddButton(icon_sel_panel_, "FormatPCButton", "format card", "Format to PC standard function", slot(0),
+                          &TMainForm::FormatPcClicked);
+  b.erase = AddButton(icon_sel_panel_, "ERASEButton", "ERASE", "Card Erase", slot(1), &TMainForm::EraseClicked);
+  b.load_saver = AddButton(icon_sel_panel_, "LoadSaverButton", "LOAD_SAVER", "download icon form PC", slot(2),
+                           &TMainForm::LoadSaverClicked);
+  b.prev = AddButton(icon_sel_panel_, "PREVButton", "PREV", "go to prev Page", slot(3), &TMainForm::PrevClicked);
+  b.next = AddButton(icon_sel_panel_, "NextButton", "NEXT", "go to next page", slot(4), &TMainForm::NextClicked);
+  b.edit = AddButton(icon_panel_, "EditButton", "EDIT", "edit icon file", slot(0), &TMainForm::EditClicked);
+  b.backup = AddButton(icon_panel_, "BackupButton", "BACKUP", "backup icon to PC", slot(1), &TMainForm::BackupClicked);
+  b.remove = AddButton(icon_panel_, "DeleteButton", "DELETE", "icon delete", slot(2), &TMainForm::DeleteClicked);
+  b.write_ps1 = AddButton(master_panel_, "WritePs1Button", "write PS1 card", "Upload PS1 Files ", slot(0),
+                          &TMainForm::WritePs1Clicked);
+  b.read_ps1 = AddButton(master_panel_, "ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC", slot(1),
+                         &TMainForm::ReadPs1Clicked);
   // A PS2 card or SmartMedia card takes the same places: the scene shows one pair or the other.
-  AddButton(master_panel_, "WriteCardImageButton", "write card", "write a .ps2 or .bin image over the whole card",
-            slot(0), &TMainForm::WriteCardImageClicked);
-  AddButton(master_panel_, "ReadCardImageButton", "read card", "backup the whole card to a .ps2 or .bin image",
-            slot(1), &TMainForm::ReadCardImageClicked);
-  AddButton(master_panel_, "CheckCardButton", "check card", "check the card's file system and repair what is lost",
-            slot(2), &TMainForm::CheckCardClicked);
+  b.write_card_image = AddButton(master_panel_, "WriteCardImageButton", "write card",
+                                 "write a .ps2 or .bin image over the whole card", slot(0),
+                                 &TMainForm::WriteCardImageClicked);
+  b.read_card_image = AddButton(master_panel_, "ReadCardImageButton", "read card",
+                                "backup the whole card to a .ps2 or .bin image", slot(1),
+                                &TMainForm::ReadCardImageClicked);
+  b.check_card = AddButton(master_panel_, "CheckCardButton", "check card",
+                           "check the card's file system and repair what is lost", slot(2),
+                           &TMainForm::CheckCardClicked);
 
   auto bottom = [](int i) { return QRect(4 + i * 93, 4, 88, kButtonHeight); };
-  AddButton(scan_panel_, "SCANButton", "SCAN", "scan the Port", bottom(0), &TMainForm::ScanClicked);
-  AddButton(scan_panel_, "EnterButton", "enter", "chose the selected icon", bottom(1), &TMainForm::EnterClicked);
-  AddButton(scan_panel_, "BackwardButton", "Backward", "backward", bottom(2), &TMainForm::BackwardClicked);
-  AddButton(scan_panel_, "configButton", "CONFIG", "configuration", bottom(3), &TMainForm::ConfigClicked);
-  AddButton(scan_panel_, "CloseButton", "CLOSE", "Exit to Windows", bottom(4), &TMainForm::CloseClicked);
+  b.scan = AddButton(scan_panel_, "SCANButton", "SCAN", "scan the Port", bottom(0), &TMainForm::ScanClicked);
+  b.enter = AddButton(scan_panel_, "EnterButton", "enter", "chose the selected icon", bottom(1),
+                      &TMainForm::EnterClicked);
+  b.backward = AddButton(scan_panel_, "BackwardButton", "Backward", "backward", bottom(2),
+                         &TMainForm::BackwardClicked);
+  b.config = AddButton(scan_panel_, "configButton", "CONFIG", "configuration", bottom(3), &TMainForm::ConfigClicked);
+  b.close = AddButton(scan_panel_, "CloseButton", "CLOSE", "Exit to Windows", bottom(4), &TMainForm::CloseClicked);
 
   hint_ = new QLabel(this);
   hint_->setObjectName("hint");
@@ -251,10 +260,7 @@ void TMainForm::StartTimers() {
   devices_.start(kDevicePollMs);
 }
 
-QAbstractButton* TMainForm::button(const QString& name) const {
-  const auto found = buttons_.find(name);
-  return found == buttons_.end() ? nullptr : found->second;
-}
+QAbstractButton* TMainForm::button(const QString& name) const { return findChild<QAbstractButton*>(name); }
 
 // ---- Card work ------------------------------------------------------------------------------------
 
@@ -311,25 +317,25 @@ void TMainForm::ApplyPanels() {
   };
   place(icon_sel_panel_, panels.saver_list_panel);
   place(icon_panel_, panels.saver_panel);
-  buttons_["WritePs1Button"]->setVisible(panels.ps1_card_buttons);
-  buttons_["ReadPs1Button"]->setVisible(panels.ps1_card_buttons);
-  buttons_["WriteCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
-  buttons_["ReadCardImageButton"]->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
+  buttons_.write_ps1->setVisible(panels.ps1_card_buttons);
+  buttons_.read_ps1->setVisible(panels.ps1_card_buttons);
+  buttons_.write_card_image->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
+  buttons_.read_card_image->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
   // The check acts on the card whose saves are shown: only once a medium is open.
   const scene::Stage stage = scene_->state().stage;
   const bool medium_open = stage != scene::Stage::MediaFlyIn && stage != scene::Stage::ChooseMedium;
-  buttons_["CheckCardButton"]->setVisible(medium_open && (panels.card_image_buttons || panels.ps1_card_buttons));
-  buttons_["ERASEButton"]->setVisible(panels.card_format_buttons);
-  buttons_["FormatPCButton"]->setVisible(panels.card_format_buttons);
+  buttons_.check_card->setVisible(medium_open && (panels.card_image_buttons || panels.ps1_card_buttons));
+  buttons_.erase->setVisible(panels.card_format_buttons);
+  buttons_.format_pc->setVisible(panels.card_format_buttons);
   const bool page_shown = scene_->state().stage == scene::Stage::ChooseSave;
-  buttons_["PREVButton"]->setVisible(page_shown);
-  buttons_["NextButton"]->setVisible(page_shown);
+  buttons_.prev->setVisible(page_shown);
+  buttons_.next->setVisible(page_shown);
 }
 
 void TMainForm::UpdatePageButtons() {
   const scene::PageButtons enabled = session_ ? session_->PageButtons() : scene::PageButtons{};
-  buttons_["PREVButton"]->setEnabled(enabled.prev);
-  buttons_["NextButton"]->setEnabled(enabled.next);
+  buttons_.prev->setEnabled(enabled.prev);
+  buttons_.next->setEnabled(enabled.next);
 }
 
 void TMainForm::SetGauge(int min, int max, int position) {
@@ -339,16 +345,44 @@ void TMainForm::SetGauge(int min, int max, int position) {
   gauge_->repaint();
 }
 
-void TMainForm::UpdateUsbLabel() {
-  const bool present = link_ && link_->transport().IsPresent();
+void TMainForm::UpdateUsbLabel(bool present) {
   usb_check_->setChecked(present);
   usb_label_->setVisible(present);
 }
 
 void TMainForm::PollDevices() {
-  // The transport belongs to the card thread while card work runs; the next poll catches up.
-  if (worker_->busy()) return;
-  if (!link_->transport().PollDeviceChanges().empty()) UpdateUsbLabel();
+  // While card work runs the next poll catches up.
+  if (worker_->busy() || worker_->upkeepPending()) return;
+  auto present = std::make_shared<std::optional<bool>>();
+  worker_->RunUpkeep(
+      [this, present] {
+        if (!link_->transport().PollDeviceChanges().empty()) *present = link_->transport().IsPresent();
+      },
+      [this, present] {
+        if (*present) UpdateUsbLabel(**present);
+      });
+}
+
+void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems) {
+  if (problems.empty()) return;
+  QStringList messages;
+  for (const scene::IconLoadProblem& problem : problems) {
+    std::string message = problem.message;
+    std::string save;
+    if (const auto saver = snapshot_->Saver(problem.entry_number)) {
+      save = saver->code + ": ";
+      // The path of the icon's scratch copy means nothing to the user; the save's name says which.
+      const std::string path = " \"" + saver->icon_file.string() + "\"";
+      if (const auto at = message.find(path); at != std::string::npos) message.erase(at, path.size());
+    }
+    messages << QString::fromStdString(save + message);
+  }
+  // The line shows the first; the pointer resting on it shows them all.
+  QString line = messages.front();
+  if (messages.size() > 1) line = QString("(%1 icons not shown) ").arg(messages.size()) + line;
+  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideRight, hint_->width()));
+  hint_->setToolTip(messages.join("\n"));
+  for (const QString& message : messages) qWarning("%s", qPrintable(message));
 }
 
 void TMainForm::SlideScanPanel() {
@@ -433,9 +467,9 @@ void TMainForm::ConfigClicked() {
 void TMainForm::CloseClicked() {
   if (worker_->busy()) return;
   host_->Stop();
-  // The answer does not matter: the window closes either way.
-  (void)session_->component().CardAccess().ResetAdapter();
-  close();
+  // The reset may wait out a transfer's time-out: card work. Its answer does not matter, the window
+  // closes either way.
+  worker_->Run([this] { (void)session_->component().CardAccess().ResetAdapter(); }, [this] { close(); });
 }
 
 void TMainForm::LoadSaverClicked() {
@@ -486,6 +520,7 @@ void TMainForm::paintEvent(QPaintEvent*) {
   painter.setFont(title);
   painter.setPen(QColor(0xE8, 0xEC, 0xFF));
   painter.drawText(QRect(24, 14, 380, 24), Qt::AlignLeft | Qt::AlignVCenter, windowTitle().trimmed());
+  ++paints_;
   if (worker_->busy()) ++paints_during_card_work_;
   if (first_frame_ms_ < 0 && started_.isValid()) {
     first_frame_ms_ = started_.elapsed();

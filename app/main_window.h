@@ -5,7 +5,6 @@
 // work is over.
 
 #include <atomic>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -18,11 +17,13 @@
 
 #include "app/card_worker.h"
 #include "app/folder_choice.h"
+#include "app/main_buttons.h"
 #include "app/qt_user_dialogs.h"
 #include "app/render/render_host.h"
 #include "app/scene_input_gate.h"
 #include "app/skin.h"
 #include "app/snapshot_browser.h"
+#include "app/ui_thread_calls.h"
 #include "core/saves/pc_format_dialog.h"
 #include "core/saves/saver_session.h"
 #include "core/saves/session_media_browser.h"
@@ -49,7 +50,9 @@ class TMainForm final : public QWidget {
   const QStringList& startupProblems() const { return startup_problems_; }
 
   // ---- For the tests, which drive the window as a user does -------------------------------------
+  // The button of that object name ("ERASEButton"); null when there is none.
   QAbstractButton* button(const QString& name) const;
+  const MainButtons& buttons() const { return buttons_; }
   const scene::SceneState& sceneState() const { return scene_->state(); }
   saves::SaverSession& session() { return *session_; }
   const link::LinkStats& linkStats() const { return link_->recorder().stats(); }
@@ -65,6 +68,8 @@ class TMainForm final : public QWidget {
   const saves::FlowOutcome& lastOutcome() const { return last_outcome_; }
   // Paints of the window while card work ran: the window kept drawing.
   int paintsDuringCardWork() const { return paints_during_card_work_; }
+  // Paints of the window since it was made.
+  int paints() const { return paints_; }
   // Milliseconds from `since` to the first frame on screen; -1 until it is there.
   void MeasureFirstFrameFrom(QElapsedTimer since) { started_ = since; }
   qint64 firstFrameMs() const { return first_frame_ms_; }
@@ -126,14 +131,19 @@ class TMainForm final : public QWidget {
   void SceneInput(scene::HostRequests requests);
   void ApplyPanels();
   void UpdatePageButtons();
-  void UpdateUsbLabel();
+  void UpdateUsbLabel(bool present);
+  // Plugs and unplugs are looked for on the card thread: an arriving adapter's descriptors are read
+  // with control transfers that may each take the adapter's time-out.
   void PollDevices();
+  void ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems);
   void SetGauge(int min, int max, int position);
   void SlideScanPanel();
 
   WorkingFolders folders_;
   std::string work_folder_;  // folders_.work
   QStringList startup_problems_;
+  // Before the dialogs and the worker, which both use it, and after them in destruction.
+  UiThreadCalls ui_calls_;
   std::unique_ptr<adapter::AdapterLink> link_;
   std::unique_ptr<QtUserDialogs> dialogs_;
   std::unique_ptr<saves::SaverSession> session_;
@@ -156,7 +166,7 @@ class TMainForm final : public QWidget {
   QWidget* icon_sel_panel_ = nullptr;
   QWidget* icon_panel_ = nullptr;
   QWidget* master_panel_ = nullptr;
-  std::map<QString, SkinButton*> buttons_;
+  MainButtons buttons_;
   QLabel* usb_label_ = nullptr;
   QCheckBox* usb_check_ = nullptr;  // hidden; mirrors the adapter-present flag
   QLabel* hint_ = nullptr;
@@ -171,6 +181,7 @@ class TMainForm final : public QWidget {
   bool slid_ = false;
   bool close_when_idle_ = false;  // the window was asked to close while card work ran
   int paints_during_card_work_ = 0;
+  int paints_ = 0;
   saves::FlowOutcome last_outcome_;
   QElapsedTimer started_;
   qint64 first_frame_ms_ = -1;

@@ -15,6 +15,7 @@
 #include "app/message_dialog.h"
 #include "app/progress_box.h"
 #include "app/smart_media_type_dialog.h"
+#include "app/ui_thread_calls.h"
 #include "core/saves/file_filters.h"
 
 namespace tq::app {
@@ -70,8 +71,8 @@ QString WithDefaultExtension(const QString& path, const saves::FileDialogRequest
   return path + QString::fromStdString(request.default_extension);
 }
 
-QtUserDialogs::QtUserDialogs(DialogWindows windows, std::function<void(int, int, int)> gauge)
-    : windows_(windows), gauge_(std::move(gauge)) {
+QtUserDialogs::QtUserDialogs(DialogWindows windows, UiThreadCalls& calls, std::function<void(int, int, int)> gauge)
+    : windows_(windows), calls_(calls), gauge_(std::move(gauge)) {
   progress_.SetReceiver([this](std::int64_t done, std::int64_t total) { SetGauge(done, total); });
 }
 
@@ -83,13 +84,7 @@ void QtUserDialogs::SetWindows(DialogWindows windows) {
   }
 }
 
-void QtUserDialogs::OnUiThread(const std::function<void()>& work) {
-  if (QThread::currentThread() == thread()) {
-    work();
-    return;
-  }
-  QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
-}
+void QtUserDialogs::OnUiThread(const std::function<void()>& work) { (void)calls_.Run(work); }
 
 void QtUserDialogs::ShowProgress(const std::string& text) {
   OnUiThread([&] { windows_.progress->ShowMessage(DialogText(text)); });

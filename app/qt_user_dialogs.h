@@ -1,7 +1,8 @@
 #pragma once
 // The saver flows' user dialogs in Qt windows. The flows run on the card thread; every call crosses
-// to the user-interface thread and waits there for the answer (a blocking queued call), so no widget
-// is ever touched from the card thread. Called on the user-interface thread, it runs directly.
+// to the user-interface thread and waits there for the answer (UiThreadCalls), so no widget is ever
+// touched from the card thread. Called on the user-interface thread, it runs directly. Once the calls
+// are given up (the window goes), nothing is shown and every question is answered "no" or "none".
 
 #include <atomic>
 #include <functional>
@@ -17,6 +18,7 @@ class TNotifybox;
 class TV_MessageDlg;
 class PCformatWindow;
 class HexEditorHandoff;
+class UiThreadCalls;
 
 struct DialogWindows {
   QWidget* main_window = nullptr;
@@ -31,7 +33,8 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
  public:
   // `gauge` moves the main window's progress gauge; it runs on the user-interface thread.
   // File dialogs without a folder of their own start in `dialog_folder`.
-  QtUserDialogs(DialogWindows windows, std::function<void(int min, int max, int position)> gauge);
+  // `calls` carries the card thread's calls over; it outlives this object.
+  QtUserDialogs(DialogWindows windows, UiThreadCalls& calls, std::function<void(int min, int max, int position)> gauge);
   // The windows are created after the main window that owns this object; they arrive here.
   // The progress box's CANCEL becomes a stop request of the work that runs.
   void SetWindows(DialogWindows windows);
@@ -51,13 +54,15 @@ class QtUserDialogs final : public QObject, public saves::UserDialogs {
   bool EditInHexEditor(const std::string& path, const std::string& caption) override;
 
  private:
-  // Runs `work` on the user-interface thread and returns when it is done.
+  // Runs `work` on the user-interface thread and returns when it is done, or at once when the calls
+  // were given up.
   void OnUiThread(const std::function<void()>& work);
   std::optional<saves::FileChoice> RunFileDialog(const saves::FileDialogRequest& request, bool save);
   void SetGauge(std::int64_t done, std::int64_t total);
   void PostGauge();
 
   DialogWindows windows_;
+  UiThreadCalls& calls_;
   std::string dialog_folder_;
   std::function<void(int, int, int)> gauge_;
   // The gauge's latest values: progress events come by the thousand, so only the newest is drawn.

@@ -131,6 +131,7 @@ void VirtualAdapter::Replug() {
 }
 
 LinkStatus VirtualAdapter::BeginTransfer() {
+  if (transfer_time_.count() > 0) std::this_thread::sleep_for(transfer_time_);
   ++transfers_;
   const std::int64_t number = transfers_ - plan_base_;
   if (faults_.unplug_after > 0 && number > faults_.unplug_after) {

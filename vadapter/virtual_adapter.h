@@ -58,6 +58,9 @@ class VirtualAdapter final : public link::Transport {
   // Holds the reply after each block erase for this long, for real, as a card's flash takes its
   // time to erase a block (none by default: the image file is erased at once).
   void SetEraseBusyTime(std::chrono::milliseconds busy) { erase_busy_ = busy; }
+  // Holds every transfer this long, for real, as an adapter that answers late does (a USB transfer
+  // may take up to its time-out): for tests of a front end while the link is slow.
+  void SetTransferTime(std::chrono::milliseconds held) { transfer_time_ = held; }
   void Replug();
   std::int64_t transfers() const { return transfers_; }
   // What the adapter waits for next: the data phase of a write command, or a read of its reply.
@@ -98,6 +101,7 @@ class VirtualAdapter final : public link::Transport {
 
   FaultPlan faults_;
   std::chrono::milliseconds erase_busy_{0};
+  std::chrono::milliseconds transfer_time_{0};
   std::int64_t transfers_ = 0;
   std::int64_t plan_base_ = 0;
   bool pulled_ = false;

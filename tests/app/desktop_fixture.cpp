@@ -1,7 +1,12 @@
 #include "tests/app/desktop_fixture.h"
 
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -21,6 +26,30 @@ std::filesystem::path DemoCard(const std::string& name) { return fs::path(TQ_DEM
 std::vector<std::uint8_t> FileBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+qint64 MillisecondsOf(const std::function<void()>& step, std::chrono::seconds limit) {
+  std::mutex mutex;
+  std::condition_variable returned;
+  bool done = false;
+  std::thread watchdog([&] {
+    std::unique_lock lock(mutex);
+    if (returned.wait_for(lock, limit, [&] { return done; })) return;
+    std::fprintf(stderr, "the step under test did not return within %lld s: it hangs\n",
+                 static_cast<long long>(limit.count()));
+    std::_Exit(EXIT_FAILURE);
+  });
+  QElapsedTimer timer;
+  timer.start();
+  step();
+  const qint64 elapsed = timer.elapsed();
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  returned.notify_all();
+  watchdog.join();
+  return elapsed;
 }
 
 namespace {
@@ -96,7 +125,11 @@ void DesktopTest::TearDown() {
 }
 
 void DesktopTest::StartProgram(bool wall_clock_pauses) {
-  adapter::AdapterChoice adapter{adapter::AdapterChoice::Kind::Virtual, adapter_dir_.string(), wall_clock_pauses};
+  StartProgramOn(adapter::AdapterChoice{
+      .kind = adapter::AdapterChoice::Kind::Virtual, .folder = adapter_dir_.string(), .wall_clock_pauses = wall_clock_pauses});
+}
+
+void DesktopTest::StartProgramOn(const adapter::AdapterChoice& adapter) {
   std::string work = work_dir_.string() + "/";
   // The measure runs from before the windows are made to the main window's first paint.
   QElapsedTimer started;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,10 @@ class DesktopTest : public ::testing::Test {
   // Makes the six windows and shows the main window. `wall_clock_pauses`: the virtual adapter waits
   // out the protocol's pauses for real, as the USB adapter makes the program wait.
   void StartProgram(bool wall_clock_pauses = false);
+  // The same on the adapter `adapter` names.
+  void StartProgramOn(const adapter::AdapterChoice& adapter);
+  // Destroys the six windows, as the program's end does, whatever they are doing.
+  void DestroyWindows() { windows_.reset(); }
   TMainForm& main() { return windows_->main(); }
   AppWindows& windows() { return *windows_; }
 
@@ -82,6 +87,10 @@ class DesktopTest : public ::testing::Test {
   std::vector<std::string> shown_;
   std::vector<std::string> progress_seen_;
 };
+
+// How long `step` took, in milliseconds. A step that has not returned after `limit` ends the test
+// program with a message instead of leaving it hanging until the test command's time-out.
+qint64 MillisecondsOf(const std::function<void()>& step, std::chrono::seconds limit = std::chrono::seconds(30));
 
 // The card image files of the demo media.
 std::filesystem::path DemoCard(const std::string& name);

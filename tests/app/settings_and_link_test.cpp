@@ -123,8 +123,8 @@ TEST_F(SettingsAndLinkTest, CloseSendsResetAndClosesEvenWithTheSceneRunning) {
   ScanMedia();
   const auto packets = main().linkStats().packets;
   Click("CloseButton");
-  EXPECT_EQ(main().linkStats().packets, packets + 1) << "CLOSE sent no reset";
   EXPECT_TRUE(WaitUntil([this] { return !main().isVisible(); }));
+  EXPECT_EQ(main().linkStats().packets, packets + 1) << "CLOSE sent no reset";
 }
 
 }  // namespace

@@ -69,35 +69,43 @@ TEST_F(StartupTest, TheSixWindowsExistOnceAndOnlyTheMainWindowShows) {
   ASSERT_TRUE(WaitUntil([&] { return scan_panel->x() == 4; }, 3000)) << "the scan panel stands at " << scan_panel->x();
 }
 
+// Each button member of the window is the button of its object name, with its caption and hint.
 TEST_F(StartupTest, ButtonsCarryTheirCaptionsAndHints) {
   StartProgram();
   struct Expected {
+    SkinButton* MainButtons::*member;
     const char* name;
     const char* caption;
     const char* hint;
   };
   const Expected buttons[] = {
-      {"SCANButton", "SCAN", "scan the Port"},
-      {"EnterButton", "enter", "chose the selected icon"},
-      {"BackwardButton", "Backward", "backward"},
-      {"CloseButton", "CLOSE", "Exit to Windows"},
-      {"ERASEButton", "ERASE", "Card Erase"},
-      {"FormatPCButton", "format card", "Format to PC standard function"},
-      {"LoadSaverButton", "LOAD_SAVER", "download icon form PC"},
-      {"PREVButton", "PREV", "go to prev Page"},
-      {"NextButton", "NEXT", "go to next page"},
-      {"EditButton", "EDIT", "edit icon file"},
-      {"BackupButton", "BACKUP", "backup icon to PC"},
-      {"DeleteButton", "DELETE", "icon delete"},
-      {"ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC"},
-      {"WritePs1Button", "write PS1 card", "Upload PS1 Files "},
+      {&MainButtons::scan, "SCANButton", "SCAN", "scan the Port"},
+      {&MainButtons::enter, "EnterButton", "enter", "chose the selected icon"},
+      {&MainButtons::backward, "BackwardButton", "Backward", "backward"},
+      {&MainButtons::config, "configButton", "CONFIG", "configuration"},
+      {&MainButtons::close, "CloseButton", "CLOSE", "Exit to Windows"},
+      {&MainButtons::erase, "ERASEButton", "ERASE", "Card Erase"},
+      {&MainButtons::format_pc, "FormatPCButton", "format card", "Format to PC standard function"},
+      {&MainButtons::load_saver, "LoadSaverButton", "LOAD_SAVER", "download icon form PC"},
+      {&MainButtons::prev, "PREVButton", "PREV", "go to prev Page"},
+      {&MainButtons::next, "NextButton", "NEXT", "go to next page"},
+      {&MainButtons::edit, "EditButton", "EDIT", "edit icon file"},
+      {&MainButtons::backup, "BackupButton", "BACKUP", "backup icon to PC"},
+      {&MainButtons::remove, "DeleteButton", "DELETE", "icon delete"},
+      {&MainButtons::read_ps1, "ReadPs1Button", "Read Ps1 ", "backup PS1 card to PC"},
+      {&MainButtons::write_ps1, "WritePs1Button", "write PS1 card", "Upload PS1 Files "},
+      {&MainButtons::write_card_image, "WriteCardImageButton", "write card", "write a .ps2 or .bin image over the whole card"},
+      {&MainButtons::read_card_image, "ReadCardImageButton", "read card", "backup the whole card to a .ps2 or .bin image"},
+      {&MainButtons::check_card, "CheckCardButton", "check card", "check the card's file system and repair what is lost"},
   };
   for (const Expected& expected : buttons) {
     QAbstractButton* button = main().button(expected.name);
     ASSERT_NE(button, nullptr) << expected.name;
+    EXPECT_EQ(main().buttons().*expected.member, button) << expected.name << " is not the member's button";
     EXPECT_EQ(button->text().toStdString(), expected.caption);
     EXPECT_EQ(button->toolTip().toStdString(), expected.hint);
   }
+  EXPECT_EQ(main().findChildren<SkinButton*>().size(), std::size(buttons)) << "a button the table does not know";
 }
 
 struct BrokenStart {

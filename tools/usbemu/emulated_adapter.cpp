@@ -125,6 +125,10 @@ class EmulatedAdapter::Impl {
     plan_.first = first;
     plan_.last = first + count - 1;
   }
+  void LeaveDescriptorRequestsUnanswered(bool on) {
+    std::lock_guard lock(mutex_);
+    descriptors_unanswered_ = on;
+  }
   bool WaitForUnansweredRead(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return unanswered_.wait_for(lock, timeout, [this] { return unanswered_reads_ > 0; });
@@ -164,11 +168,12 @@ class EmulatedAdapter::Impl {
   std::string device_node_;
 
   std::vector<Urb> waiting_reads_;  // IN transfers the adapter has no reply for yet
-  std::vector<Urb> held_;           // transfers a silent fault keeps
+  std::vector<Urb> held_;           // transfers a silent fault or an unanswered request keeps
   std::vector<Urb> done_;           // finished, not yet reaped
   int unanswered_reads_ = 0;
 
   FaultPlan plan_;
+  bool descriptors_unanswered_ = false;
   std::int64_t bulk_transfers_ = 0;
   std::int64_t plan_base_ = 0;
 };
@@ -385,6 +390,10 @@ void EmulatedAdapter::Impl::Control(Urb urb) {
   }
   // A request the device does not know stalls endpoint 0.
   if (!descriptor) return Finish(urb, -EPIPE, 0);
+  if (descriptors_unanswered_) {
+    held_.push_back(urb);
+    return;
+  }
   const std::size_t length = std::min({descriptor->size(), asked, bytes.size() - kSetupBytes});
   std::copy_n(descriptor->begin(), length, bytes.begin() + kSetupBytes);
   Finish(urb, 0, length);
@@ -526,6 +535,7 @@ void EmulatedAdapter::UnplugAtTransfer(std::int64_t number) { impl_->UnplugAtTra
 void EmulatedAdapter::FailTransfers(UrbFault fault, std::int64_t first, std::int64_t count) {
   impl_->FailTransfers(fault, first, count);
 }
+void EmulatedAdapter::LeaveDescriptorRequestsUnanswered(bool on) { impl_->LeaveDescriptorRequestsUnanswered(on); }
 bool EmulatedAdapter::WaitForUnansweredRead(std::chrono::milliseconds timeout) {
   return impl_->WaitForUnansweredRead(timeout);
 }

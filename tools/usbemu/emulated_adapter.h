@@ -53,6 +53,9 @@ class EmulatedAdapter {
   void UnplugAtTransfer(std::int64_t number);
   // Counting from the next bulk transfer as 1, transfers `first` to `first + count - 1` get `fault`.
   void FailTransfers(UrbFault fault, std::int64_t first, std::int64_t count = 1);
+  // While on, descriptor requests on endpoint 0 go unanswered: each hangs until the host gives up on
+  // it, as with an adapter slow to answer its enumeration.
+  void LeaveDescriptorRequestsUnanswered(bool on);
   // Waits until a bulk IN transfer is waiting for an answer the adapter does not give; false when
   // `timeout` passes first.
   bool WaitForUnansweredRead(std::chrono::milliseconds timeout);
