@@ -46,9 +46,11 @@ Context::Context(GlobalOptions options) : options_(std::move(options)), terminal
 }
 
 Context::~Context() {
-  // The session may still write its copies while it ends; the scratch files go after it.
+  // The sessions may still write their copies while they end; the scratch files go after them.
+  second_session_.reset();
   session_.reset();
   if (work_folder_) saves::RemoveScratchFiles(*work_folder_);
+  if (second_folder_) saves::RemoveScratchFiles(*second_folder_);
 }
 
 Result<std::string, CliError> Context::WorkFolder() {
@@ -103,41 +105,72 @@ Result<adapter::AdapterLink*, CliError> Context::Link() {
   return link_.get();
 }
 
-Result<saves::SaverSession*, CliError> Context::Session() {
-  if (session_) return session_.get();
-  auto folder = WorkFolder();
-  if (!folder) return folder.failure();
-  std::unique_ptr<link::CardFileMedium> card_file;
-  link::Transport* transport = nullptr;
-  link::Clock* clock = nullptr;
-  if (options_.card) {
-    // Claimed alone even by a command that only reads: its mount finishes a rewrite a killed run left
-    // in the card, as on a card in the adapter, and two runs must not both do that at once.
-    auto opened = cardfile::OpenCardFile(*options_.card, true);
-    if (!opened) return CliFail(opened.message());
-    card_file = std::move(*opened);
-    no_adapter_ = std::make_unique<link::NoAdapter>();
-    transport = no_adapter_.get();
-    clock = &file_clock_;
-  } else {
-    auto adapter = Link();
-    if (!adapter) return adapter.failure();
-    transport = &(*adapter)->transport();
-    clock = &(*adapter)->clock();
-  }
+Result<std::unique_ptr<saves::SaverSession>, CliError> Context::StartSession(link::Transport& transport,
+                                                                              link::Clock& clock,
+                                                                              const std::string& folder) {
   auto session = std::make_unique<saves::SaverSession>(dialogs_);
   session->SetIconModelCopies(false);  // tq draws no icons
   if (settings_folder_) session->component().CardAccess().SetSettingsFolder(*settings_folder_);
-  const auto cache = session->Initialise(*transport, *clock, *folder);
-  if (card_file) session->component().CardAccess().UseCardFile(std::move(card_file));
+  const auto cache = session->Initialise(transport, clock, folder);
   if (const auto& config = session->component().ConfigLoad(); !config) return CliFail(config.message());
   if (!session->LostUndo().empty()) terminal_.Note("tq: " + session->LostUndo());
   if (!cache) {
     // Reading still works; every change to a PS2 card will fail with this reason.
     terminal_.Note("tq: " + cache.message());
   }
-  session_ = std::move(session);
+  return session;
+}
+
+Result<std::unique_ptr<saves::SaverSession>, CliError> Context::StartCardFileSession(const std::string& path,
+                                                                                     const std::string& folder) {
+  // Claimed alone even by a command that only reads: its mount finishes a rewrite a killed run left
+  // in the card, as on a card in the adapter, and two runs must not both do that at once.
+  auto opened = cardfile::OpenCardFile(path, true);
+  if (!opened) return CliFail(opened.message());
+  if (!no_adapter_) no_adapter_ = std::make_unique<link::NoAdapter>();
+  auto session = StartSession(*no_adapter_, file_clock_, folder);
+  if (!session) return session.failure();
+  (*session)->component().CardAccess().UseCardFile(std::move(*opened));
+  return session;
+}
+
+Result<saves::SaverSession*, CliError> Context::Session() {
+  if (session_) return session_.get();
+  auto folder = WorkFolder();
+  if (!folder) return folder.failure();
+  Result<std::unique_ptr<saves::SaverSession>, CliError> session = CliFail("");
+  if (options_.card) {
+    session = StartCardFileSession(*options_.card, *folder);
+  } else {
+    auto adapter = Link();
+    if (!adapter) return adapter.failure();
+    session = StartSession((*adapter)->transport(), (*adapter)->clock(), *folder);
+  }
+  if (!session) return session.failure();
+  session_ = std::move(*session);
   return session_.get();
+}
+
+Result<saves::SaverSession*, CliError> Context::SecondSession(const std::optional<std::string>& card_file) {
+  auto folder = WorkFolder();
+  if (!folder) return folder.failure();
+  // A folder of its own: the two sessions' block caches must not share a file.
+  const std::string second_folder = *folder + "second-card/";
+  std::error_code error;
+  fs::create_directories(second_folder + "tmp", error);
+  if (error) return CliFail("cannot create the folder '" + second_folder + "': " + error.message());
+  second_folder_ = second_folder;
+  Result<std::unique_ptr<saves::SaverSession>, CliError> session = CliFail("");
+  if (card_file) {
+    session = StartCardFileSession(*card_file, second_folder);
+  } else {
+    auto adapter = Link();
+    if (!adapter) return adapter.failure();
+    session = StartSession((*adapter)->transport(), (*adapter)->clock(), second_folder);
+  }
+  if (!session) return session.failure();
+  second_session_ = std::move(*session);
+  return second_session_.get();
 }
 
 Result<link::TCardAccess*, CliError> Context::CardAccess() {

@@ -59,6 +59,12 @@ class Context {
   Result<adapter::AdapterLink*, CliError> Link();
   // The saver session on the link, with "RO2D.cfg" loaded and the block cache open.
   Result<saves::SaverSession*, CliError> Session();
+  // Makes the command's session one on the card file at `path`, as --card does; before the session
+  // is first used.
+  void UseCardFile(std::string path) { options_.card = std::move(path); }
+  // A session of its own beside the command's, on the card file `card_file` or else on the adapter,
+  // for a copy between two media no one card-access object reaches; it lives as long as the context.
+  Result<saves::SaverSession*, CliError> SecondSession(const std::optional<std::string>& card_file);
   // The session's card-access object.
   Result<link::TCardAccess*, CliError> CardAccess();
   // Detects the media and selects the one --medium names (default: the first detected).
@@ -77,6 +83,11 @@ class Context {
   void ReportStats();
 
  private:
+  Result<std::unique_ptr<saves::SaverSession>, CliError> StartSession(link::Transport& transport, link::Clock& clock,
+                                                                      const std::string& folder);
+  Result<std::unique_ptr<saves::SaverSession>, CliError> StartCardFileSession(const std::string& path,
+                                                                              const std::string& folder);
+
   GlobalOptions options_;
   Terminal terminal_;
   TerminalDialogs dialogs_{terminal_};
@@ -90,6 +101,8 @@ class Context {
   std::unique_ptr<link::NoAdapter> no_adapter_;
   link::SystemClock file_clock_;
   std::unique_ptr<saves::SaverSession> session_;
+  std::unique_ptr<saves::SaverSession> second_session_;
+  std::optional<std::string> second_folder_;
   CardUse card_use_ = CardUse::None;
 };
 

@@ -16,8 +16,14 @@ struct HeldSave {
   std::string psu;  // the save in the ".psu" layout, as BACKUP would write it
 };
 
-const char* MediumText(link::DetectedCard medium) {
+std::string MediumText(link::DetectedCard medium) {
   return medium == link::DetectedCard::SmartMedia ? "the SmartMedia card" : "the PS2 card";
+}
+std::string FromText(const CardCopyRequest& request) {
+  return request.from_text.empty() ? MediumText(request.from) : request.from_text;
+}
+std::string ToText(const CardCopyRequest& request) {
+  return request.to_text.empty() ? MediumText(request.to) : request.to_text;
 }
 
 bool Wanted(const CardCopyRequest& request, const std::string& name) {
@@ -38,7 +44,7 @@ std::vector<HeldSave> ReadSources(SaverSession& session, const CardCopyRequest& 
   for (const std::string& name : request.names) {
     bool found = false;
     for (const auto& record : records) found = found || record.name == name;
-    if (!found) report.left_out.push_back(name + ": there is no saver of that name on " + MediumText(request.from));
+    if (!found) report.left_out.push_back(name + ": there is no saver of that name on " + FromText(request));
   }
 
   std::vector<HeldSave> held;
@@ -66,25 +72,28 @@ std::vector<HeldSave> ReadSources(SaverSession& session, const CardCopyRequest& 
 }  // namespace
 
 CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request) {
+  return CopySavers(session, session, request);
+}
+
+CardCopyResult CopySavers(SaverSession& source, SaverSession& session, const CardCopyRequest& request) {
   CardCopyResult result;
   auto& dialogs = session.dialogs();
   media::JournalScope journal(session.component().CardAccess(), link::JournalMode::Record, "the card-to-card copy");
-  if (!session.OpenMedium(request.from)) {
-    result.problem = std::string(MediumText(request.from)) + " could not be catalogued: " + session.LastProblem();
+  if (!source.OpenMedium(request.from)) {
+    result.problem = FromText(request) + " could not be catalogued: " + source.LastProblem();
     return result;
   }
   dialogs.ShowProgress("Reading the savers to copy");
-  std::vector<HeldSave> held = ReadSources(session, request, result.report);
+  std::vector<HeldSave> held = ReadSources(source, request, result.report);
   dialogs.HideProgress();
-  session.IdentifyAdapter();
-  if (dialogs.progress().Cancelled()) {
-    result.problem = "the copy was stopped while the savers were being read; nothing was written to " +
-                     std::string(MediumText(request.to));
+  source.IdentifyAdapter();
+  if (source.dialogs().progress().Cancelled() || dialogs.progress().Cancelled()) {
+    result.problem = "the copy was stopped while the savers were being read; nothing was written to " + ToText(request);
     return result;
   }
 
   if (!session.OpenMedium(request.to)) {
-    result.problem = std::string(MediumText(request.to)) + " could not be catalogued: " + session.LastProblem();
+    result.problem = ToText(request) + " could not be catalogued: " + session.LastProblem();
     return result;
   }
   if (std::string read_only = session.component().CardAccess().ReadOnlyCard(); !read_only.empty()) {
@@ -96,28 +105,28 @@ CardCopyResult CopySavers(SaverSession& session, const CardCopyRequest& request)
   std::vector<const HeldSave*> planned;
   auto room = Ps2RoomPlan::Of(session);
   if (!room) {
-    result.problem = "the file system of " + std::string(MediumText(request.to)) + " could not be read to plan the copy";
+    result.problem = "the file system of " + ToText(request) + " could not be read to plan the copy";
     return result;
   }
   result.bytes_free = room->FreeBytes();
   for (const HeldSave& save : held) {
     const CatalogNode* old = session.catalog().FindSaverDirectory(save.name);
     if (old != nullptr && !dialogs.Confirm(text::OverwriteSaverQuestion(save.name))) {
-      result.report.skipped.push_back(save.name + ": the saver of that name on " + std::string(MediumText(request.to)) +
+      result.report.skipped.push_back(save.name + ": the saver of that name on " + ToText(request) +
                                       " was kept");
       continue;
     }
     // Counted as the file system allocates it: whole clusters, the saver's folder, the root's growth.
     const auto clusters = SaveClusters(PsuSource::Viewing(AsBytes(save.psu)));
     if (!clusters) {
-      result.report.failed.push_back(save.name + ": it was read from " + std::string(MediumText(request.from)) +
+      result.report.failed.push_back(save.name + ": it was read from " + FromText(request) +
                                      " in a form the copy cannot write");
       continue;
     }
     const std::int64_t need = room->NeedBytes(*clusters);
     if (!room->Take(*clusters, old ? std::optional(SaverClustersOnCard(session, *old)) : std::nullopt)) {
       result.report.left_out.push_back(save.name + ": needs " + std::to_string(need) + " bytes, " +
-                                       std::to_string(room->FreeBytes()) + " left on " + MediumText(request.to));
+                                       std::to_string(room->FreeBytes()) + " left on " + ToText(request));
       continue;
     }
     result.bytes_needed += need;
