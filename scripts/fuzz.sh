@@ -43,7 +43,7 @@ for target in "${targets[@]}"; do
   # Card targets take whole pages or frames; the rest stay small.
   case $target in
     fuzz_ps2_card|fuzz_psu_import) max_len=65536 ;;
-    fuzz_ps1_card|fuzz_ps1_image|fuzz_format_card_images) max_len=135000 ;;
+    fuzz_ps1_card|fuzz_ps1_image|fuzz_format_card_images|fuzz_card_file_kind) max_len=135000 ;;
     fuzz_format_*) max_len=20000 ;;
     *) max_len=8192 ;;
   esac
