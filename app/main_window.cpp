@@ -47,7 +47,7 @@ TMainForm::TMainForm(WorkingFolders folders, adapter::AdapterChoice adapter)
       [this](const std::vector<scene::IconLoadProblem>& problems) { ShowIconProblems(problems); });
   BuildSkin();
   if (const std::string& absence = controller_->absenceAtStart(); !absence.empty()) {
-    hint_->setText(QString::fromStdString(absence));
+    ShowHint(QString::fromStdString(absence));
   }
   UpdateUsbLabel(controller_->adapterPresent());
   connect(controller_.get(), &DesktopController::adapterPresenceChanged, this, &TMainForm::UpdateUsbLabel);
@@ -92,7 +92,7 @@ SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QStr
   button->setObjectName(name);
   button->setGeometry(where);
   connect(button, &QPushButton::clicked, this, handler);
-  connect(button, &QPushButton::pressed, this, [this, hint] { hint_->setText(hint); });
+  connect(button, &QPushButton::pressed, this, [this, hint] { ShowHint(hint); });
   return button;
 }
 
@@ -216,7 +216,7 @@ void TMainForm::ShowFlowOutcome(const saves::FlowOutcome& outcome) {
   // The dialogs gave the short text; the detail goes to the hint line.
   const bool went_wrong =
       outcome.end == saves::FlowOutcome::End::Failed || outcome.end == saves::FlowOutcome::End::Refused;
-  if (went_wrong && !outcome.reason.empty()) hint_->setText(QString::fromStdString(outcome.reason));
+  if (went_wrong && !outcome.reason.empty()) ShowHint(QString::fromStdString(outcome.reason));
 }
 
 void TMainForm::AfterCardWork(bool savers_rebuilt) {
@@ -288,6 +288,12 @@ void TMainForm::UpdateUsbLabel(bool present) {
   usb_label_->setVisible(present);
 }
 
+void TMainForm::ShowHint(const QString& line, const QString& whole) {
+  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideRight, hint_->width()));
+  // The pointer resting on the line shows what the line had no room for.
+  hint_->setToolTip(whole.isEmpty() && hint_->text() != line ? line : whole);
+}
+
 void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems) {
   if (problems.empty()) return;
   QStringList messages;
@@ -302,11 +308,10 @@ void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& prob
     }
     messages << QString::fromStdString(save + message);
   }
-  // The line shows the first; the pointer resting on it shows them all.
+  // The line shows the first, the tool tip all of them.
   QString line = messages.front();
   if (messages.size() > 1) line = QString("(%1 icons not shown) ").arg(messages.size()) + line;
-  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideRight, hint_->width()));
-  hint_->setToolTip(messages.join("\n"));
+  ShowHint(line, messages.join("\n"));
   for (const QString& message : messages) qWarning("%s", qPrintable(message));
 }
 

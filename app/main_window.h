@@ -124,6 +124,8 @@ class TMainForm final : public QWidget {
   void ApplyPanels();
   void UpdatePageButtons();
   void UpdateUsbLabel(bool present);
+  // The hint line: `line`, cut to fit, and `whole` (else the line when cut) where the pointer rests.
+  void ShowHint(const QString& line, const QString& whole = {});
   void ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems);
   void SetGauge(int min, int max, int position);
   void SlideScanPanel();
