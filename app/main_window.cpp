@@ -1,6 +1,5 @@
 #include "app/main_window.h"
 
-#include <chrono>
 
 #include <QApplication>
 #include <QBitmap>
@@ -14,10 +13,6 @@
 #include "app/progress_box.h"
 #include "app/render/key_press.h"
 #include "app/scan_panel_slide.h"
-#include "app/window_scale.h"
-#include "app/working_folder.h"
-#include "core/link/link_config.h"
-#include "core/saves/template_supply.h"
 #include "core/scene/panels.h"
 #include "core/scene/stage_machine.h"
 #include "core/scene/window_skin.h"
@@ -28,7 +23,6 @@ namespace {
 constexpr int kButtonWidth = 92;
 constexpr int kButtonHeight = 30;
 constexpr int kButtonStep = 34;
-constexpr int kDevicePollMs = 500;
 constexpr int kSlideStepMs = 15;
 
 const QRect kScenePanel(scene::kOutputPanelLeft, scene::kOutputPanelTop, scene::kOutputPanelWidth,
@@ -38,97 +32,48 @@ const QRect kScenePanel(scene::kOutputPanelLeft, scene::kOutputPanelTop, scene::
 
 TMainForm::TMainForm(WorkingFolders folders, adapter::AdapterChoice adapter)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
-      folders_(std::move(folders)),
-      work_folder_(folders_.work),
-      pictures_(QString::fromStdString(folders_.pictures)) {
+      pictures_folder_(folders.pictures),
+      pictures_(QString::fromStdString(folders.pictures)) {
   setObjectName("TMainForm");
   setWindowTitle(QApplication::applicationName());
   setFocusPolicy(Qt::StrongFocus);
   setFixedSize(scene::kMainWindowWidth, scene::kMainWindowHeight);
 
-  dialogs_ = std::make_unique<QtUserDialogs>(DialogWindows{this, nullptr, nullptr, nullptr, nullptr}, ui_calls_,
-                                             [this](int min, int max, int position) { SetGauge(min, max, position); });
-  worker_ = std::make_unique<CardWorker>(dialogs_->progress(), ui_calls_);
+  controller_ = std::make_unique<DesktopController>(std::move(folders), adapter, this,
+                                                    [this](int min, int max, int position) { SetGauge(min, max, position); });
+  frame_source_ = std::make_unique<SceneInputGate>(
+      controller_->scene(), [this] { return controller_->busy(); },
+      [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); },
+      [this](const std::vector<scene::IconLoadProblem>& problems) { ShowIconProblems(problems); });
+  BuildSkin();
+  if (const std::string& absence = controller_->absenceAtStart(); !absence.empty()) {
+    ShowHint(QString::fromStdString(absence));
+  }
+  UpdateUsbLabel(controller_->adapterPresent());
+  connect(controller_.get(), &DesktopController::adapterPresenceChanged, this, &TMainForm::UpdateUsbLabel);
+  connect(controller_.get(), &DesktopController::flowEnded, this, &TMainForm::ShowFlowOutcome);
+  connect(controller_.get(), &DesktopController::cardWorkEnded, this, &TMainForm::AfterCardWork);
   // A close asked for during card work happens once the work has stopped at its safe point.
-  connect(worker_.get(), &CardWorker::busyChanged, this, [this](bool busy) {
-    // A stop asked for during the last card work must not stop the next (a scan, the opening of a
-    // medium: work that does not go through a button's flow, which clears it itself).
-    if (busy) dialogs_->progress().Reset();
+  connect(controller_.get(), &DesktopController::busyChanged, this, [this](bool busy) {
     if (busy || !close_when_idle_) return;
     if (host_->IsRunning()) host_->Stop();
     close();
   });
-  MakeModel();
-  BuildSkin();
-  OpenLink(adapter);
-  InitialiseSession();
   StartTimers();
 }
 
 TMainForm::~TMainForm() {
   host_->Stop();
-  delete host_;  // it draws from the scene, which goes before the window's children do
+  delete host_;  // it draws from the scene, which goes with the controller
   host_ = nullptr;
-  worker_.reset();  // stops card work still running at its next safe point, and waits for that
-  session_->Finalise();
-  DeleteScratchFiles(work_folder_);
+  controller_.reset();
 }
 
 void TMainForm::AttachDialogs(DialogWindows windows, ToptForm* config) {
   windows.main_window = this;
-  dialogs_->SetWindows(windows);
+  controller_->AttachDialogs(windows);
   config_ = config;
   progress_box_ = windows.progress;
-}
-
-void TMainForm::OpenLink(const adapter::AdapterChoice& choice) {
-  link_ = std::make_unique<adapter::AdapterLink>(choice);
-  link_->transport().Connect();
-  const bool present = link_->transport().IsPresent();
-  if (!present) {
-    if (const auto reason = link_->absenceReason(); !reason.empty()) hint_->setText(QString::fromStdString(reason));
-  }
-  UpdateUsbLabel(present);
-}
-
-void TMainForm::MakeModel() {
-  session_ = std::make_unique<saves::SaverSession>(*dialogs_);
-  session_->SetSaversRebuiltObserver([this] { savers_rebuilt_ = true; });
-  live_browser_ = std::make_unique<saves::SessionMediaBrowser>(*session_);
-  snapshot_ = std::make_unique<SnapshotBrowser>(*live_browser_);
-  const auto seed = static_cast<std::uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  scene_ = std::make_unique<scene::Scene>(*snapshot_, folders_.pictures, seed);
-  frame_source_ = std::make_unique<SceneInputGate>(
-      *scene_, [this] { return worker_->busy(); },
-      [this](scene::HostRequests requests) { return AfterSceneInput(std::move(requests)); },
-      [this](const std::vector<scene::IconLoadProblem>& problems) { ShowIconProblems(problems); });
-}
-
-void TMainForm::InitialiseSession() {
-  if (const auto homes = CreateFolders(folders_.made_before_settings); !homes) {
-    startup_problems_ << QString::fromStdString(homes.message());
-  }
-  session_->component().CardAccess().SetSettingsFolder(folders_.settings);
-  session_->SetDialogFolder(folders_.saver);
-  const auto cache = session_->Initialise(link_->transport(), link_->clock(), work_folder_);
-  if (const auto& config = session_->component().ConfigLoad(); !config) {
-    startup_problems_ << QString::fromStdString(config.message());
-  } else if (!cache) {
-    startup_problems_ << QString::fromStdString(cache.message());
-  }
-  if (!session_->LostUndo().empty()) startup_problems_ << QString::fromStdString(session_->LostUndo());
-  dialogs_->SetDialogFolder(session_->DialogFolder());
-
-  if (const auto folders = CreateFolders(folders_.to_create); !folders) {
-    startup_problems_ << QString::fromStdString(folders.message());
-    return;  // the rest of the preparation needs the folders
-  }
-  for (const std::string& missing : MissingBinFiles(folders_.pictures)) {
-    startup_problems_ << "Missing picture file: " + QString::fromStdString(folders_.pictures + missing);
-  }
-  saves::SupplyTemplates(work_folder_, folders_.template_sources);
-  DeleteScratchFiles(work_folder_);
-  snapshot_->Refresh();
 }
 
 QWidget* TMainForm::AddPanel(const QString& name, QRect where) {
@@ -147,7 +92,7 @@ SkinButton* TMainForm::AddButton(QWidget* panel, const QString& name, const QStr
   button->setObjectName(name);
   button->setGeometry(where);
   connect(button, &QPushButton::clicked, this, handler);
-  connect(button, &QPushButton::pressed, this, [this, hint] { hint_->setText(hint); });
+  connect(button, &QPushButton::pressed, this, [this, hint] { ShowHint(hint); });
   return button;
 }
 
@@ -156,7 +101,7 @@ void TMainForm::BuildSkin() {
   const QPixmap mask = pictures_.Load(scene::kSkinMaskFile, size(), Qt::black);
   setMask(QBitmap::fromImage(mask.toImage().convertToFormat(QImage::Format_MonoLSB, Qt::ThresholdDither)));
 
-  host_ = new render::RenderHost(*frame_source_, folders_.pictures, this);
+  host_ = new render::RenderHost(*frame_source_, pictures_folder_, this);
   host_->setObjectName("Panel3");
   host_->setGeometry(kScenePanel);
   connect(host_, &render::RenderHost::closeRequested, this, &QWidget::close);
@@ -249,53 +194,45 @@ void TMainForm::BuildSkin() {
 }
 
 void TMainForm::StartTimers() {
-  connect(&timer1_, &QTimer::timeout, this, [this] { scene_->OnCaptionTimer(); });
+  connect(&timer1_, &QTimer::timeout, this, [this] { controller_->scene().OnCaptionTimer(); });
   connect(&timer2_, &QTimer::timeout, this, [this] {
-    scene_->OnStageTimer();
+    controller_->scene().OnStageTimer();
     ApplyPanels();
   });
-  connect(&devices_, &QTimer::timeout, this, &TMainForm::PollDevices);
   timer1_.start(scene::kCaptionTimerMs);
   timer2_.start(scene::kStageTimerMs);
-  devices_.start(kDevicePollMs);
 }
 
 QAbstractButton* TMainForm::button(const QString& name) const { return findChild<QAbstractButton*>(name); }
 
 // ---- Card work ------------------------------------------------------------------------------------
 
-void TMainForm::RunCardJob(std::function<saves::FlowOutcome()> flow) {
-  auto outcome = std::make_shared<saves::FlowOutcome>();
-  worker_->Run([flow = std::move(flow), outcome] { *outcome = flow(); },
-               [this, outcome] {
-                 last_outcome_ = *outcome;
-                 // The dialogs gave the short text; the detail goes to the hint line.
-                 const bool went_wrong = outcome->end == saves::FlowOutcome::End::Failed ||
-                                         outcome->end == saves::FlowOutcome::End::Refused;
-                 if (went_wrong && !outcome->reason.empty()) hint_->setText(QString::fromStdString(outcome->reason));
-                 AfterCardWork();
-               });
+void TMainForm::RunFlow(std::function<saves::FlowOutcome(saves::SaverSession&)> flow) {
+  controller_->RunFlow(std::move(flow));
 }
 
-void TMainForm::AfterCardWork() {
-  snapshot_->Refresh();
+void TMainForm::ShowFlowOutcome(const saves::FlowOutcome& outcome) {
+  last_outcome_ = outcome;
+  // The dialogs gave the short text; the detail goes to the hint line.
+  const bool went_wrong =
+      outcome.end == saves::FlowOutcome::End::Failed || outcome.end == saves::FlowOutcome::End::Refused;
+  if (went_wrong && !outcome.reason.empty()) ShowHint(QString::fromStdString(outcome.reason));
+}
+
+void TMainForm::AfterCardWork(bool savers_rebuilt) {
   UpdatePageButtons();
-  if (savers_rebuilt_.exchange(false)) host_->Carry(scene_->OnSaverListRebuilt());
+  if (savers_rebuilt) host_->Carry(controller_->scene().OnSaverListRebuilt());
   ApplyPanels();
   Q_EMIT cardWorkFinished();
 }
 
 scene::HostRequests TMainForm::AfterSceneInput(scene::HostRequests requests) {
-  if (const auto kind = snapshot_->TakeMediumToOpen()) {
+  if (const auto kind = controller_->snapshot().TakeMediumToOpen()) {
     // Opening a medium catalogues the card: card work, after which the page flies in.
-    savers_rebuilt_ = false;
-    worker_->Run([this, kind] { live_browser_->OpenMedium(*kind); },
-                 [this, requests = std::move(requests)] {
-                   savers_rebuilt_ = false;
-                   AfterCardWork();
-                   host_->Carry(requests);
-                   ApplyPanels();
-                 });
+    controller_->OpenMedium(*kind, [this, requests = std::move(requests)] {
+      host_->Carry(requests);
+      ApplyPanels();
+    });
     ApplyPanels();
     return {};
   }
@@ -310,7 +247,8 @@ void TMainForm::SceneInput(scene::HostRequests requests) {
 // ---- Panels, gauge, label -------------------------------------------------------------------------
 
 void TMainForm::ApplyPanels() {
-  const scene::PanelState& panels = scene_->state().panels;
+  const scene::SceneState& state = controller_->scene().state();
+  const scene::PanelState& panels = state.panels;
   auto place = [](QWidget* panel, bool shown) {
     panel->move(shown ? scene::kSidePanelLeftShown : scene::kSidePanelLeftAtStart, panel->y());
     panel->setVisible(shown);
@@ -322,18 +260,18 @@ void TMainForm::ApplyPanels() {
   buttons_.write_card_image->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
   buttons_.read_card_image->setVisible(panels.card_image_buttons && !panels.ps1_card_buttons);
   // The check acts on the card whose saves are shown: only once a medium is open.
-  const scene::Stage stage = scene_->state().stage;
+  const scene::Stage stage = state.stage;
   const bool medium_open = stage != scene::Stage::MediaFlyIn && stage != scene::Stage::ChooseMedium;
   buttons_.check_card->setVisible(medium_open && (panels.card_image_buttons || panels.ps1_card_buttons));
   buttons_.erase->setVisible(panels.card_format_buttons);
   buttons_.format_pc->setVisible(panels.card_format_buttons);
-  const bool page_shown = scene_->state().stage == scene::Stage::ChooseSave;
+  const bool page_shown = stage == scene::Stage::ChooseSave;
   buttons_.prev->setVisible(page_shown);
   buttons_.next->setVisible(page_shown);
 }
 
 void TMainForm::UpdatePageButtons() {
-  const scene::PageButtons enabled = session_ ? session_->PageButtons() : scene::PageButtons{};
+  const scene::PageButtons enabled = controller_->session().PageButtons();
   buttons_.prev->setEnabled(enabled.prev);
   buttons_.next->setEnabled(enabled.next);
 }
@@ -350,17 +288,10 @@ void TMainForm::UpdateUsbLabel(bool present) {
   usb_label_->setVisible(present);
 }
 
-void TMainForm::PollDevices() {
-  // While card work runs the next poll catches up.
-  if (worker_->busy() || worker_->upkeepPending()) return;
-  auto present = std::make_shared<std::optional<bool>>();
-  worker_->RunUpkeep(
-      [this, present] {
-        if (!link_->transport().PollDeviceChanges().empty()) *present = link_->transport().IsPresent();
-      },
-      [this, present] {
-        if (*present) UpdateUsbLabel(**present);
-      });
+void TMainForm::ShowHint(const QString& line, const QString& whole) {
+  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideRight, hint_->width()));
+  // The pointer resting on the line shows what the line had no room for.
+  hint_->setToolTip(whole.isEmpty() && hint_->text() != line ? line : whole);
 }
 
 void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems) {
@@ -369,7 +300,7 @@ void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& prob
   for (const scene::IconLoadProblem& problem : problems) {
     std::string message = problem.message;
     std::string save;
-    if (const auto saver = snapshot_->Saver(problem.entry_number)) {
+    if (const auto saver = controller_->snapshot().Saver(problem.entry_number)) {
       save = saver->code + ": ";
       // The path of the icon's scratch copy means nothing to the user; the save's name says which.
       const std::string path = " \"" + saver->icon_file.string() + "\"";
@@ -377,11 +308,10 @@ void TMainForm::ShowIconProblems(const std::vector<scene::IconLoadProblem>& prob
     }
     messages << QString::fromStdString(save + message);
   }
-  // The line shows the first; the pointer resting on it shows them all.
+  // The line shows the first, the tool tip all of them.
   QString line = messages.front();
   if (messages.size() > 1) line = QString("(%1 icons not shown) ").arg(messages.size()) + line;
-  hint_->setText(hint_->fontMetrics().elidedText(line, Qt::ElideRight, hint_->width()));
-  hint_->setToolTip(messages.join("\n"));
+  ShowHint(line, messages.join("\n"));
   for (const QString& message : messages) qWarning("%s", qPrintable(message));
 }
 
@@ -403,108 +333,103 @@ void TMainForm::SlideScanPanel() {
 // ---- Buttons --------------------------------------------------------------------------------------
 
 void TMainForm::ScanClicked() {
-  if (worker_->busy()) return;
+  if (controller_->busy()) return;
   host_->Stop();
-  auto found = std::make_shared<std::optional<link::LinkResult<std::vector<link::DetectedCard>>>>();
-  worker_->Run([this, found] { found->emplace(session_->Scan()); },
-               [this, found] {
-                 AfterCardWork();
-                 const auto& result = **found;
-                 if (!result) {
-                   dialogs_->Inform(result.message());
-                   return;
-                 }
-                 std::vector<std::uint8_t> codes;
-                 for (link::DetectedCard card : *result) codes.push_back(static_cast<std::uint8_t>(card));
-                 still_->hide();
-                 host_->Carry(scene_->OnMediaDetected(codes));
-                 ApplyPanels();
-               });
+  controller_->Scan([this](const DesktopController::ScanResult& result) {
+    if (!result) {
+      controller_->dialogs().Inform(result.message());
+      return;
+    }
+    std::vector<std::uint8_t> codes;
+    for (link::DetectedCard card : *result) codes.push_back(static_cast<std::uint8_t>(card));
+    still_->hide();
+    host_->Carry(controller_->scene().OnMediaDetected(codes));
+    ApplyPanels();
+  });
 }
 
 void TMainForm::EnterClicked() {
-  if (!worker_->busy()) SceneInput(scene_->Perform(scene::Action::Enter));
+  if (!controller_->busy()) SceneInput(controller_->scene().Perform(scene::Action::Enter));
 }
 
 void TMainForm::BackwardClicked() {
-  if (!worker_->busy()) SceneInput(scene_->Perform(scene::Action::Return));
+  if (!controller_->busy()) SceneInput(controller_->scene().Perform(scene::Action::Return));
 }
 
 void TMainForm::NextClicked() {
-  if (worker_->busy() || scene_->state().stage != scene::Stage::ChooseSave) return;
-  session_->NextPage();
-  snapshot_->Refresh();
+  if (controller_->busy() || controller_->scene().state().stage != scene::Stage::ChooseSave) return;
+  controller_->NextPage();
   UpdatePageButtons();
-  SceneInput(scene_->OnPageMoved());
+  SceneInput(controller_->scene().OnPageMoved());
 }
 
 void TMainForm::PrevClicked() {
-  if (worker_->busy() || scene_->state().stage != scene::Stage::ChooseSave) return;
-  if (session_->saverList().PageStart <= 0) return;
-  session_->PrevPage();
-  snapshot_->Refresh();
+  if (controller_->busy() || controller_->scene().state().stage != scene::Stage::ChooseSave) return;
+  if (controller_->session().saverList().PageStart <= 0) return;
+  controller_->PrevPage();
   UpdatePageButtons();
-  SceneInput(scene_->OnPageMoved());
+  SceneInput(controller_->scene().OnPageMoved());
 }
 
 void TMainForm::ConfigClicked() {
-  if (worker_->busy() || !config_) return;
-  link::TCardAccess& access = session_->component().CardAccess();
-  const double scale = KeptWindowScale(work_folder_);
-  if (!config_->Run(access.Settings().port_base, access.Settings().erase_delay, scale)) return;
-  access.UseSettings(link::LinkSettings{config_->portValue(), config_->delayValue()});
-  if (const auto saved = link::SaveConfig(access, access.Settings().port_base, access.Settings().erase_delay); !saved) {
-    dialogs_->Inform(saved.message());
+  if (controller_->busy() || !config_) return;
+  const link::LinkSettings settings = controller_->linkSettings();
+  const double scale = controller_->windowScale();
+  if (!config_->Run(settings.port_base, settings.erase_delay, scale)) return;
+  if (const std::string problem = controller_->KeepLinkSettings(link::LinkSettings{config_->portValue(), config_->delayValue()});
+      !problem.empty()) {
+    controller_->dialogs().Inform(problem);
   }
   if (config_->scaleValue() == scale) return;
-  if (!KeepWindowScale(work_folder_, config_->scaleValue())) {
-    dialogs_->Inform("The window scale could not be kept in " + work_folder_ + kWindowSettingsFile + ".");
+  if (!controller_->KeepWindowScale(config_->scaleValue())) {
+    controller_->dialogs().Inform("The window scale could not be kept in " + controller_->windowSettingsPath() + ".");
   } else {
-    dialogs_->Inform("The window takes its new scale when the program starts again.");
+    controller_->dialogs().Inform("The window takes its new scale when the program starts again.");
   }
 }
 
 void TMainForm::CloseClicked() {
-  if (worker_->busy()) return;
+  if (controller_->busy()) return;
   host_->Stop();
-  // The reset may wait out a transfer's time-out: card work. Its answer does not matter, the window
-  // closes either way.
-  worker_->Run([this] { (void)session_->component().CardAccess().ResetAdapter(); }, [this] { close(); });
+  // The reset may wait out a transfer's time-out: it is card work, and the window closes after it.
+  controller_->ResetAdapter([this] { close(); });
 }
 
 void TMainForm::LoadSaverClicked() {
-  RunCardJob([this] { return session_->LoadSaver(); });
+  RunFlow([](saves::SaverSession& session) { return session.LoadSaver(); });
 }
 void TMainForm::BackupClicked() {
-  RunCardJob([this] { return session_->Backup(); });
+  RunFlow([](saves::SaverSession& session) { return session.Backup(); });
 }
 void TMainForm::DeleteClicked() {
-  RunCardJob([this] { return session_->Delete(); });
+  RunFlow([](saves::SaverSession& session) { return session.Delete(); });
 }
 void TMainForm::EditClicked() {
-  RunCardJob([this] { return session_->Edit(); });
+  RunFlow([](saves::SaverSession& session) { return session.Edit(); });
 }
 void TMainForm::EraseClicked() {
-  RunCardJob([this] { return session_->Erase(); });
+  RunFlow([](saves::SaverSession& session) { return session.Erase(); });
 }
 void TMainForm::FormatPcClicked() {
-  RunCardJob([this] { return session_->FormatToPc(type_dialog_model_); });
+  // The model outlives the flow: the window destroys the controller, which waits for card work,
+  // before its members go.
+  RunFlow([model = &type_dialog_model_](saves::SaverSession& session) { return session.FormatToPc(*model); });
 }
 void TMainForm::ReadPs1Clicked() {
-  RunCardJob([this] { return session_->ReadPs1Image(); });
+  RunFlow([](saves::SaverSession& session) { return session.ReadPs1Image(); });
 }
 void TMainForm::WritePs1Clicked() {
-  RunCardJob([this] { return session_->WritePs1Image(); });
+  RunFlow([](saves::SaverSession& session) { return session.WritePs1Image(); });
 }
 void TMainForm::ReadCardImageClicked() {
-  RunCardJob([this] { return session_->ReadCardImage(); });
+  RunFlow([](saves::SaverSession& session) { return session.ReadCardImage(); });
 }
 void TMainForm::CheckCardClicked() {
-  RunCardJob([this] { return session_->CheckCard(); });
+  RunFlow([](saves::SaverSession& session) { return session.CheckCard(); });
 }
 void TMainForm::WriteCardImageClicked() {
   // Every block is read back and compared, as tq image write does by default.
-  RunCardJob([this] { return session_->WriteCardImage(cardimage::ImageWriteOptions{true}); });
+  RunFlow([](saves::SaverSession& session) { return session.WriteCardImage(cardimage::ImageWriteOptions{true}); });
 }
 
 // ---- Window events --------------------------------------------------------------------------------
@@ -521,7 +446,7 @@ void TMainForm::paintEvent(QPaintEvent*) {
   painter.setPen(QColor(0xE8, 0xEC, 0xFF));
   painter.drawText(QRect(24, 14, 380, 24), Qt::AlignLeft | Qt::AlignVCenter, windowTitle().trimmed());
   ++paints_;
-  if (worker_->busy()) ++paints_during_card_work_;
+  if (controller_->busy()) ++paints_during_card_work_;
   if (first_frame_ms_ < 0 && started_.isValid()) {
     first_frame_ms_ = started_.elapsed();
     Q_EMIT firstFrameShown(first_frame_ms_);
@@ -573,9 +498,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
   // Card work must end before the window goes: the card could be left half written. It is asked to
   // stop at its next safe point (a block rewrite or a commit in progress is finished first), and
   // the window closes when it has.
-  if (worker_->busy()) {
+  if (controller_->busy()) {
     close_when_idle_ = true;
-    dialogs_->progress().Cancel();
+    controller_->dialogs().progress().Cancel();
     event->ignore();
     return;
   }
@@ -596,9 +521,9 @@ void TMainForm::showEvent(QShowEvent* event) {
   // The scan panel slides in from the right edge the first time the window shows.
   scan_panel_->move(width(), scan_panel_->y());
   SlideScanPanel();
-  if (!startup_problems_.isEmpty()) {
+  if (!startupProblems().isEmpty()) {
     QTimer::singleShot(0, this, [this] {
-      QMessageBox::warning(this, QApplication::applicationName(), startup_problems_.join("\n"));
+      QMessageBox::warning(this, QApplication::applicationName(), startupProblems().join("\n"));
     });
   }
 }

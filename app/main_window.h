@@ -1,10 +1,10 @@
 #pragma once
 // The main window: borderless and shaped by the skin's mask, the scene panel with its timers, the
-// skinned buttons in their panels, the progress gauge and the "USB" label. Card work runs on the
-// card thread; the window stays responsive meanwhile and ignores further buttons and keys until the
-// work is over.
+// skinned buttons in their panels, the progress gauge and the "USB" label: layout and wiring. What
+// the buttons do is the desktop controller's (link, session, card worker, device poll, settings).
+// Card work runs on the card thread; the window stays responsive meanwhile and ignores further
+// buttons and keys until the work is over.
 
-#include <atomic>
 #include <memory>
 #include <string>
 
@@ -15,19 +15,14 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/card_worker.h"
+#include "app/desktop_controller.h"
 #include "app/folder_choice.h"
 #include "app/main_buttons.h"
 #include "app/qt_user_dialogs.h"
 #include "app/render/render_host.h"
 #include "app/scene_input_gate.h"
 #include "app/skin.h"
-#include "app/snapshot_browser.h"
-#include "app/ui_thread_calls.h"
 #include "core/saves/pc_format_dialog.h"
-#include "core/saves/saver_session.h"
-#include "core/saves/session_media_browser.h"
-#include "core/scene/scene.h"
 #include "adapter/adapter_selection.h"
 
 namespace tq::app {
@@ -47,16 +42,16 @@ class TMainForm final : public QWidget {
 
   // What went wrong while the window was made ("Cannot create ...", a bad "RO2D.cfg", missing
   // pictures), shown in a message box once the window is on screen.
-  const QStringList& startupProblems() const { return startup_problems_; }
+  const QStringList& startupProblems() const { return controller_->startupProblems(); }
 
   // ---- For the tests, which drive the window as a user does -------------------------------------
   // The button of that object name ("ERASEButton"); null when there is none.
   QAbstractButton* button(const QString& name) const;
   const MainButtons& buttons() const { return buttons_; }
-  const scene::SceneState& sceneState() const { return scene_->state(); }
-  saves::SaverSession& session() { return *session_; }
-  const link::LinkStats& linkStats() const { return link_->recorder().stats(); }
-  bool cardWorkRunning() const { return worker_->busy(); }
+  const scene::SceneState& sceneState() const { return controller_->scene().state(); }
+  saves::SaverSession& session() { return controller_->session(); }
+  const link::LinkStats& linkStats() const { return controller_->linkStats(); }
+  bool cardWorkRunning() const { return controller_->busy(); }
   bool hostRunning() const { return host_->IsRunning(); }
   render::RenderHost* scenePanel() const { return host_; }
   QWidget* saverListPanel() const { return icon_sel_panel_; }
@@ -89,10 +84,6 @@ class TMainForm final : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void OpenLink(const adapter::AdapterChoice& choice);
-  // The saver session, the scene and the frame source the scene panel draws from.
-  void MakeModel();
-  void InitialiseSession();
   void BuildSkin();
   QWidget* AddPanel(const QString& name, QRect where);
   SkinButton* AddButton(QWidget* panel, const QString& name, const QString& caption, const QString& hint,
@@ -121,9 +112,10 @@ class TMainForm final : public QWidget {
 
   // Runs a button's flow on the card thread; ignored while one runs. What went wrong beyond the
   // dialogs' short texts is shown in the hint line.
-  void RunCardJob(std::function<saves::FlowOutcome()> flow);
-  // Back on this thread after card work: the scene's copy of the list, the page buttons, the panels.
-  void AfterCardWork();
+  void RunFlow(std::function<saves::FlowOutcome(saves::SaverSession&)> flow);
+  void ShowFlowOutcome(const saves::FlowOutcome& outcome);
+  // Back on this thread after card work: the page buttons, the scene, the panels.
+  void AfterCardWork(bool savers_rebuilt);
   // The scene answered input: a medium to open becomes card work, after which the requests are
   // carried out. Returns the requests to carry out now.
   scene::HostRequests AfterSceneInput(scene::HostRequests requests);
@@ -132,29 +124,17 @@ class TMainForm final : public QWidget {
   void ApplyPanels();
   void UpdatePageButtons();
   void UpdateUsbLabel(bool present);
-  // Plugs and unplugs are looked for on the card thread: an arriving adapter's descriptors are read
-  // with control transfers that may each take the adapter's time-out.
-  void PollDevices();
+  // The hint line: `line`, cut to fit, and `whole` (else the line when cut) where the pointer rests.
+  void ShowHint(const QString& line, const QString& whole = {});
   void ShowIconProblems(const std::vector<scene::IconLoadProblem>& problems);
   void SetGauge(int min, int max, int position);
   void SlideScanPanel();
 
-  WorkingFolders folders_;
-  std::string work_folder_;  // folders_.work
-  QStringList startup_problems_;
-  // Before the dialogs and the worker, which both use it, and after them in destruction.
-  UiThreadCalls ui_calls_;
-  std::unique_ptr<adapter::AdapterLink> link_;
-  std::unique_ptr<QtUserDialogs> dialogs_;
-  std::unique_ptr<saves::SaverSession> session_;
-  std::unique_ptr<saves::SessionMediaBrowser> live_browser_;
-  std::unique_ptr<SnapshotBrowser> snapshot_;
-  std::unique_ptr<scene::Scene> scene_;
+  std::string pictures_folder_;
+  // Made first and destroyed explicitly, after the scene panel that draws from its scene.
+  std::unique_ptr<DesktopController> controller_;
   std::unique_ptr<SceneInputGate> frame_source_;
   saves::TPCformatDlg type_dialog_model_;
-  std::atomic<bool> savers_rebuilt_{false};
-  // Declared after the session: destroyed first, so no card work outlives what it works on.
-  std::unique_ptr<CardWorker> worker_;
   ToptForm* config_ = nullptr;
   TNotifybox* progress_box_ = nullptr;
 
@@ -174,7 +154,6 @@ class TMainForm final : public QWidget {
 
   QTimer timer1_;  // captions, 1000 ms
   QTimer timer2_;  // stage machine, 200 ms
-  QTimer devices_;
 
   QPoint drag_from_;
   bool dragging_ = false;
