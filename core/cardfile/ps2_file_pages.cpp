@@ -51,7 +51,7 @@ LinkStatus Ps2FilePages::ProgramPage(link::PageNo page, const link::PageRecord& 
   }
   if (!writable_) return RefuseChange();
   BeforeCardFileChange("program");
-  link::PageRecord stored;
+  link::PageRecord stored{};
   if (!PreadAll(fd_, stored.data(), page_bytes_, Offset(page))) return Failed("read", page);
   const auto spare = link::Ps2PageSpare(std::span<const std::uint8_t, 512>(record.data(), 512));
   for (std::size_t i = 0; i < link::kPageDataBytes; ++i) stored[i] &= record[i];

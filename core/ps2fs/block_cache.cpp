@@ -1,6 +1,7 @@
 #include "core/ps2fs/block_cache.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,16 @@ FsStatus TBlockCache::OpenFile() {
   // Its content between runs has no meaning: a missing file starts empty and grows by the slots.
   fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
   if (fd_ < 0) return FileFailure("opened");
+  // Another of our programs working in the same folder (the desktop program and tq share it, and
+  // each may be changing a card file of its own) holds the named file: its slots are that program's.
+  // This one keeps its slots in a file of its own with no name, gone when it is closed.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd_);
+    const std::size_t slash = path_.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path_.substr(0, slash + 1);
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) return FileFailure("opened");
+  }
   return {};
 }
 

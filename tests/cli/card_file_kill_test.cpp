@@ -214,6 +214,10 @@ TEST_P(CardFileKills, KilledFromOutsideAtAnyMomentLeavesOldOrNew) {
   const auto run_time = std::chrono::steady_clock::now() - started;
   const auto whole = Saves();
   const std::vector<std::string> arguments = Arguments(c.command);
+  // Made before the fork: the child only calls what is safe between fork and exec.
+  std::vector<char*> argv = {const_cast<char*>(TQ_EXECUTABLE)};
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   int mendable = 0;
   int before_end = 0;
   const int kills = std::max(1, kTimedKills / 4);
@@ -223,9 +227,6 @@ TEST_P(CardFileKills, KilledFromOutsideAtAnyMomentLeavesOldOrNew) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      std::vector<char*> argv = {const_cast<char*>(TQ_EXECUTABLE)};
-      for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-      argv.push_back(nullptr);
       const int null = ::open("/dev/null", O_RDWR);
       ::dup2(null, 0);
       ::dup2(null, 1);

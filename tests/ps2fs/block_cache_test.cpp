@@ -210,6 +210,24 @@ TEST_F(BlockCacheTest, CacheFileIsMadeByTheFirstCachedBlockAndHoldsOnlyTheSlotsU
   EXPECT_EQ(written.code(), FsError::FileIo);
 }
 
+TEST_F(BlockCacheTest, TwoProgramsInOneFolderKeepTheirSlotsApart) {
+  // The desktop program and tq share the working folder; each may be changing a card of its own.
+  TPS2MFMSYS other;
+  ASSERT_TRUE(other.Initialise(transport_, clock_, bench_.workFolder().string()).ok());
+  ASSERT_TRUE(other.Volume().MountCard().ok());
+  ClusterBuffer ours{};
+  ours.fill(0x5A);
+  ClusterBuffer theirs{};
+  theirs.fill(0xA5);
+  ASSERT_TRUE(cache().CachedWriteCluster(1600, ours).ok());
+  ASSERT_TRUE(other.Cache().CachedWriteCluster(1600, theirs).ok());
+  ClusterBuffer read{};
+  ASSERT_TRUE(cache().CachedReadCluster(1600, read).ok());
+  EXPECT_EQ(read, ours);
+  ASSERT_TRUE(other.Cache().CachedReadCluster(1600, read).ok());
+  EXPECT_EQ(read, theirs);
+}
+
 TEST_F(BlockCacheTest, AFailedReadOrWriteFailsTheCacheOperation) {
   ClusterBuffer buffer{};
   bench_.adapter().SetFaultPlan({2, 0});  // the reply of the first page read
