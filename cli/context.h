@@ -62,6 +62,8 @@ class Context {
   // Makes the command's session one on the card file at `path`, as --card does; before the session
   // is first used.
   void UseCardFile(std::string path) { options_.card = std::move(path); }
+  // Makes `medium` ("ps2", "ps1" or "sm") the one the command's session opens, as --medium does.
+  void UseMedium(std::string medium) { options_.medium = std::move(medium); }
   // A session of its own beside the command's, on the card file `card_file` or else on the adapter,
   // for a copy between two media no one card-access object reaches; it lives as long as the context.
   Result<saves::SaverSession*, CliError> SecondSession(const std::optional<std::string>& card_file);

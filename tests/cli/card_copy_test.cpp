@@ -200,10 +200,10 @@ TEST_F(TqCopy, ACopyStoppedByCtrlCLeavesOutTheSaversItNeverStarted) {
   EXPECT_GT(left_out_for_the_stop, 0);
 }
 
-TEST_F(TqCopy, APs1CardIsPointedToTheImageCommandsAndTheSameMediumIsRefused) {
+TEST_F(TqCopy, PS1AndPs2MediaAreNotMixedAndTheSameMediumIsRefused) {
   const TqRun ps1 = Tq({"copy", "--from", "ps1", "--to", "ps2"});
   EXPECT_EQ(ps1.exit_code, 2);
-  EXPECT_THAT(ps1.output, HasSubstr("tq image read card.mcr"));
+  EXPECT_THAT(ps1.output, HasSubstr("PS1 saves are copied between PS1 cards only"));
   const TqRun same = Tq({"copy", "--from", "sm", "--to", "sm"});
   EXPECT_EQ(same.exit_code, 2);
   fs::remove(CardPort());

@@ -1,5 +1,5 @@
 // tq copy between card files and the adapter's media: the savers arrive as the source's backups have
-// them, the copy is the target's write (its undo takes it back), and a PS1 card file is refused.
+// them, the copy is the target's write (its undo takes it back); PS1 saves go between PS1 cards only.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "tests/cli/psu_without_positions.h"
 #include "tests/cli/tq_runner.h"
+#include "tests/ps1/ps1_test_support.h"
 #include "tests/ps2fs/ps2fs_support.h"
 #include "tests/support/card_bench.h"
 #include "tests/support/file_bytes.h"
@@ -58,6 +59,21 @@ class CardFileCopy : public ::testing::Test {
     }
     return saves;
   }
+  // Every PS1 save of a medium, backed up, without its directory frame (the card's link is the card's).
+  std::map<std::string, Bytes> Ps1Saves(const std::vector<std::string>& medium) {
+    const std::string out = temp_.file("saves-" + std::to_string(backups_++));
+    fs::create_directories(out);
+    std::vector<std::string> arguments = medium;
+    arguments.insert(arguments.end(), {"backup", "--all", out});
+    const TqRun run = Tq(arguments);
+    EXPECT_EQ(run.exit_code, 0) << run.output;
+    std::map<std::string, Bytes> saves;
+    for (const auto& entry : fs::directory_iterator(out)) {
+      const Bytes bytes = ReadFileBytes(entry.path().string());
+      saves[entry.path().stem().string()] = Bytes(bytes.begin() + 128, bytes.end());
+    }
+    return saves;
+  }
   std::vector<std::string> Card(const std::string& name) const { return {"--card", temp_.file(name)}; }
   std::vector<std::string> Adapter() const { return {"--adapter", "virtual:" + temp_.file("adapter"), "--medium", "ps2"}; }
 
@@ -92,10 +108,38 @@ TEST_F(CardFileCopy, FileToFileToTheCardPortAndBackEqualTheOriginals) {
   EXPECT_EQ(Saves(Card("a.ps2")), originals);
 }
 
-TEST_F(CardFileCopy, APs1CardFileIsRefusedWithTheReason) {
-  const TqRun run = Tq({"copy", "--from", temp_.file("d.mcr"), "--to", temp_.file("c.ps2")});
-  EXPECT_EQ(run.exit_code, 1);
-  EXPECT_THAT(run.output, HasSubstr("holds a PS1 card"));
+TEST_F(CardFileCopy, Ps1SavesGoBetweenPs1CardFilesAndThePs1CardInThePort) {
+  // Two saves on a .gme; a copy to the raw d.mcr, then to the PS1 card in the card port.
+  ASSERT_EQ(RunTq({"mkcard", "ps1", temp_.file("e.gme")}).exit_code, 0);
+  std::vector<std::string> restore = {"--card", temp_.file("e.gme"), "restore"};
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = "BESLES-5000" + std::to_string(i) + "PS1";
+    restore.push_back(temp_.file(name + ".ps1"));
+    WriteFileBytes(restore.back(), ps1::testing::MakeSaverFile(name, (i + 1) * 8192, i + 1, 30 + i));
+  }
+  ASSERT_EQ(Tq(restore).exit_code, 0);
+  const auto originals = Ps1Saves(Card("e.gme"));
+  ASSERT_EQ(originals.size(), 2u);
+
+  const TqRun to_file = Tq({"copy", "--from", temp_.file("e.gme"), "--to", temp_.file("d.mcr")});
+  ASSERT_EQ(to_file.exit_code, 0) << to_file.output;
+  EXPECT_EQ(Ps1Saves(Card("d.mcr")), originals);
+
+  fs::remove(temp_.file("adapter/card-port.img"));
+  ASSERT_EQ(RunTq({"mkcard", "ps1", temp_.file("adapter/card-port.img")}).exit_code, 0);
+  const TqRun to_port = Tq({"--adapter", "virtual:" + temp_.file("adapter"), "copy", "--from", temp_.file("d.mcr"),
+                            "--to", "ps1", "BESLES-50001PS1"});
+  ASSERT_EQ(to_port.exit_code, 0) << to_port.output;
+  const auto on_port = Ps1Saves({"--adapter", "virtual:" + temp_.file("adapter"), "--medium", "ps1"});
+  ASSERT_EQ(on_port.size(), 1u);
+  EXPECT_EQ(on_port.begin()->second, originals.at("BESLES-50001PS1"));
+
+  // A PS1 card file and a PS2 medium do not mix: refused, the target unchanged.
+  const TqRun mixed = Tq({"copy", "--from", temp_.file("d.mcr"), "--to", temp_.file("c.ps2")});
+  EXPECT_EQ(mixed.exit_code, 1);
+  EXPECT_THAT(mixed.output, HasSubstr("PS1 saves go to a PS1 card: the card file '" + temp_.file("c.ps2") +
+                                      "' holds a PS2 card"));
+  EXPECT_THAT(mixed.output, ::testing::Not(HasSubstr("BACKUP SAVER")));
   EXPECT_TRUE(Saves(Card("c.ps2")).empty());
 }
 
