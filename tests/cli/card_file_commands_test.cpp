@@ -16,7 +16,7 @@
 
 #include "core/formats/card_images.h"
 #include "core/formats/psv_signature.h"
-#include "tests/cli/psu_without_positions.h"
+#include "tests/cli/card_file_support.h"
 #include "tests/cli/tq_runner.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/ps2fs/ps2fs_support.h"
@@ -51,13 +51,6 @@ std::vector<std::pair<std::string, Bytes>> SavesFor(const std::string& kind) {
                                                                                   {"DATA", Pattern(9000, 4)}}})}};
 }
 
-// A save file without what belongs to the card it was on: a PS2 backup's entry positions, a PS1
-// backup's directory frame (its link to the next block is the card's).
-Bytes Comparable(const std::string& kind, const Bytes& save) {
-  if (kind == "ps2") return WithoutCardPositions(save);
-  return Bytes(save.begin() + 128, save.end());
-}
-
 class CardFileCommands : public ::testing::TestWithParam<CardFileCase> {
  protected:
   TqRun Tq(const std::vector<std::string>& arguments) const {
@@ -73,7 +66,7 @@ class CardFileCommands : public ::testing::TestWithParam<CardFileCase> {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     std::map<std::string, Bytes> saves;
     for (const auto& entry : fs::directory_iterator(out)) {
-      saves[entry.path().stem().string()] = Comparable(kind, ReadFileBytes(entry.path().string()));
+      saves[entry.path().stem().string()] = ComparableSave(kind == "ps1", ReadFileBytes(entry.path().string()));
     }
     return saves;
   }
@@ -96,7 +89,7 @@ TEST_P(CardFileCommands, RestoreListBackUpDeleteCheckAndUndo) {
   for (const auto& [name, bytes] : SavesFor(c.kind)) {
     restore.push_back(temp.file(name + (std::string(c.kind) == "ps1" ? ".ps1" : ".psu")));
     WriteFileBytes(restore.back(), bytes);
-    expected[name] = Comparable(c.kind, bytes);
+    expected[name] = ComparableSave(std::string(c.kind) == "ps1", bytes);
   }
   const TqRun restored = Tq(restore);
   ASSERT_EQ(restored.exit_code, 0) << restored.output;
@@ -135,18 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CardFileCase{"Ps1Vmp", "ps1", "card.vmp", ""},
                       CardFileCase{"Ps1Mem", "ps1", "card.mem", ""}),
     [](const auto& info) { return std::string(info.param.name); });
-
-// A raw image padded with erased spare bytes, as a SmartMedia card holds a PS2 card image.
-Bytes PaddedWithErasedSpare(const Bytes& raw) {
-  Bytes records;
-  records.reserve(raw.size() / 512 * 528);
-  for (std::size_t page = 0; page < raw.size() / 512; ++page) {
-    records.insert(records.end(), raw.begin() + static_cast<std::ptrdiff_t>(page * 512),
-                   raw.begin() + static_cast<std::ptrdiff_t>(page * 512 + 512));
-    records.insert(records.end(), 16, 0xFF);
-  }
-  return records;
-}
 
 TEST(CardFileLayouts, RecordsAndRawPagesHoldTheSameCardForIndependentReaders) {
   TempDir temp;

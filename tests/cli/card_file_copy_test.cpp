@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/psu_without_positions.h"
+#include "tests/cli/card_file_support.h"
 #include "tests/cli/tq_runner.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/ps2fs/ps2fs_support.h"
@@ -45,8 +45,8 @@ class CardFileCopy : public ::testing::Test {
     arguments.insert(arguments.begin(), {"--workdir", temp_.file("work"), "--yes"});
     return RunTq(arguments);
   }
-  // Every save of a medium ("--card FILE" or the adapter's "--medium ps2"), backed up, by name.
-  std::map<std::string, Bytes> Saves(const std::vector<std::string>& medium) {
+  // Every save of a medium ("--card FILE", or the adapter's with "--medium"), backed up, by name.
+  std::map<std::string, Bytes> Saves(const std::vector<std::string>& medium, bool ps1 = false) {
     const std::string out = temp_.file("saves-" + std::to_string(backups_++));
     fs::create_directories(out);
     std::vector<std::string> arguments = medium;
@@ -55,22 +55,7 @@ class CardFileCopy : public ::testing::Test {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     std::map<std::string, Bytes> saves;
     for (const auto& entry : fs::directory_iterator(out)) {
-      saves[entry.path().stem().string()] = WithoutCardPositions(ReadFileBytes(entry.path().string()));
-    }
-    return saves;
-  }
-  // Every PS1 save of a medium, backed up, without its directory frame (the card's link is the card's).
-  std::map<std::string, Bytes> Ps1Saves(const std::vector<std::string>& medium) {
-    const std::string out = temp_.file("saves-" + std::to_string(backups_++));
-    fs::create_directories(out);
-    std::vector<std::string> arguments = medium;
-    arguments.insert(arguments.end(), {"backup", "--all", out});
-    const TqRun run = Tq(arguments);
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    std::map<std::string, Bytes> saves;
-    for (const auto& entry : fs::directory_iterator(out)) {
-      const Bytes bytes = ReadFileBytes(entry.path().string());
-      saves[entry.path().stem().string()] = Bytes(bytes.begin() + 128, bytes.end());
+      saves[entry.path().stem().string()] = ComparableSave(ps1, ReadFileBytes(entry.path().string()));
     }
     return saves;
   }
@@ -118,19 +103,19 @@ TEST_F(CardFileCopy, Ps1SavesGoBetweenPs1CardFilesAndThePs1CardInThePort) {
     WriteFileBytes(restore.back(), ps1::testing::MakeSaverFile(name, (i + 1) * 8192, i + 1, 30 + i));
   }
   ASSERT_EQ(Tq(restore).exit_code, 0);
-  const auto originals = Ps1Saves(Card("e.gme"));
+  const auto originals = Saves(Card("e.gme"), true);
   ASSERT_EQ(originals.size(), 2u);
 
   const TqRun to_file = Tq({"copy", "--from", temp_.file("e.gme"), "--to", temp_.file("d.mcr")});
   ASSERT_EQ(to_file.exit_code, 0) << to_file.output;
-  EXPECT_EQ(Ps1Saves(Card("d.mcr")), originals);
+  EXPECT_EQ(Saves(Card("d.mcr"), true), originals);
 
   fs::remove(temp_.file("adapter/card-port.img"));
   ASSERT_EQ(RunTq({"mkcard", "ps1", temp_.file("adapter/card-port.img")}).exit_code, 0);
   const TqRun to_port = Tq({"--adapter", "virtual:" + temp_.file("adapter"), "copy", "--from", temp_.file("d.mcr"),
                             "--to", "ps1", "BESLES-50001PS1"});
   ASSERT_EQ(to_port.exit_code, 0) << to_port.output;
-  const auto on_port = Ps1Saves({"--adapter", "virtual:" + temp_.file("adapter"), "--medium", "ps1"});
+  const auto on_port = Saves({"--adapter", "virtual:" + temp_.file("adapter"), "--medium", "ps1"}, true);
   ASSERT_EQ(on_port.size(), 1u);
   EXPECT_EQ(on_port.begin()->second, originals.at("BESLES-50001PS1"));
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/formats/card_images.h"
-#include "tests/cli/psu_without_positions.h"
+#include "tests/cli/card_file_support.h"
 #include "tests/cli/tq_runner.h"
 #include "tests/ps1/ps1_test_support.h"
 #include "tests/ps2fs/ps2fs_support.h"
@@ -63,17 +63,6 @@ const char* const kPs1Saves[] = {"BESLES-40001ONE", "BESLES-40002TWO"};
 
 bool IsPs1(const std::string& card) { return card.ends_with(".mcr"); }
 bool IsRaw(const std::string& card) { return card.ends_with(".mcd"); }
-
-// A raw image padded with erased spare bytes, as a SmartMedia card holds a PS2 card image.
-Bytes PaddedWithErasedSpare(const Bytes& raw) {
-  Bytes records;
-  for (std::size_t page = 0; page < raw.size() / 512; ++page) {
-    records.insert(records.end(), raw.begin() + static_cast<std::ptrdiff_t>(page * 512),
-                   raw.begin() + static_cast<std::ptrdiff_t>(page * 512 + 512));
-    records.insert(records.end(), 16, 0xFF);
-  }
-  return records;
-}
 
 class CardFileKills : public ::testing::TestWithParam<KilledCommand> {
  protected:
@@ -128,8 +117,7 @@ class CardFileKills : public ::testing::TestWithParam<KilledCommand> {
     EXPECT_EQ(run.exit_code, 0) << run.output;
     std::map<std::string, Bytes> saves;
     for (const auto& entry : fs::directory_iterator(out)) {
-      Bytes bytes = ReadFileBytes(entry.path().string());
-      saves[entry.path().stem().string()] = IsPs1(Card()) ? bytes : WithoutCardPositions(bytes);
+      saves[entry.path().stem().string()] = ComparableSave(IsPs1(Card()), ReadFileBytes(entry.path().string()));
     }
     fs::remove_all(out);
     return saves;
